@@ -1,0 +1,395 @@
+#include "console/text_screen.h"
+
+#include "lifecycle/dos_services.h"
+#include "lifecycle/run_time_errors.h"
+
+namespace {
+
+ScreenState screen = {};
+ConsoleRedirection redirection = {};
+
+enum class Route { Screen, Redirected, None };
+
+Route route_of_next_byte() {
+    if (!redirection.output_redirected) return Route::Screen;
+    if (!screen.edit_echo && !screen.drawing_key_line) return Route::Redirected;
+    if (screen.edit_echo && !redirection.input_redirected) return Route::Screen;
+    return Route::None;
+}
+
+void ensure_prepared() {
+    if (!screen_prepared()) prepare_screen();
+}
+
+// Where the hardware cursor shows: a full row waiting to wrap shows it on
+// its last column.
+CursorPosition shown_position() {
+    CursorPosition at = screen.cursor;
+    if (at.column > screen.width) at.column = screen.width;
+    return at;
+}
+
+bool in_text_area(uint8_t row) { return row >= screen.view_top && row <= screen.view_bottom; }
+
+void move_to_new_line() {
+    screen.cursor.column = 1;
+    if (screen.cursor.row == screen.rows) screen.cursor.row = screen.view_bottom;
+    if (screen.cursor.row == screen.view_bottom) {
+        scroll_viewport();
+    } else {
+        ++screen.cursor.row;
+    }
+}
+
+void move_home() { screen.cursor = {screen.view_top, 1}; }
+
+bool can_move_up() { return in_text_area(screen.cursor.row) && screen.cursor.row != screen.view_top; }
+bool can_move_down() { return in_text_area(screen.cursor.row) && screen.cursor.row != screen.view_bottom; }
+
+void move_up() {
+    if (can_move_up()) --screen.cursor.row;
+}
+void move_down() {
+    if (can_move_down()) ++screen.cursor.row;
+}
+void move_right() {
+    if (screen.cursor.column < screen.width) {
+        ++screen.cursor.column;
+    } else if (can_move_down()) {
+        ++screen.cursor.row;
+        screen.cursor.column = 1;
+    }
+}
+void move_left() {
+    if (screen.cursor.column > 1) {
+        if (screen.cursor.column > screen.width) screen.cursor.column = screen.width;
+        --screen.cursor.column;
+    } else if (can_move_up()) {
+        --screen.cursor.row;
+        screen.cursor.column = screen.width;
+    }
+}
+
+// The hardware cursor after a printable character.
+void follow_with_cursor() {
+    if (screen.cursor_visible) {
+        display_set_cursor(shown_position(), normal_cursor_shape());
+    } else if (!display_cursor_hidden()) {
+        display_set_cursor(shown_position(), hidden_cursor_shape);
+    }
+}
+
+void put_printable(uint8_t byte) {
+    ensure_prepared();
+    if (screen.cursor.column > screen.width) move_to_new_line();
+    display_write_cells(screen.cursor.row, screen.cursor.column, &byte, 1, screen.attribute);
+    ++screen.cursor.column;
+    follow_with_cursor();
+}
+
+void put_tab() {
+    do {
+        put_printable(' ');
+    } while ((screen.cursor.column - 1) % 8 != 0);
+}
+
+void clear_text_area() {
+    ensure_prepared();
+    display_scroll_up(screen.view_top, screen.view_bottom, 1, screen.width, 0, screen.fill_attribute);
+    refresh_key_line();
+    move_home();
+}
+
+// A control function of the screen route; false when the byte has none.
+bool run_control(uint8_t byte) {
+    switch (byte) {
+    case 0x07:
+        beep();
+        return true;
+    case 0x09:
+        put_tab();
+        return true;
+    case 0x0A:
+    case 0x0D:
+        ensure_prepared();
+        move_to_new_line();
+        break;
+    case 0x0B:
+        move_home();
+        break;
+    case 0x0C:
+        clear_text_area();
+        break;
+    case 0x1C:
+        move_right();
+        break;
+    case 0x1D:
+        move_left();
+        break;
+    case 0x1E:
+        move_up();
+        break;
+    case 0x1F:
+        move_down();
+        break;
+    default:
+        return false;
+    }
+    set_cursor(screen.cursor);
+    return true;
+}
+
+void write_to_screen(uint8_t byte) {
+    if (screen.edit_mode) {
+        if (screen.prefix_pending) {
+            screen.prefix_pending = false;
+            if (byte == 0xFF) {
+                put_printable(0xFF);
+            } else if (byte == 0x08) {
+                if (screen.cursor.column > 1) {
+                    ensure_prepared();
+                    if (screen.cursor.column > screen.width) screen.cursor.column = screen.width;
+                    --screen.cursor.column;
+                    uint8_t blank = ' ';
+                    display_write_cells(screen.cursor.row, screen.cursor.column, &blank, 1, screen.attribute);
+                    set_cursor(screen.cursor);
+                }
+            } else if (byte == 0x15) {
+                toggle_key_line();
+            } else if (byte == 0x07 || (byte >= 0x09 && byte <= 0x0D) || byte >= 0x1C) {
+                if (byte <= 0x1F) run_control(byte);
+            }
+            return;
+        }
+        if (byte == 0x0D) {
+            run_control(byte);
+        } else if (byte == 0xFF) {
+            screen.prefix_pending = true;
+        } else {
+            put_printable(byte);
+        }
+        return;
+    }
+    if (byte >= 0x20 || byte == 0x08 || byte <= 0x06 || (byte >= 0x0E && byte <= 0x1B)) {
+        put_printable(byte);
+        return;
+    }
+    run_control(byte);
+}
+
+void write_redirected(uint8_t byte) {
+    switch (byte) {
+    case 0x00:
+        return;
+    case 0x0A:
+    case 0x0D: {
+        const uint8_t crlf[2] = {0x0D, 0x0A};
+        dos_write(1, &crlf[0], 1);
+        dos_write(1, &crlf[1], 1);
+        screen.output_column = 1;
+        return;
+    }
+    case 0x09:
+        dos_write(1, &byte, 1);
+        screen.output_column = static_cast<uint8_t>(((screen.output_column - 1) / 8 + 1) * 8 + 1);
+        return;
+    case 0x0B:
+    case 0x0C:
+        dos_write(1, &byte, 1);
+        screen.output_column = 1;
+        return;
+    default:
+        dos_write(1, &byte, 1);
+        ++screen.output_column;
+        return;
+    }
+}
+
+}  // namespace
+
+const ScreenState& screen_state() { return screen; }
+
+void set_console_redirection(ConsoleRedirection r) { redirection = r; }
+ConsoleRedirection console_redirection() { return redirection; }
+
+void reset_text_screen() {
+    screen = {};
+    redirection = {};
+}
+
+void set_screen_mode(uint8_t width, uint8_t rows) {
+    screen.width = width;
+    screen.rows = rows;
+    screen.view_top = 1;
+    screen.view_bottom = static_cast<uint8_t>(rows - 1);
+    screen.attribute = 0x07;
+    screen.fill_attribute = 0x07;
+}
+
+void place_cursor(CursorPosition at) { screen.cursor = at; }
+
+void set_edit_flags(bool edit_mode, bool edit_echo) {
+    screen.edit_mode = edit_mode;
+    screen.edit_echo = edit_echo;
+    screen.prefix_pending = false;
+}
+
+void clear_screen() {
+    clear_text_area();
+    set_cursor(screen.cursor);
+}
+
+void set_color(std::initializer_list<std::optional<int>> values) {
+    bool any = false;
+    for (const std::optional<int>& v : values) any = any || v.has_value();
+    if (!any || values.size() > 3) raise_error(error_code::illegal_function_call);
+    const std::optional<int>* v = values.begin();
+    std::optional<int> fg = v[0];
+    std::optional<int> bg = values.size() > 1 ? v[1] : std::nullopt;
+    std::optional<int> border = values.size() > 2 ? v[2] : std::nullopt;
+    auto bad = [](const std::optional<int>& x, int top) { return x && (*x < 0 || *x > 255 || *x > top); };
+    if (bad(fg, 31) || bad(bg, 15) || bad(border, 15)) raise_error(error_code::illegal_function_call);
+
+    ensure_prepared();
+    uint8_t foreground = fg ? static_cast<uint8_t>(*fg) : screen.foreground;
+    uint8_t background = bg ? static_cast<uint8_t>(*bg) : screen.background;
+    uint8_t border_colour = border ? static_cast<uint8_t>(*border) : screen.border;
+    if (display_bios_mode() == 7 && display_adapter_class() == AdapterClass::Ega &&
+        !((foreground & 7) == 0 && (background & 7) == 7))
+        background = 0;
+    screen.foreground = foreground;
+    screen.background = background;
+    screen.attribute = static_cast<TextAttribute>((foreground >= 16 ? 0x80 : 0) | ((background & 7) << 4) | (foreground & 15));
+    screen.fill_attribute = screen.attribute;
+    DisplayType type = display_type();
+    if (type == DisplayType::Monochrome || type == DisplayType::PlainColour) {
+        screen.border = border_colour;
+        display_set_border(static_cast<uint8_t>(border_colour + ((background & 8) << 1)));
+    }
+}
+
+void fit_item(int length) {
+    int c = cursor_column();
+    int room = screen.width - (c - 1);
+    if (length > room && c != 1) end_line();
+}
+
+void print_text(TextString text) {
+    fit_item(text.length);
+    write_text(text);
+}
+
+void print_line(TextString text) {
+    print_text(text);
+    end_line();
+}
+
+void write_text(TextString text) {
+    if (text.length == 0) return;
+    bool plain = !redirection.output_redirected && !screen.edit_mode &&
+                 screen.cursor.column - 1 + text.length <= screen.width;
+    for (uint16_t i = 0; plain && i < text.length; ++i) plain = text.bytes[i] >= 0x20;
+    if (plain) {
+        ensure_prepared();
+        display_write_cells(screen.cursor.row, screen.cursor.column, text.bytes, static_cast<uint8_t>(text.length),
+                            screen.attribute);
+        screen.cursor.column = static_cast<uint8_t>(screen.cursor.column + text.length);
+        follow_with_cursor();
+        return;
+    }
+    for (uint16_t i = 0; i < text.length; ++i) write_char(text.bytes[i]);
+}
+
+void write_char(uint8_t byte) {
+    switch (route_of_next_byte()) {
+    case Route::Screen:
+        write_to_screen(byte);
+        break;
+    case Route::Redirected:
+        write_redirected(byte);
+        break;
+    case Route::None:
+        break;
+    }
+}
+
+void write_glyph(uint8_t byte) {
+    write_char(byte);
+    if (byte == 0xFF) write_char(0xFF);
+}
+
+void end_line() { write_char(0x0D); }
+
+uint8_t cursor_column() { return redirection.output_redirected ? screen.output_column : screen.cursor.column; }
+
+void new_line() { run_control(0x0D); }
+void cursor_home() { run_control(0x0B); }
+void cursor_up() { run_control(0x1E); }
+void cursor_down() { run_control(0x1F); }
+void cursor_left() { run_control(0x1D); }
+void cursor_right() { run_control(0x1C); }
+
+void advance_row() {
+    if (screen.cursor.row == screen.rows) screen.cursor.row = screen.view_bottom;
+    if (screen.cursor.row != screen.view_bottom) ++screen.cursor.row;
+    screen.cursor.column = 1;
+}
+
+void set_cursor(CursorPosition at) {
+    ensure_prepared();
+    screen.cursor = at;
+    if (screen.cursor_visible) {
+        display_set_cursor(shown_position(), normal_cursor_shape());
+    } else {
+        display_set_cursor(shown_position(), hidden_cursor_shape);
+    }
+}
+
+void show_cursor(CursorLook look) {
+    ensure_prepared();
+    display_set_cursor(shown_position(), look == CursorLook::Insert ? insert_cursor_shape() : normal_cursor_shape());
+}
+
+void hide_cursor() {
+    ensure_prepared();
+    display_set_cursor(shown_position(), hidden_cursor_shape);
+}
+
+void scroll_viewport() {
+    ensure_prepared();
+    uint8_t lines = screen.view_top == screen.view_bottom ? 0 : 1;
+    display_scroll_up(screen.view_top, screen.view_bottom, 1, screen.width, lines, screen.fill_attribute);
+}
+
+void refresh_key_line() {
+    ensure_prepared();
+    CursorPosition saved = screen.cursor;
+    screen.cursor = {screen.rows, 1};
+    hide_cursor();
+    if (!screen.key_line_on) {
+        display_fill_row(screen.rows, 1, screen.width, screen.fill_attribute);
+    } else {
+        screen.drawing_key_line = true;
+        for (int key = 1; key <= screen.width / 8; ++key) {
+            int digits = key < 10 ? 1 : 2;
+            if (key >= 10) write_char(static_cast<uint8_t>('0' + key / 10));
+            write_char(static_cast<uint8_t>('0' + key % 10));
+            for (int pad = digits; pad < 8; ++pad) write_char(' ');
+        }
+        screen.drawing_key_line = false;
+    }
+    set_cursor(saved);
+}
+
+void toggle_key_line() {
+    screen.key_line_on = !screen.key_line_on;
+    refresh_key_line();
+}
+
+void key_line_off() {
+    if (!screen.key_line_on) return;
+    screen.key_line_on = false;
+    refresh_key_line();
+}
+
+void beep() { dos_direct_output(0x07); }

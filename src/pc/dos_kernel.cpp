@@ -1,0 +1,357 @@
+#include "pc/dos_kernel.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+// PSP fields.
+constexpr uint16_t psp_block_end = 0x02;    // first paragraph beyond the block
+constexpr uint16_t psp_environment = 0x2C;  // environment segment
+constexpr uint16_t psp_command_tail = 0x80;
+
+// DOS error codes (function results and extended errors).
+constexpr uint16_t dos_invalid_function = 1;
+constexpr uint16_t dos_invalid_handle = 6;
+constexpr uint16_t dos_insufficient_memory = 8;
+
+// Critical-error codes (low byte of DI in the INT 24h call).
+constexpr uint8_t crit_write_protected = 0x00;
+constexpr uint8_t crit_not_ready = 0x02;
+constexpr uint8_t crit_write_fault = 0x0A;
+constexpr uint8_t crit_read_fault = 0x0B;
+constexpr uint8_t crit_general_failure = 0x0C;
+
+// Device headers that BP:SI points to in a critical-error call: the console
+// (attribute 8013h: character device, standard input and output) and a
+// block device standing for the disk that holds a redirected file.
+constexpr uint16_t dos_segment = 0x0070;
+constexpr uint16_t con_header = 0x0100;
+constexpr uint16_t disk_header = 0x0120;
+
+// The device information word of AX=4400h for each kind of handle.
+uint16_t device_information(HandleKind kind) {
+    switch (kind) {
+    case HandleKind::Console:
+        // device, console input and output, "special" (fast console)
+        return 0x80D3;
+    case HandleKind::Device:
+        return 0x8084;  // a character device: NUL
+    case HandleKind::File:
+        break;
+    }
+    return 0x0002;  // a disk file on drive C:
+}
+
+}  // namespace
+
+DosKernel::DosKernel(Machine& machine, PcMemory& memory, Host& host, VideoBios& video, KeyboardBios& keyboard,
+                     const DosSettings& settings)
+    : machine_(machine), memory_(memory), host_(host), video_(video), keyboard_(keyboard), settings_(settings),
+      break_checking_(settings.break_checking) {
+    // Device headers: next pointer, attribute, strategy, interrupt, name.
+    memory_.set_word(FarPtr{dos_segment, static_cast<uint16_t>(con_header + 4)}, 0x8013);
+    const char con_name[] = "CON     ";
+    for (int i = 0; i < 8; ++i)
+        memory_.set_byte(FarPtr{dos_segment, static_cast<uint16_t>(con_header + 10 + i)},
+                         static_cast<uint8_t>(con_name[i]));
+    memory_.set_word(FarPtr{dos_segment, static_cast<uint16_t>(disk_header + 4)}, 0x0800);
+}
+
+uint16_t DosKernel::load_process(const std::vector<std::string>& environment) {
+    psp_ = settings_.psp_segment;
+    block_end_ = settings_.memory_top_segment;
+
+    // Environment block: "NAME=value" strings, an empty string, then (DOS 3
+    // and later) a count word and the program's path. At most 32 KiB.
+    std::vector<uint8_t> block;
+    for (const std::string& entry : environment) {
+        if (entry.empty() || entry.find('\0') != std::string::npos) continue;
+        if (block.size() + entry.size() + 1 > 0x7F00) break;
+        block.insert(block.end(), entry.begin(), entry.end());
+        block.push_back(0);
+    }
+    if (block.empty()) block.push_back(0);
+    block.push_back(0);
+    if (settings_.version_major >= 3) {
+        const char path[] = "C:\\DMSCONV.EXE";
+        block.push_back(1);
+        block.push_back(0);
+        block.insert(block.end(), path, path + sizeof path);
+    }
+    uint16_t env_paragraphs = static_cast<uint16_t>((block.size() + 15) / 16);
+    environment_segment_ = static_cast<uint16_t>(psp_ - env_paragraphs - 1);
+    for (size_t i = 0; i < block.size(); ++i)
+        memory_.set_byte(FarPtr{environment_segment_, static_cast<uint16_t>(i)}, block[i]);
+
+    // PSP: INT 20h at offset 0, the block end, the environment, an empty tail.
+    memory_.set_byte(FarPtr{psp_, 0}, 0xCD);
+    memory_.set_byte(FarPtr{psp_, 1}, 0x20);
+    memory_.set_word(FarPtr{psp_, psp_block_end}, block_end_);
+    memory_.set_word(FarPtr{psp_, psp_environment}, environment_segment_);
+    memory_.set_byte(FarPtr{psp_, psp_command_tail}, 0);
+    memory_.set_byte(FarPtr{psp_, psp_command_tail + 1}, 0x0D);
+    lf_owed_ = false;
+    after_cr_ = false;
+    key_owed_valid_ = false;
+    return psp_;
+}
+
+HandleKind DosKernel::kind(uint16_t handle) { return host_.handle_kind(handle); }
+
+uint8_t DosKernel::critical_code_for_errno(int error, bool device) {
+    switch (error) {
+    case EROFS:
+    case EACCES:
+    case EPERM:
+        return crit_write_protected;
+    case ENXIO:
+    case ENODEV:
+    case EHOSTDOWN:
+        return crit_not_ready;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+        return crit_write_fault;
+    case EIO:
+        return device ? crit_not_ready : crit_general_failure;
+    default:
+        return crit_general_failure;
+    }
+}
+
+uint8_t DosKernel::critical_error(int error, uint16_t handle, bool writing) {
+    bool device = kind(handle) != HandleKind::File;
+    uint8_t code = critical_code_for_errno(error, device);
+    if (!writing && code == crit_write_fault) code = crit_read_fault;
+    Registers regs;
+    // AH: bit 7 a non-disk error, bit 0 a write; AL the drive (C:).
+    regs.set_ah(static_cast<uint8_t>((device ? 0x80 : 0x00) | (writing ? 0x01 : 0x00) | 0x38));
+    regs.set_al(device ? 0 : 2);
+    regs.di = code;
+    regs.bp = dos_segment;
+    regs.si = device ? con_header : disk_header;
+    extended_error_ = static_cast<uint16_t>(0x13 + code);  // extended errors 13h-1Fh match the codes
+    machine_.interrupt(0x24, regs);
+    return regs.al();
+}
+
+void DosKernel::console_output(uint8_t byte) {
+    if (kind(1) == HandleKind::Console) {
+        video_.teletype(byte);
+        return;
+    }
+    Registers regs;
+    standard_output(&byte, 1, regs);
+}
+
+void DosKernel::standard_output(const uint8_t* bytes, size_t count, Registers& regs) {
+    if (kind(1) == HandleKind::Console) {
+        for (size_t i = 0; i < count; ++i) video_.teletype(bytes[i]);
+        regs.ax = static_cast<uint16_t>(count);
+        regs.carry = false;
+        return;
+    }
+    size_t done = 0;
+    for (int attempts = 0; done < count;) {
+        HostIo io = host_.write_output(bytes + done, count - done);
+        done += io.count;
+        if (io.error == 0) continue;
+        uint8_t answer = critical_error(io.error, 1, true);
+        if (answer == 1 && ++attempts < 3) continue;  // retry
+        if (answer == 0) {                              // ignore: as if written
+            done = count;
+            break;
+        }
+        if (answer == 2) throw ProcessExit{0, false};  // abort
+        regs.carry = true;                              // fail
+        regs.ax = extended_error_;
+        return;
+    }
+    regs.ax = static_cast<uint16_t>(done);
+    regs.carry = false;
+}
+
+bool DosKernel::read_redirected_byte(uint8_t& byte, int& error) {
+    error = 0;
+    if (lf_owed_) {
+        lf_owed_ = false;
+        byte = 0x0A;
+        return true;
+    }
+    HostIo io = host_.read_input(&byte);
+    if (io.error != 0) {
+        error = io.error;
+        return false;
+    }
+    if (io.count == 0) return false;
+    // Unix text: a line feed that does not follow a carriage return reads
+    // as CR LF.
+    if (byte == 0x0A && !after_cr_) {
+        byte = 0x0D;
+        lf_owed_ = true;
+    }
+    after_cr_ = (byte == 0x0D && !lf_owed_);
+    return true;
+}
+
+void DosKernel::read_handle(Registers& regs) {
+    uint16_t handle = regs.bx;
+    if (handle != 0) {
+        regs.carry = true;
+        regs.ax = dos_invalid_handle;
+        return;
+    }
+    host_.flush_output();
+    FarPtr to{regs.ds, regs.dx};
+    uint16_t got = 0;
+    if (kind(0) == HandleKind::Console) {
+        // Console input: one key at a time, no line editing.
+        while (got < regs.cx) {
+            uint8_t ch = static_cast<uint8_t>(keyboard_.read_key());
+            memory_.set_byte(FarPtr{to.segment, static_cast<uint16_t>(to.offset + got)}, ch);
+            ++got;
+            if (ch == 0x0D) break;
+        }
+    } else {
+        host_.present();
+        for (int attempts = 0; got < regs.cx;) {
+            uint8_t byte = 0;
+            int error = 0;
+            if (!read_redirected_byte(byte, error)) {
+                if (error == 0) break;  // end of the input
+                uint8_t answer = critical_error(error, 0, false);
+                if (answer == 1 && ++attempts < 3) continue;
+                if (answer == 0) break;
+                if (answer == 2) throw ProcessExit{0, false};
+                regs.carry = true;
+                regs.ax = extended_error_;
+                return;
+            }
+            memory_.set_byte(FarPtr{to.segment, static_cast<uint16_t>(to.offset + got)}, byte);
+            ++got;
+        }
+    }
+    regs.ax = got;
+    regs.carry = false;
+}
+
+void DosKernel::write_handle(Registers& regs) {
+    uint16_t handle = regs.bx;
+    if (handle != 1) {
+        regs.carry = true;
+        regs.ax = dos_invalid_handle;
+        return;
+    }
+    std::vector<uint8_t> bytes(regs.cx);
+    for (uint16_t i = 0; i < regs.cx; ++i)
+        bytes[i] = memory_.byte(FarPtr{regs.ds, static_cast<uint16_t>(regs.dx + i)});
+    standard_output(bytes.data(), bytes.size(), regs);
+}
+
+void DosKernel::interrupt20(Registers&) { throw ProcessExit{0, true}; }
+
+void DosKernel::interrupt21(Registers& regs) {
+    switch (regs.ah()) {
+    case 0x06:  // direct console output (DL = FFh asks for input instead)
+        if (regs.dl() == 0xFF) {
+            regs.zero = true;
+            regs.set_al(0);
+        } else {
+            console_output(regs.dl());
+            regs.set_al(regs.dl());
+        }
+        break;
+    case 0x07: {  // direct character input without echo
+        if (key_owed_valid_) {
+            key_owed_valid_ = false;
+            regs.set_al(static_cast<uint8_t>(key_owed_));
+            break;
+        }
+        host_.flush_output();
+        uint16_t code = keyboard_.read_key();
+        uint8_t ch = static_cast<uint8_t>(code);
+        if (ch == 0x00 || ch == 0xE0) {
+            key_owed_ = static_cast<uint16_t>(code >> 8);
+            key_owed_valid_ = code != 0;
+            ch = 0;
+        }
+        regs.set_al(ch);
+        break;
+    }
+    case 0x0C: {  // flush the type-ahead, then an input function
+        keyboard_.flush();
+        key_owed_valid_ = false;
+        uint8_t then = regs.al();
+        if (then == 0x07) {
+            regs.set_ah(0x07);
+            interrupt21(regs);
+        }
+        break;
+    }
+    case 0x0D:  // disk reset
+        host_.flush_output();
+        break;
+    case 0x25:  // set interrupt vector
+        memory_.set_vector(regs.al(), FarPtr{regs.ds, regs.dx});
+        break;
+    case 0x30:  // version
+        regs.set_al(settings_.version_major < 2 ? 0 : settings_.version_major);
+        regs.set_ah(settings_.version_major < 2 ? 0 : settings_.version_minor);
+        regs.bx = 0;
+        regs.cx = 0;
+        break;
+    case 0x33:  // Ctrl-Break checking
+        if (regs.al() == 0x00) {
+            regs.set_dl(break_checking_ ? 1 : 0);
+        } else if (regs.al() == 0x01) {
+            break_checking_ = regs.dl() != 0;
+        }
+        break;
+    case 0x35: {  // get interrupt vector
+        FarPtr v = memory_.vector(regs.al());
+        regs.es = v.segment;
+        regs.bx = v.offset;
+        break;
+    }
+    case 0x3F:
+        read_handle(regs);
+        break;
+    case 0x40:
+        write_handle(regs);
+        break;
+    case 0x44:  // IOCTL: device information
+        if (regs.al() == 0x00 && regs.bx <= 1) {
+            regs.dx = device_information(kind(regs.bx));
+            regs.carry = false;
+        } else {
+            regs.carry = true;
+            regs.ax = regs.bx <= 1 ? dos_invalid_function : dos_invalid_handle;
+        }
+        break;
+    case 0x4A: {  // resize memory block
+        uint32_t wanted_end = static_cast<uint32_t>(regs.es) + regs.bx;
+        if (regs.es != psp_ || wanted_end > settings_.memory_top_segment) {
+            regs.carry = true;
+            regs.ax = dos_insufficient_memory;
+            regs.bx = static_cast<uint16_t>(settings_.memory_top_segment - psp_);
+        } else {
+            block_end_ = static_cast<uint16_t>(wanted_end);
+            regs.carry = false;
+        }
+        break;
+    }
+    case 0x4C:
+        host_.flush_output();
+        throw ProcessExit{regs.al(), false};
+    case 0x59:  // extended error
+        regs.ax = extended_error_;
+        regs.bx = 0x0D01;  // class: unknown; action: retry
+        regs.set_ch(0x01);
+        break;
+    default:
+        regs.carry = true;
+        regs.ax = dos_invalid_function;
+        break;
+    }
+}

@@ -1,0 +1,62 @@
+// The stand-in's DOS kernel: INT 21h and INT 20h, the process's PSP,
+// memory block and environment, the Ctrl-Break flag, and handles 0 and 1
+// on the host's standard input and output.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "pc/host.h"
+#include "pc/keyboard_bios.h"
+#include "pc/machine.h"
+#include "pc/memory.h"
+#include "pc/settings.h"
+#include "pc/video_bios.h"
+
+class DosKernel {
+public:
+    DosKernel(Machine& machine, PcMemory& memory, Host& host, VideoBios& video, KeyboardBios& keyboard,
+              const DosSettings& settings);
+
+    // Builds the environment block, the PSP and the memory block; gives the PSP.
+    uint16_t load_process(const std::vector<std::string>& environment);
+
+    void interrupt21(Registers& regs);
+    void interrupt20(Registers& regs);
+
+    bool break_checking() const { return break_checking_; }
+    uint16_t environment_segment() const { return environment_segment_; }
+    uint16_t block_end_segment() const { return block_end_; }
+    uint16_t psp() const { return psp_; }
+
+    // DOS error codes handed to the critical-error handler (low byte of DI).
+    static uint8_t critical_code_for_errno(int error, bool device);
+
+private:
+    HandleKind kind(uint16_t handle);
+    void console_output(uint8_t byte);
+    void standard_output(const uint8_t* bytes, size_t count, Registers& regs);
+    void read_handle(Registers& regs);
+    void write_handle(Registers& regs);
+    bool read_redirected_byte(uint8_t& byte, int& error);
+    // A failing device: INT 24h. Gives the handler's answer (0 ignore,
+    // 1 retry, 2 abort, 3 fail).
+    uint8_t critical_error(int error, uint16_t handle, bool writing);
+
+    Machine& machine_;
+    PcMemory& memory_;
+    Host& host_;
+    VideoBios& video_;
+    KeyboardBios& keyboard_;
+    DosSettings settings_;
+    bool break_checking_ = false;
+    uint16_t psp_ = 0;
+    uint16_t environment_segment_ = 0;
+    uint16_t block_end_ = 0;
+    uint16_t extended_error_ = 0;
+    bool lf_owed_ = false;  // a lone LF was delivered as CR; LF comes next
+    bool after_cr_ = false;
+    uint16_t key_owed_ = 0;  // the scan code of an extended key read by 07h
+    bool key_owed_valid_ = false;
+};

@@ -1,0 +1,55 @@
+// Where the stand-in PC meets the real world: the terminal host (the real
+// program) or the scripted host (tests).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "pc/settings.h"
+
+class PcMemory;
+
+// What a host read or write did: bytes moved, or the errno that stopped it.
+struct HostIo {
+    size_t count = 0;
+    int error = 0;
+};
+
+// A scroll of a window of video memory, reported before the BIOS moves the
+// cells, so a renderer can scroll what it shows instead of redrawing.
+struct ScrollEvent {
+    uint32_t page_linear = 0;  // linear address of the page
+    uint8_t columns = 80;      // row length of the mode
+    uint8_t top = 0, bottom = 0, left = 0, right = 0;  // 0-based window
+    uint8_t lines = 0;         // 0 blanks the window
+    uint8_t fill_attribute = 0x07;
+};
+
+class Host {
+public:
+    virtual ~Host() = default;
+
+    virtual HandleKind handle_kind(int handle) = 0;
+
+    // Handle 0 when it is not the console: one byte. count 0 is the end.
+    virtual HostIo read_input(uint8_t* byte) = 0;
+    // Handle 1 when it is not the console; the host may buffer.
+    virtual HostIo write_output(const uint8_t* bytes, size_t count) = 0;
+    virtual HostIo flush_output() = 0;
+
+    // The keyboard: BIOS key codes, AH the scan code and AL the character.
+    // With wait false, returns false at once when no key is there; with wait
+    // true, blocks (without spinning) until one is.
+    virtual bool next_key(uint16_t& code, bool wait) = 0;
+
+    // The screen: the stand-in reports changes and asks for a present before
+    // every wait for input and at the end.
+    virtual void video_scrolled(const ScrollEvent&) {}
+    virtual void present() {}
+    virtual void bell() {}
+
+    virtual void delay_ms(unsigned) {}
+    virtual std::vector<std::string> environment() = 0;
+};

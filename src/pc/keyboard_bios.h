@@ -1,0 +1,40 @@
+// The stand-in's keyboard BIOS (INT 16h) and its type-ahead buffer in the
+// BIOS data area.
+#pragma once
+
+#include <cstdint>
+
+#include "pc/host.h"
+#include "pc/machine.h"
+#include "pc/memory.h"
+
+class KeyboardBios {
+public:
+    KeyboardBios(PcMemory& memory, Host& host) : memory_(memory), host_(host) {}
+
+    void power_on();
+
+    // INT 16h: functions 00h/10h (wait and read), 01h/11h (is a key waiting).
+    void interrupt16(Registers& regs);
+
+    // Waits for a key and takes it out of the buffer (what 00h does).
+    uint16_t read_key();
+    // Takes every key typed so far out of the host and drops it (DOS AH=0Ch).
+    void flush();
+
+private:
+    bool buffer_empty() const;
+    bool push(uint16_t code);
+    uint16_t pop();
+    uint16_t peek() const;
+    // Moves keys the host has ready into the buffer; with wait, blocks until
+    // at least one is there.
+    void pull_from_host(bool wait);
+
+    PcMemory& memory_;
+    Host& host_;
+    // Consecutive "no key" answers of 01h/11h: a program that keeps asking
+    // is waiting, so from the second empty answer on the BIOS blocks in the
+    // host until a key comes instead of letting it spin.
+    unsigned empty_checks_ = 0;
+};

@@ -1,0 +1,133 @@
+#include "pc/pc.h"
+
+#include <cstring>
+
+namespace {
+
+// Where the stand-in's own services sit: the BIOS in segment F000h, DOS in
+// segment 0070h. Vectors nobody serves point at an IRET.
+constexpr uint16_t bios_segment = 0xF000;
+constexpr uint16_t dos_segment = 0x0070;
+constexpr uint16_t iret_offset = 0xFF53;
+
+bool is_bios_vector(uint8_t n) { return n < 0x20 || n == 0x4A || n == 0x70; }
+bool is_dos_vector(uint8_t n) { return n >= 0x20 && n <= 0x2F; }
+
+}  // namespace
+
+StandInPc::StandInPc(const PcSettings& settings, Host& host)
+    : settings_(settings), host_(host), video_(memory_, host, settings.video), keyboard_(memory_, host),
+      dos_(*this, memory_, host, video_, keyboard_, settings.dos) {
+    power_on();
+}
+
+FarPtr StandInPc::builtin_vector(uint8_t n) {
+    if (is_bios_vector(n)) return {bios_segment, static_cast<uint16_t>(0xE000 + n * 0x10)};
+    if (is_dos_vector(n)) return {dos_segment, static_cast<uint16_t>(0x0400 + n * 0x10)};
+    return {bios_segment, iret_offset};
+}
+
+void StandInPc::power_on() {
+    for (int n = 0; n < 256; ++n) memory_.set_vector(static_cast<uint8_t>(n), builtin_vector(static_cast<uint8_t>(n)));
+    // Free user vectors hold nothing at power-on.
+    for (int n = 0x60; n <= 0x67; ++n) memory_.set_vector(static_cast<uint8_t>(n), FarPtr{0, 0});
+    for (int n = 0xF0; n <= 0xFF; ++n) memory_.set_vector(static_cast<uint8_t>(n), FarPtr{0, 0});
+    memory_.set_vector(0xEF, FarPtr{0, 0});
+    for (const PcSettings::Vector& v : settings_.start_vectors) memory_.set_vector(v.number, FarPtr{v.segment, v.offset});
+
+    memory_.set_byte(FarPtr{0xF000, 0xFFFE}, settings_.model_byte);
+    uint16_t equipment = 0x0001;  // a diskette drive
+    if (settings_.coprocessor) equipment |= 0x0002;
+    memory_.set_word(FarPtr{bda::segment, bda::equipment}, equipment);
+    memory_.set_byte(FarPtr{bda::segment, bda::keyboard_flags3}, settings_.enhanced_keyboard ? 0x10 : 0x00);
+    keyboard_.power_on();
+    video_.power_on();  // adds the display bits to the equipment list
+}
+
+void StandInPc::write_block(FarPtr at, const uint8_t* bytes, size_t count) {
+    uint32_t linear = at.linear();
+    for (size_t i = 0; i < count; ++i) memory_.set_byte(linear + static_cast<uint32_t>(i), bytes[i]);
+}
+
+void StandInPc::read_block(FarPtr at, uint8_t* bytes, size_t count) {
+    uint32_t linear = at.linear();
+    for (size_t i = 0; i < count; ++i) bytes[i] = memory_.byte(linear + static_cast<uint32_t>(i));
+}
+
+uint8_t StandInPc::port_in(uint16_t port) {
+    uint8_t value = 0xFF;
+    if (port == 0x21) return pic_mask_;
+    if (video_.port_in(port, value)) return value;
+    return 0xFF;
+}
+
+void StandInPc::port_out(uint16_t port, uint8_t value) {
+    if (port == 0x21) {
+        pic_mask_ = value;
+        return;
+    }
+    video_.port_out(port, value);
+}
+
+void StandInPc::install_handler(FarPtr at, InterruptHandler handler) {
+    program_handlers_[at.linear()] = std::move(handler);
+}
+
+bool StandInPc::run_builtin(FarPtr vector, Registers& regs) {
+    for (uint8_t n : {uint8_t{0x10}, uint8_t{0x11}, uint8_t{0x16}, uint8_t{0x20}, uint8_t{0x21}, uint8_t{0x24}}) {
+        if (!(vector == builtin_vector(n))) continue;
+        switch (n) {
+        case 0x10:
+            video_.interrupt10(regs);
+            return true;
+        case 0x11:
+            regs.ax = memory_.word(FarPtr{bda::segment, bda::equipment});
+            return true;
+        case 0x16:
+            keyboard_.interrupt16(regs);
+            return true;
+        case 0x20:
+            dos_.interrupt20(regs);
+            return true;
+        case 0x21:
+            dos_.interrupt21(regs);
+            return true;
+        case 0x24:
+            regs.set_al(3);  // DOS's own handler, never asking: fail the call
+            return true;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
+void StandInPc::interrupt(uint8_t n, Registers& regs) {
+    FarPtr vector = memory_.vector(n);
+    auto handler = program_handlers_.find(vector.linear());
+    if (handler != program_handlers_.end()) {
+        InterruptHandler copy = handler->second;  // it may reinstall itself
+        copy(regs);
+        return;
+    }
+    run_builtin(vector, regs);  // anything else is an IRET
+}
+
+uint16_t StandInPc::load_process() { return dos_.load_process(host_.environment()); }
+
+void StandInPc::shut_down() {
+    host_.flush_output();
+    host_.present();
+}
+
+int run_process(StandInPc& pc, void (*entry)(Machine&, uint16_t psp)) {
+    uint16_t psp = pc.load_process();
+    int exit_code = 0;
+    try {
+        entry(pc, psp);
+    } catch (const ProcessExit& end) {
+        exit_code = end.exit_code;
+    }
+    pc.shut_down();
+    return exit_code;
+}

@@ -1,0 +1,68 @@
+// The stand-in PC: memory with its vector table and BIOS data area, the
+// BIOS services, the DOS kernel and the ports, behind the Machine seam.
+#pragma once
+
+#include <map>
+#include <memory>
+
+#include "pc/dos_kernel.h"
+#include "pc/host.h"
+#include "pc/keyboard_bios.h"
+#include "pc/machine.h"
+#include "pc/memory.h"
+#include "pc/settings.h"
+#include "pc/video_bios.h"
+
+class StandInPc final : public Machine {
+public:
+    StandInPc(const PcSettings& settings, Host& host);
+
+    // --- Machine -------------------------------------------------------------
+    void interrupt(uint8_t n, Registers& regs) override;
+    uint8_t read_byte(FarPtr at) override { return memory_.byte(at); }
+    void write_byte(FarPtr at, uint8_t value) override { memory_.set_byte(at, value); }
+    uint16_t read_word(FarPtr at) override { return memory_.word(at); }
+    void write_word(FarPtr at, uint16_t value) override { memory_.set_word(at, value); }
+    void write_block(FarPtr at, const uint8_t* bytes, size_t count) override;
+    void read_block(FarPtr at, uint8_t* bytes, size_t count) override;
+    uint8_t port_in(uint16_t port) override;
+    void port_out(uint16_t port, uint8_t value) override;
+    void disable_interrupts() override { interrupts_enabled_ = false; }
+    void enable_interrupts() override { interrupts_enabled_ = true; }
+    void install_handler(FarPtr at, InterruptHandler handler) override;
+
+    // --- the stand-in's own side --------------------------------------------
+    // Builds the process (environment, PSP, memory block) and gives its PSP.
+    uint16_t load_process();
+    // Flushes buffered output and presents the screen (the process ended).
+    void shut_down();
+
+    // The address of the stand-in's own service for vector n at power-on.
+    static FarPtr builtin_vector(uint8_t n);
+
+    PcMemory& memory() { return memory_; }
+    const PcMemory& memory() const { return memory_; }
+    VideoBios& video() { return video_; }
+    KeyboardBios& keyboard() { return keyboard_; }
+    DosKernel& dos() { return dos_; }
+    const PcSettings& settings() const { return settings_; }
+    bool interrupts_enabled() const { return interrupts_enabled_; }
+    uint8_t pic_mask() const { return pic_mask_; }
+
+private:
+    void power_on();
+    bool run_builtin(FarPtr vector, Registers& regs);
+
+    PcSettings settings_;
+    Host& host_;
+    PcMemory memory_;
+    VideoBios video_;
+    KeyboardBios keyboard_;
+    DosKernel dos_;
+    std::map<uint32_t, InterruptHandler> program_handlers_;
+    bool interrupts_enabled_ = true;
+    uint8_t pic_mask_ = 0xB8;  // port 21h as a PC/AT BIOS leaves it
+};
+
+// Runs a loaded program's entry on the stand-in and gives its exit code.
+int run_process(StandInPc& pc, void (*entry)(Machine&, uint16_t psp));

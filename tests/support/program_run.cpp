@@ -1,0 +1,39 @@
+#include "support/program_run.h"
+
+#include "lifecycle/lifecycle.h"
+
+StandInPc& ProgramRun::machine() {
+    if (!pc) pc = std::make_unique<StandInPc>(settings, host);
+    return *pc;
+}
+
+int ProgramRun::run() {
+    exit_code = run_process(machine(), start_program);
+    return exit_code;
+}
+
+uint8_t ProgramRun::columns() const { return pc->video().view().columns; }
+uint8_t ProgramRun::rows() const { return pc->video().view().rows; }
+
+Cell ProgramRun::cell(int row, int column) const {
+    VideoBios::View v = pc->video().view();
+    uint32_t at = v.page_linear + static_cast<uint32_t>(((row - 1) * v.columns + (column - 1)) * 2);
+    return {pc->memory().byte(at), pc->memory().byte(at + 1)};
+}
+
+std::string ProgramRun::row_text(int row) const {
+    std::string text;
+    for (int c = 1; c <= columns(); ++c) text += static_cast<char>(cell(row, c).ch);
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+}
+
+int ProgramRun::cursor_row() const { return pc->video().view().cursor_row + 1; }
+int ProgramRun::cursor_column() const { return pc->video().view().cursor_column + 1; }
+uint16_t ProgramRun::cursor_shape() const { return pc->video().view().cursor_shape; }
+
+std::string ProgramRun::screen_dump() const {
+    std::string dump;
+    for (int r = 1; r <= rows(); ++r) dump += std::to_string(r) + ":" + row_text(r) + "\n";
+    return dump;
+}

@@ -1,0 +1,37 @@
+// Runs the whole program on the scripted host and gives what came out.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "pc/pc.h"
+#include "pc/scripted_host.h"
+
+struct Cell {
+    uint8_t ch = ' ';
+    uint8_t attribute = 0x07;
+};
+
+struct ProgramRun {
+    PcSettings settings;
+    ScriptedHost host;
+    std::unique_ptr<StandInPc> pc;
+    int exit_code = -1;
+
+    // Builds the machine (so a test can look at or change it) before start().
+    StandInPc& machine();
+    int run();
+
+    // The displayed text page, 1-based rows and columns.
+    uint8_t columns() const;
+    uint8_t rows() const;
+    Cell cell(int row, int column) const;
+    std::string row_text(int row) const;  // trailing blanks removed
+    // 1-based row and column of the BIOS cursor of the shown page.
+    int cursor_row() const;
+    int cursor_column() const;
+    uint16_t cursor_shape() const;
+    // Every row, trailing blanks removed, "|" between them: for messages.
+    std::string screen_dump() const;
+};
