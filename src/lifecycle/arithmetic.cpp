@@ -69,3 +69,7 @@ Single store_single(ExtendedReal value) {
 void arithmetic_wait() {}
 ArithmeticControl arithmetic_control() { return control; }
 void set_arithmetic_control(ArithmeticControl word) { control = word; }
+
+bool engine_available(EngineKind kind) { return kind == EngineKind::Hardware; }
+EngineKind engine_in_use() { return EngineKind::Hardware; }
+void select_engine(EngineKind) {}

@@ -55,3 +55,10 @@ void arithmetic_wait();
 
 ArithmeticControl arithmetic_control();
 void set_arithmetic_control(ArithmeticControl word);
+
+// --- the two engines -----------------------------------------------------------
+enum class EngineKind { Hardware, Software };
+bool engine_available(EngineKind kind);
+EngineKind engine_in_use();
+// For tests and tools: runs later operations on this engine.
+void select_engine(EngineKind kind);

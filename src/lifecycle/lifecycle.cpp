@@ -12,6 +12,7 @@ namespace {
 
 struct LifecycleState {
     ErrorCode error_code = 0;
+    bool enhanced_keyboard = false;
 };
 LifecycleState lifecycle = {};
 
@@ -24,6 +25,7 @@ bool redirected(uint16_t info) {
 
 void record_error_code(ErrorCode code) { lifecycle.error_code = code; }
 ErrorCode recorded_error_code() { return lifecycle.error_code; }
+bool enhanced_keyboard_in_use() { return lifecycle.enhanced_keyboard; }
 
 void start_program(Machine& m, uint16_t psp) {
     attach_process(m, psp);
@@ -32,6 +34,9 @@ void start_program(Machine& m, uint16_t psp) {
     reset_display_adapter();
     dialogue_variables() = {};
     init_arithmetic(0);
+    // Models FCh and below, and FEh, carry the enhanced-keyboard flag.
+    uint8_t model = m.read_byte(FarPtr{0xF000, 0xFFFE});
+    if (model <= 0xFC || model == 0xFE) lifecycle.enhanced_keyboard = (m.read_byte(FarPtr{0x0040, 0x0096}) & 0x10) != 0;
     start_screen();
     ConsoleRedirection r;
     r.output_redirected = redirected(dos_device_information(1));

@@ -15,6 +15,10 @@
 [[noreturn]] void finish_program(uint8_t exit_code);
 [[noreturn]] void fatal_exit(uint8_t number);
 
+// Decided once at start-up: the keyboard BIOS functions 10h/11h are used
+// instead of 00h/01h.
+bool enhanced_keyboard_in_use();
+
 // Recorded by an error report or by Break.
 void record_error_code(ErrorCode code);
 ErrorCode recorded_error_code();
