@@ -52,10 +52,12 @@ public:
     // Text written by DOS console output lands here (INT 10h AH=0Eh).
     void teletype(uint8_t ch);
 
-    // For tests: reads of the status port (3DAh or 3BAh) so far, a CRT
-    // controller register, the Hercules configuration port, and where the
-    // static functionality table of INT 10h AH=1Bh lies.
+    // For tests: reads of the status port (3DAh or 3BAh) and writes to the
+    // CRT controller's data port so far, a CRT controller register, the
+    // Hercules configuration port, and where the static functionality table
+    // of INT 10h AH=1Bh lies.
     uint64_t status_reads() const { return card_.status_reads; }
+    uint64_t crtc_data_writes() const { return card_.crtc_data_writes; }
     uint8_t crtc_register(uint8_t index) const { return card_.crtc[index & 0x1F]; }
     uint8_t hercules_config() const { return card_.hercules_config; }
     uint16_t scan_lines() const { return card_.scan_lines; }
@@ -74,6 +76,7 @@ private:
         uint8_t crtc[32] = {};
         uint8_t hercules_config = 0;
         uint64_t status_reads = 0;
+        uint64_t crtc_data_writes = 0;
     };
 
     // --- video_bios.cpp: modes, cursor, pages, text ---------------------------

@@ -85,6 +85,7 @@ bool VideoBios::port_out(uint16_t port, uint8_t value) {
     }
     if (port == base + 0x5) {
         card_.crtc[card_.crtc_index] = value;
+        ++card_.crtc_data_writes;
         return true;
     }
     return false;
