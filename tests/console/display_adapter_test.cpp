@@ -536,20 +536,37 @@ TEST_F(DisplayAdapter, EndGivesBackPageAndBlanksTheKeyLine) {
 }
 
 TEST_F(DisplayAdapter, EndDetectsAgainWhenTheEquipmentByteChanged) {
-    start(card(VideoCard::Cga));
-    clear_screen();
-    write_text(TextString("lost"));
-    uint8_t found = pc->memory().byte(FarPtr{0x40, 0x10});
-    pc->memory().set_byte(FarPtr{0x40, 0x10}, static_cast<uint8_t>(found | 0x30));
-    calls.clear();
-    restore_screen();
-    EXPECT_EQ(pc->memory().byte(FarPtr{0x40, 0x10}), found) << "the equipment byte given back";
-    EXPECT_NE(find(0x1B), nullptr) << "detected again";
-    const Int10Call* mode_set = find(0x00);
-    ASSERT_NE(mode_set, nullptr);
-    EXPECT_EQ(mode_set->al, 3);
-    EXPECT_EQ(row_text(1), "");
-    EXPECT_EQ(view().cursor_row, 0) << "cursor at the top of the text area";
+    struct Case {
+        const char* name;
+        VideoSettings video;
+        uint8_t mode;
+        bool font;  // the 8 x 8 characters loaded again
+        uint8_t rows;
+    };
+    const Case cases[] = {
+        {"CGA", card(VideoCard::Cga), 3, false, 25},
+        {"EGA 43 rows", rows(ega(0x09), 43), 3, true, 43},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        start(c.video);
+        clear_screen();
+        write_text(TextString("lost"));
+        uint8_t found = pc->memory().byte(FarPtr{0x40, 0x10});
+        pc->memory().set_byte(FarPtr{0x40, 0x10}, static_cast<uint8_t>(found | 0x30));
+        calls.clear();
+        restore_screen();
+        EXPECT_EQ(pc->memory().byte(FarPtr{0x40, 0x10}), found) << "the equipment byte given back";
+        EXPECT_NE(find(0x1B), nullptr) << "detected again";
+        const Int10Call* mode_set = find(0x00);
+        ASSERT_NE(mode_set, nullptr);
+        EXPECT_EQ(mode_set->al, c.mode);
+        EXPECT_EQ(find(0x11) != nullptr, c.font);
+        EXPECT_EQ(view().rows, c.rows);
+        EXPECT_EQ(s().rows, c.rows);
+        EXPECT_EQ(row_text(1), "");
+        EXPECT_EQ(view().cursor_row, 0) << "cursor at the top of the text area";
+    }
 }
 
 TEST_F(DisplayAdapter, UntouchedScreenIsNotRestored) {
