@@ -260,7 +260,10 @@ void DosKernel::write_handle(Registers& regs) {
     standard_output(bytes.data(), bytes.size(), regs);
 }
 
-void DosKernel::interrupt20(Registers&) { throw ProcessExit{0, true}; }
+void DosKernel::interrupt20(Registers&) {
+    ended_through_int20_ = true;
+    throw ProcessExit{0, true};
+}
 
 void DosKernel::interrupt21(Registers& regs) {
     switch (regs.ah()) {
