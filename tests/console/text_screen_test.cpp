@@ -162,8 +162,8 @@ TEST_F(TextScreen, SetColorOutOfRangeIsIllegalFunctionCall) {
     };
     for (const auto& values : cases) {
         start();
-        host.output.clear();
         set_color({3});
+        host.type_while_waiting(0x1C0D);  // answers the exit prompt
         int code = run_to_exit([&] { set_color(values); });
         EXPECT_EQ(code, 0);
         EXPECT_NE(screen_text().find("Illegal function call"), std::string::npos) << screen_text();

@@ -9,7 +9,9 @@
 
 #include "console/display_adapter.h"
 #include "console/text_screen.h"
+#include "lifecycle/lifecycle_internal.h"
 #include "lifecycle/process.h"
+#include "lifecycle/run_time_errors.h"
 #include "pc/pc.h"
 #include "pc/scripted_host.h"
 
@@ -26,6 +28,8 @@ protected:
         host.output_kind = redirection.output_redirected ? HandleKind::File : HandleKind::Console;
         pc = std::make_unique<StandInPc>(settings, host);
         attach_process(*pc, pc->load_process());
+        reset_lifecycle();
+        reset_run_time_errors();
         reset_text_screen();
         reset_display_adapter();
         start_screen();
