@@ -357,7 +357,7 @@ TEST_F(VideoBiosTest, StatusPortCyclesSoEveryRetraceWaitEnds) {
         while (!(read() & 0x01)) ASSERT_LT(++reads, 8) << "wait for horizontal retrace";
     }
     int reads = 0;
-    while (!(read() & 0x08)) ASSERT_LT(++reads, 70) << "wait for vertical retrace";
+    while (!(read() & 0x08)) ASSERT_LT(++reads, 16) << "wait for vertical retrace";
     uint64_t before = pc->video().status_reads();
     read();
     read();
