@@ -14,7 +14,7 @@ namespace {
 struct EditorState {
     EditLine line = {};
     bool finished = false;  // Enter has been taken
-    EditorProbe probe = nullptr;
+    KeyWaitProbe probe = nullptr;
 };
 EditorState editor = {};
 
@@ -341,14 +341,14 @@ EditLine read_entry_line() {
         if (from_keyboard && !entry_key_waiting()) place_pending();
         bool shown = !blind && !entry_key_kept();
         if (shown) show_cursor(line().insert_mode ? CursorLook::Insert : CursorLook::Normal);
+        if (editor.probe != nullptr) editor.probe(line());
         EditKey key = read_key();
         if (shown) hide_cursor();
         act_on(key);
-        if (editor.probe != nullptr) editor.probe(line(), key);
     }
     return editor.line;
 }
 
-void set_editor_probe(EditorProbe probe) { editor.probe = probe; }
+void set_key_wait_probe(KeyWaitProbe probe) { editor.probe = probe; }
 
 void reset_line_editor() { editor = {}; }

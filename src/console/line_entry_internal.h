@@ -17,10 +17,11 @@ KeyTranslation translate_bios_key(uint16_t ax, bool enhanced_keyboard);
 // The translation of one byte of redirected standard input.
 EditKey translate_input_byte(uint8_t byte);
 
-// Called after the editor has acted on each key (and on the end of the
-// line), with the line as it stands.
-using EditorProbe = void (*)(const EditLine& line, EditKey key);
-void set_editor_probe(EditorProbe probe);
+// Called each time the editor is about to read a key (the cursor shown,
+// pending characters placed when no key was waiting), with the line as it
+// stands.
+using KeyWaitProbe = void (*)(const EditLine& line);
+void set_key_wait_probe(KeyWaitProbe probe);
 
 // Forget a kept key and the probe, as a fresh load of the program does.
 void reset_keyboard();
