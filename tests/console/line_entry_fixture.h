@@ -32,6 +32,7 @@ protected:
         host.input.clear();
         host.input_position = 0;
         host.output.clear();
+        host.bells = 0;
         start(redirection);
         reset_keyboard();
         reset_line_editor();
@@ -52,7 +53,7 @@ protected:
     }
 
     // Keys typed one at a time, each once the editor waits for it.
-    void press(std::initializer_list<uint16_t> codes) {
+    void press(const std::vector<uint16_t>& codes) {
         for (uint16_t code : codes) host.type_while_waiting(code);
     }
     void press_text(const std::string& text) {
