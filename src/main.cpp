@@ -1,4 +1,7 @@
 // dmsconv: degrees, minutes and seconds to decimal degrees.
+#include <cstdio>
+#include <cstring>
+
 #include "lifecycle/lifecycle.h"
 #include "pc/pc.h"
 #include "pc/terminal_host.h"
@@ -7,5 +10,12 @@ int main() {
     TerminalHost host;
     StandInPc pc(host.settings(), host);
     host.attach(pc);
-    return run_process(pc, start_program);
+    int exit_code = run_process(pc, start_program);
+    // Output that never arrived must not pass for success: say so where the
+    // user can see it, and fail.
+    if (int error = pc.dos().output_failure(); error != 0) {
+        std::fprintf(stderr, "dmsconv: standard output: %s\n", std::strerror(error));
+        if (exit_code == 0) exit_code = 1;
+    }
+    return exit_code;
 }

@@ -1,4 +1,5 @@
-// Run-time errors: the one way any part of the program signals a failure.
+// Run-time errors: the one way any part of the program signals a failure,
+// and the report that ends the program.
 #pragma once
 
 #include <cstdint>
@@ -10,19 +11,40 @@ constexpr ErrorCode illegal_function_call = 5;
 constexpr ErrorCode overflow = 6;
 constexpr ErrorCode division_by_zero = 11;
 constexpr ErrorCode type_mismatch = 13;
+constexpr ErrorCode device_timeout = 24;
+constexpr ErrorCode device_fault = 25;
+constexpr ErrorCode out_of_paper = 27;
+constexpr ErrorCode device_io_error = 57;
 constexpr ErrorCode input_past_end = 62;
+constexpr ErrorCode device_unavailable = 68;
+constexpr ErrorCode permission_denied = 70;
+constexpr ErrorCode disk_not_ready = 71;
+constexpr ErrorCode disk_media_error = 72;
+constexpr ErrorCode unprintable = 0xFF;
 constexpr ErrorCode redo_from_start = 0x8000;
 constexpr ErrorCode exit_prompt = 0x8007;
+constexpr ErrorCode in_text = 0x8008;
+constexpr ErrorCode module_text = 0x800B;
+constexpr ErrorCode at_address_text = 0x800C;
 constexpr ErrorCode break_text = 0x800D;
 constexpr ErrorCode requires_dos_210 = 0x9800;
 constexpr ErrorCode out_of_memory = 0x9802;
+constexpr ErrorCode fatal_heading = 0x9AFF;
+constexpr ErrorCode fatal_texts = 0x9A00;
 }  // namespace error_code
+
+// A point in the dialogue's code: the paragraph it is loaded at and the
+// offset from the start of its module header.
+struct ErrorLocation {
+    uint16_t segment = 0;
+    uint16_t offset = 0;
+};
 
 // Signals an error. With an intercept set, the intercept gets the code (and
 // does not return); otherwise the error is reported and the program ends.
 [[noreturn]] void raise_error(ErrorCode code);
 
-// Numeric entry sets this while it converts one field.
+// Numeric entry sets this while it converts one field. It must not return.
 using ErrorIntercept = void (*)(ErrorCode code);
 void set_error_intercept(ErrorIntercept intercept);
 void clear_error_intercept();
@@ -30,3 +52,15 @@ void clear_error_intercept();
 // The dialogue names the point in its code that follows each call of a
 // run-time operation; an error report shows it as the error's location.
 void note_call_site(uint16_t offset);
+ErrorLocation current_error_location();
+
+// Writes the report and ends the program through the end sequence.
+[[noreturn]] void report_error(ErrorCode code, ErrorLocation location);
+
+// The text of a message through DOS direct console output; an error number
+// (high byte 0) is looked up as 1000h + n; a key without text writes
+// "Unprintable error".
+void write_message(ErrorCode key);
+
+// Forgets everything, as a fresh load of the program does.
+void reset_run_time_errors();

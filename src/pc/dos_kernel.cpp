@@ -157,6 +157,7 @@ void DosKernel::standard_output(const uint8_t* bytes, size_t count, Registers& r
         HostIo io = host_.write_output(bytes + done, count - done);
         done += io.count;
         if (io.error == 0) continue;
+        if (output_failure_ == 0) output_failure_ = io.error;
         uint8_t answer = critical_error(io.error, 1, true);
         if (answer == 1 && ++attempts < 3) continue;  // retry
         if (answer == 0) {                              // ignore: as if written
@@ -195,6 +196,16 @@ bool DosKernel::read_redirected_byte(uint8_t& byte, int& error) {
     return true;
 }
 
+void DosKernel::flush_standard_output(bool raise) {
+    HostIo io = host_.flush_output();
+    if (io.error == 0) return;
+    if (output_failure_ == 0) output_failure_ = io.error;
+    if (raise && kind(1) != HandleKind::Console) {
+        uint8_t answer = critical_error(io.error, 1, true);
+        if (answer == 2) throw ProcessExit{0, false};
+    }
+}
+
 void DosKernel::read_handle(Registers& regs) {
     uint16_t handle = regs.bx;
     if (handle != 0) {
@@ -202,7 +213,7 @@ void DosKernel::read_handle(Registers& regs) {
         regs.ax = dos_invalid_handle;
         return;
     }
-    host_.flush_output();
+    flush_standard_output(true);
     FarPtr to{regs.ds, regs.dx};
     uint16_t got = 0;
     if (kind(0) == HandleKind::Console) {
@@ -249,7 +260,10 @@ void DosKernel::write_handle(Registers& regs) {
     standard_output(bytes.data(), bytes.size(), regs);
 }
 
-void DosKernel::interrupt20(Registers&) { throw ProcessExit{0, true}; }
+void DosKernel::interrupt20(Registers&) {
+    ended_through_int20_ = true;
+    throw ProcessExit{0, true};
+}
 
 void DosKernel::interrupt21(Registers& regs) {
     switch (regs.ah()) {
@@ -268,7 +282,7 @@ void DosKernel::interrupt21(Registers& regs) {
             regs.set_al(static_cast<uint8_t>(key_owed_));
             break;
         }
-        host_.flush_output();
+        flush_standard_output(true);
         uint16_t code = keyboard_.read_key();
         uint8_t ch = static_cast<uint8_t>(code);
         if (ch == 0x00 || ch == 0xE0) {
@@ -290,7 +304,6 @@ void DosKernel::interrupt21(Registers& regs) {
         break;
     }
     case 0x0D:  // disk reset
-        host_.flush_output();
         break;
     case 0x25:  // set interrupt vector
         memory_.set_vector(regs.al(), FarPtr{regs.ds, regs.dx});
@@ -342,7 +355,7 @@ void DosKernel::interrupt21(Registers& regs) {
         break;
     }
     case 0x4C:
-        host_.flush_output();
+        flush_standard_output(false);
         throw ProcessExit{regs.al(), false};
     case 0x59:  // extended error
         regs.ax = extended_error_;

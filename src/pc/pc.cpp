@@ -116,7 +116,7 @@ void StandInPc::interrupt(uint8_t n, Registers& regs) {
 uint16_t StandInPc::load_process() { return dos_.load_process(host_.environment()); }
 
 void StandInPc::shut_down() {
-    host_.flush_output();
+    dos_.flush_standard_output(false);
     host_.present();
 }
 

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <string>
+
 #include "support/program_run.h"
 
 namespace {
@@ -43,6 +47,36 @@ TEST(ConversionDialogue, WholeScreenOn80x25) {
     }
     EXPECT_EQ(run.cursor_row(), 22);
     EXPECT_EQ(run.cursor_column(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+std::string golden(const char* name) {
+    std::ifstream in(std::string(DMSCONV_GOLDEN_DIR) + "/" + name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(ConversionDialogue, RedirectedOutputIsTheDialogueInDosForm) {
+    const struct {
+        HandleKind input;
+        const char* why;
+    } cases[] = {
+        {HandleKind::File, "both streams redirected"},
+        {HandleKind::Console, "only standard output redirected"},
+    };
+    for (const auto& c : cases) {
+        ProgramRun run;
+        run.host.output_kind = HandleKind::File;
+        run.host.input_kind = c.input;
+        run.host.input = "\n\n\n\n";
+        for (int i = 0; i < 4; ++i) run.host.type(0x1C0D);
+        EXPECT_EQ(run.run(), 0) << c.why;
+        EXPECT_EQ(run.host.output, golden("empty_entries.out")) << c.why;
+        EXPECT_EQ(run.host.output.find('\x1b'), std::string::npos) << "no escape sequences: " << c.why;
+        for (int row = 1; row <= 20; ++row) EXPECT_EQ(run.row_text(row), "") << "cleared screen, row " << row;
+    }
 }
 
 }  // namespace

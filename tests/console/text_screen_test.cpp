@@ -1,0 +1,249 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/console_fixture.h"
+
+namespace {
+
+class TextScreen : public ConsoleFixture {
+protected:
+    void SetUp() override { start(); }
+    const ScreenState& s() const { return screen_state(); }
+    void at(uint8_t row, uint8_t column) { set_cursor({row, column}); }
+};
+
+TEST_F(TextScreen, ItemThatDoesNotFitStartsOnTheNextRow) {
+    struct Case {
+        uint8_t column;
+        int length;
+        uint8_t row_after, column_after;
+    };
+    // clang-format off
+    const Case cases[] = {
+        //column length row col
+        {75,     10,    6,  11},  // 74 + 10 > 80: line end first
+        {71,     10,    5,  81},  // fits exactly: pending wrap, same row
+        {1,      90,    6,  11},  // longer than the row: no line end at column 1
+        {80,     0,     5,  80},  // an empty item never ends the line
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        start();
+        at(5, c.column);
+        std::string text(static_cast<size_t>(c.length), 'x');
+        print_text(TextString(text));
+        EXPECT_EQ(s().cursor.row, c.row_after) << "column " << int(c.column) << " length " << c.length;
+        EXPECT_EQ(s().cursor.column, c.column_after) << "column " << int(c.column) << " length " << c.length;
+    }
+}
+
+TEST_F(TextScreen, FullRowWaitsToWrap) {
+    at(3, 1);
+    write_text(TextString(std::string(80, 'a')));
+    EXPECT_EQ(s().cursor, (CursorPosition{3, 81}));
+    end_line();
+    EXPECT_EQ(s().cursor, (CursorPosition{4, 1})) << "one line end, not two";
+
+    at(7, 1);
+    write_text(TextString(std::string(80, 'b')));
+    write_char('c');
+    EXPECT_EQ(row_text(8), "c");
+    EXPECT_EQ(s().cursor, (CursorPosition{8, 2}));
+}
+
+TEST_F(TextScreen, TabWritesBlanksToTheNextStop) {
+    const struct {
+        uint8_t column;
+        uint8_t column_after;
+    } cases[] = {{1, 9}, {8, 9}, {9, 17}, {79, 81}};
+    for (const auto& c : cases) {
+        start();
+        mark_screen();
+        at(2, c.column);
+        write_char(0x09);
+        EXPECT_EQ(s().cursor.column, c.column_after) << "tab at " << int(c.column);
+        for (int col = c.column; col < c.column_after; ++col) EXPECT_EQ(cell(2, col).ch, ' ') << col;
+    }
+}
+
+TEST_F(TextScreen, ControlBytesBelow20hAreGlyphsOrFunctions) {
+    mark_screen('.', 0x07);
+    at(2, 5);
+    write_char(0x08);  // a glyph, not a backspace
+    write_char(0x01);
+    write_char(0x1B);
+    EXPECT_EQ(cell(2, 5).ch, 0x08);
+    EXPECT_EQ(cell(2, 6).ch, 0x01);
+    EXPECT_EQ(cell(2, 7).ch, 0x1B);
+    EXPECT_EQ(s().cursor, (CursorPosition{2, 8}));
+
+    write_char(0x1E);  // up
+    EXPECT_EQ(s().cursor, (CursorPosition{1, 8}));
+    write_char(0x1E);  // at the top: stays
+    EXPECT_EQ(s().cursor, (CursorPosition{1, 8}));
+    write_char(0x1D);  // left
+    EXPECT_EQ(s().cursor, (CursorPosition{1, 7}));
+    at(3, 1);
+    write_char(0x1D);  // left at column 1: last column of the row above
+    EXPECT_EQ(s().cursor, (CursorPosition{2, 80}));
+    write_char(0x1C);  // right at the last column: next row
+    EXPECT_EQ(s().cursor, (CursorPosition{3, 1}));
+    at(24, 80);
+    write_char(0x1C);  // nowhere to go below the text area
+    EXPECT_EQ(s().cursor, (CursorPosition{24, 80}));
+    write_char(0x1F);
+    EXPECT_EQ(s().cursor, (CursorPosition{24, 80}));
+    write_char(0x0B);  // home
+    EXPECT_EQ(s().cursor, (CursorPosition{1, 1}));
+    unsigned bells = host.bells;
+    write_char(0x07);
+    EXPECT_EQ(host.bells, bells + 1);
+    EXPECT_EQ(row_text(1), std::string(80, '.')) << "control functions write no cell";
+}
+
+TEST_F(TextScreen, LineEndOnTheLastRowScrollsTheTextAreaOnly) {
+    mark_screen('k', 0x70);
+    at(1, 1);
+    write_text(TextString("first"));
+    at(24, 1);
+    write_text(TextString("last"));
+    end_line();
+    EXPECT_EQ(row_text(1), "kkkkk" + std::string(75, 'k')) << "row 2 moved up into row 1";
+    EXPECT_EQ(row_text(23).substr(0, 4), "last");
+    EXPECT_EQ(row_text(24), "");
+    EXPECT_EQ(cell(24, 1).attribute, 0x07);
+    EXPECT_EQ(row_text(25), std::string(80, 'k')) << "the key line does not scroll";
+    EXPECT_EQ(cell(25, 1).attribute, 0x70);
+    EXPECT_EQ(s().cursor, (CursorPosition{24, 1}));
+}
+
+TEST_F(TextScreen, ClearScreenBlanksTheKeyLineToo) {
+    mark_screen();
+    set_color({2, 1});
+    clear_screen();
+    for (int row = 1; row <= 25; ++row) {
+        EXPECT_EQ(row_text(row), "") << row;
+        EXPECT_EQ(cell(row, 40).attribute, 0x12) << row;
+    }
+    EXPECT_EQ(s().cursor, (CursorPosition{1, 1}));
+}
+
+TEST_F(TextScreen, SetColorGivesTheAttribute) {
+    const struct {
+        std::initializer_list<std::optional<int>> values;
+        uint8_t attribute;
+    } cases[] = {
+        {{14}, 0x0E},
+        {{7}, 0x07},
+        {{31}, 0x8F},           // 16-31 blink
+        {{1, 2}, 0x21},
+        {{7, 9}, 0x17},         // background bit 3 is not in the attribute
+        {{std::nullopt, 4}, 0x47},  // foreground kept
+    };
+    for (const auto& c : cases) {
+        start();
+        set_color(c.values);
+        EXPECT_EQ(s().attribute, c.attribute);
+        EXPECT_EQ(s().fill_attribute, c.attribute);
+    }
+}
+
+TEST_F(TextScreen, SetColorOutOfRangeIsIllegalFunctionCall) {
+    const std::initializer_list<std::optional<int>> cases[] = {
+        {32},
+        {std::nullopt, 16},
+        {std::nullopt, std::nullopt, 16},
+        {},
+        {std::nullopt},
+        {1, 1, 1, 1},
+        {-1},
+        {256},
+    };
+    for (const auto& values : cases) {
+        start();
+        set_color({3});
+        host.type_while_waiting(0x1C0D);  // answers the exit prompt
+        int code = run_to_exit([&] { set_color(values); });
+        EXPECT_EQ(code, 0);
+        EXPECT_NE(screen_text().find("Illegal function call"), std::string::npos) << screen_text();
+        EXPECT_EQ(s().attribute, 0x03) << "nothing changes";
+    }
+}
+
+TEST_F(TextScreen, GlyphModeShowsEveryByteButTheLineEnd) {
+    set_edit_flags(true, true);
+    at(2, 1);
+    unsigned bells = host.bells;
+    for (uint8_t b : {uint8_t{0x07}, uint8_t{0x09}, uint8_t{0x0A}, uint8_t{0x1C}}) write_char(b);
+    EXPECT_EQ(host.bells, bells);
+    EXPECT_EQ(cell(2, 1).ch, 0x07);
+    EXPECT_EQ(cell(2, 4).ch, 0x1C);
+    write_glyph(0xFF);  // sent as FFh FFh: the glyph
+    EXPECT_EQ(cell(2, 5).ch, 0xFF);
+    EXPECT_EQ(s().cursor, (CursorPosition{2, 6}));
+    write_char(0xFF);
+    write_char(0x08);  // prefixed backspace: blank the cell to the left, stay on it
+    EXPECT_EQ(cell(2, 5).ch, ' ');
+    EXPECT_EQ(s().cursor, (CursorPosition{2, 5}));
+    write_char(0xFF);
+    write_char(0x07);  // prefixed control: its function
+    EXPECT_EQ(host.bells, bells + 1);
+    write_char(0xFF);
+    write_char(0x41);  // prefixed anything else: nothing
+    EXPECT_EQ(cell(2, 5).ch, ' ');
+    write_char(0x0D);
+    EXPECT_EQ(s().cursor, (CursorPosition{3, 1}));
+}
+
+TEST_F(TextScreen, KeyLineShowsTheKeyNumbers) {
+    at(4, 9);
+    toggle_key_line();
+    std::string expected;
+    for (int key = 1; key <= 10; ++key) {
+        std::string number = std::to_string(key);
+        expected += number + std::string(8 - number.size(), ' ');
+    }
+    while (expected.back() == ' ') expected.pop_back();
+    EXPECT_EQ(row_text(25), expected);
+    EXPECT_EQ(s().cursor, (CursorPosition{4, 9})) << "the cursor comes back";
+    toggle_key_line();
+    EXPECT_EQ(row_text(25), "");
+}
+
+TEST_F(TextScreen, RedirectedOutputGoesToHandleOneInDosForm) {
+    start({false, true});
+    mark_screen();
+    print_line(TextString("abc"));
+    write_char(0x09);
+    write_char('x');
+    write_char(0x00);
+    write_char(0x0A);
+    EXPECT_EQ(host.output, "abc\r\n\tx\r\n");
+    EXPECT_EQ(row_text(1), std::string(80, '#')) << "nothing reaches the screen";
+    clear_screen();
+    EXPECT_EQ(row_text(1), "") << "clear still acts on the screen";
+}
+
+TEST_F(TextScreen, RedirectedColumnDecidesTheItemRule) {
+    start({false, true});
+    write_text(TextString(std::string(75, 'a')));
+    EXPECT_EQ(cursor_column(), 76);
+    print_text(TextString("0123456789"));
+    EXPECT_EQ(host.output, std::string(75, 'a') + "\r\n0123456789");
+    write_char(0x09);
+    EXPECT_EQ(cursor_column(), 17);
+}
+
+TEST_F(TextScreen, FastPathAndBytePathGiveTheSameScreen) {
+    at(6, 70);
+    write_text(TextString("0123456789"));   // one block: ends on column 79
+    at(7, 75);
+    write_text(TextString("0123456789"));   // past the row: byte by byte, wraps
+    EXPECT_EQ(row_text(6).substr(69), "0123456789");
+    EXPECT_EQ(row_text(7).substr(74), "012345");
+    EXPECT_EQ(row_text(8), "6789");
+    EXPECT_EQ(s().cursor, (CursorPosition{8, 5}));
+}
+
+}  // namespace
