@@ -231,7 +231,7 @@ size_t skip_field_blanks(const uint8_t* line, size_t i) {
     return i;
 }
 
-void write_message(uint16_t key) {
+void echo_message(uint16_t key) {
     const uint8_t* text = find_message(key);
     for (; text != nullptr && *text != 0; ++text) write_char(*text);
 }
@@ -315,10 +315,10 @@ ConvertedField convert_field(const uint8_t* line, size_t position) {
 void redo_entry(std::optional<ErrorCode> code) {
     if (code) {
         end_line();
-        write_message(static_cast<uint16_t>(message_key_of_error + *code));
+        echo_message(static_cast<uint16_t>(message_key_of_error + *code));
     }
     end_line();
-    write_message(error_code::redo_from_start);
+    echo_message(error_code::redo_from_start);
     end_line();
 }
 

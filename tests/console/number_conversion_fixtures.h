@@ -12,6 +12,7 @@
 #include "console/text_screen.h"
 #include "lifecycle/arithmetic.h"
 #include "lifecycle/process.h"
+#include "lifecycle/run_time_errors.h"
 #include "pc/pc.h"
 #include "pc/scripted_host.h"
 
@@ -54,6 +55,7 @@ struct ScreenMachine {
     ScreenMachine() {
         pc = std::make_unique<StandInPc>(settings, host);
         attach_process(*pc, pc->load_process());
+        reset_run_time_errors();
         reset_text_screen();
         reset_display_adapter();
         start_screen();
