@@ -1,18 +1,22 @@
 // dmsconv: degrees, minutes and seconds to decimal degrees.
-#include <signal.h>
+#include <cstdio>
+#include <cstring>
 
 #include "lifecycle/lifecycle.h"
 #include "pc/pc.h"
 #include "pc/terminal_host.h"
 
 int main() {
-    // A closed pipe on standard output is a failing write that the DOS
-    // kernel reports, not a death that would leave the terminal raw.
-    signal(SIGPIPE, SIG_IGN);
     TerminalHost host;
     StandInPc pc(host.settings(), host);
     host.attach(pc);
     int exit_code = run_process(pc, start_program);
     host.give_back();
+    // Output that never arrived must not pass for success: say so where the
+    // user can see it, and fail.
+    if (int error = pc.dos().output_failure(); error != 0) {
+        std::fprintf(stderr, "dmsconv: standard output: %s\n", std::strerror(error));
+        if (exit_code == 0) exit_code = 1;
+    }
     return exit_code;
 }

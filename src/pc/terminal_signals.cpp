@@ -116,7 +116,7 @@ void install() {
     set_handler(SIGWINCH, on_resize, SA_RESTART);
     set_handler(SIGTSTP, on_stop, SA_RESTART);
     for (int s : {SIGTERM, SIGHUP, SIGQUIT}) set_handler(s, on_end, 0);
-    for (int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) set_handler(s, on_crash, SA_RESETHAND);
+    for (int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGPIPE}) set_handler(s, on_crash, SA_RESETHAND);
 }
 
 int wake_fd() { return state.wake_read; }

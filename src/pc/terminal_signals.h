@@ -9,7 +9,9 @@
 //                            (also after SIGSTOP, which cannot be caught)
 //   SIGWINCH                 an event: redraw
 //   SIGSEGV, SIGBUS, SIGFPE, give back, then die of the signal as if no
-//   SIGILL, SIGABRT          handler had been there
+//   SIGILL, SIGABRT, SIGPIPE handler had been there (a closed pipe on
+//                            standard output ends the program as it ends
+//                            any Unix program)
 //
 // Events go through a self-pipe, so a poll(2) on wake_fd() wakes for them.
 #pragma once
