@@ -222,6 +222,25 @@ void TerminalRenderer::scrolled(const ScrollEvent& e) {
     }
 }
 
+void TerminalRenderer::bridge_gap(const ScreenImage& image, int row, int column) {
+    // A few cells short of the cell to draw on the same row, writing the
+    // cells between again (unchanged, in the pen already set) is shorter
+    // than a cursor move.
+    constexpr int widest_gap = 4;
+    if (cursor_row_ != row || cursor_column_ < 0 || cursor_column_ >= column || column - cursor_column_ > widest_gap ||
+        !pen_known_)
+        return;
+    size_t row_start = static_cast<size_t>(row) * columns_;
+    for (int c = cursor_column_; c < column; ++c) {
+        size_t i = row_start + static_cast<size_t>(c);
+        if (!written_[i] || shown_[i] != image.cells[i] || !(pen_for(static_cast<uint8_t>(image.cells[i] >> 8)) == pen_))
+            return;
+    }
+    for (int c = cursor_column_; c < column; ++c)
+        pending_ += cp437_glyph(static_cast<uint8_t>(image.cells[row_start + static_cast<size_t>(c)]));
+    cursor_column_ = column;
+}
+
 void TerminalRenderer::move_to(int row, int column) {
     if (cursor_row_ == row && cursor_column_ == column) return;
     pending_ += param(caps_.cup, row, column);
@@ -321,6 +340,7 @@ std::string TerminalRenderer::present(const ScreenImage& image) {
                 written_[i] = 1;
             }
             if (shown_[i] == want) continue;
+            bridge_gap(image, r, c);
             move_to(r, c);
             set_pen(static_cast<uint8_t>(want >> 8));
             pending_ += cp437_glyph(static_cast<uint8_t>(want));

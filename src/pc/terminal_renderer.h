@@ -72,6 +72,7 @@ private:
 
     void reset_geometry(const ScreenImage& image);
     void clear_terminal(uint8_t attribute);
+    void bridge_gap(const ScreenImage& image, int row, int column);
     void move_to(int row, int column);
     void set_pen(uint8_t attribute);
     Pen pen_for(uint8_t attribute) const;

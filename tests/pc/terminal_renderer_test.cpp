@@ -84,6 +84,16 @@ TEST_F(TerminalRendering, ColourChangesSendOnlyWhatChanged) {
               "a\x1b[93mb\x1b[44mc\x1b[5md\x1b[m\x1b[93m\x1b[44me");
 }
 
+TEST_F(TerminalRendering, ShortRunOfUnchangedCellsIsWrittenAgainInsteadOfAMove) {
+    start_cleared();
+    put(image, 11, 0, "Hit any key", 0x07);
+    EXPECT_EQ(renderer.present(image), "\x1b[12;1HHit any key");
+    put(image, 11, 0, "Hit     kay", 0x07);  // the unchanged k between is written again
+    EXPECT_EQ(renderer.present(image), "\x1b[12;5H    ka");
+    put(image, 11, 0, "Xit     kaX", 0x07);  // nine cells between: a move is shorter
+    EXPECT_EQ(renderer.present(image), "\x1b[12;1HX\x1b[12;11HX");
+}
+
 TEST_F(TerminalRendering, TrueColourSendsTheExactVgaColours) {
     caps.truecolour = true;
     TerminalRenderer truecolour(caps, 25, 80);
