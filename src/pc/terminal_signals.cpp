@@ -162,7 +162,15 @@ void set_restore_sequence(const std::string& bytes) {
 
 void give_back() {
     if (state.tty < 0) return;
-    if (state.raw && in_foreground()) {
+    // Also from the background: when Ctrl-Z stops the whole job, the shell
+    // may take the terminal before this runs. With SIGTTOU blocked the
+    // modes are set (and the bytes written, even under stty tostop) rather
+    // than the program being stopped.
+    sigset_t ttou{}, before{};
+    sigemptyset(&ttou);
+    sigaddset(&ttou, SIGTTOU);
+    sigprocmask(SIG_BLOCK, &ttou, &before);
+    if (state.raw) {
         tcsetattr(state.tty, TCSANOW, &state.found);
         state.raw = 0;
     }
@@ -171,6 +179,7 @@ void give_back() {
         auto current = static_cast<size_t>(state.restore_current);
         write_all(state.tty, state.restore[current].data(), state.restore_length[current]);
     }
+    sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 }  // namespace terminal_signals

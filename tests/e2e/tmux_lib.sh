@@ -65,11 +65,25 @@ give_up() {
 # lands in $tmp/pid, its exit status in $tmp/rc, the terminal modes before
 # and after in $tmp/before and $tmp/after. Raw output goes to $tmp/raw.
 run_program() {
+    tmux_cmd pipe-pane  # closes the pipe of a run before
     rm -f "$tmp/pid" "$tmp/rc" "$tmp/before" "$tmp/after" "$tmp/raw"
-    tmux_cmd pipe-pane -o "cat >> '$tmp/raw'"
+    tmux_cmd pipe-pane "cat >> '$tmp/raw'"
     tmux_cmd send-keys "ulimit -c 0; stty -g > before; sh -c 'echo \$\$ > pid; exec \"$bin\"' ${1:-}; echo \$? > rc; stty -g > after; echo DONE" Enter
     wait_until test -s "$tmp/pid" || give_up "the program did not start"
     pid=$(cat "$tmp/pid")
+}
+
+# run_program_job: as run_program, but the program and the commands after
+# it are one job of the pane's shell (one process group, $pgid), so that the
+# job stops and continues as a whole, as with Ctrl-Z and fg.
+run_program_job() {
+    tmux_cmd pipe-pane
+    rm -f "$tmp/pid" "$tmp/rc" "$tmp/before" "$tmp/after" "$tmp/raw"
+    tmux_cmd pipe-pane "cat >> '$tmp/raw'"
+    tmux_cmd send-keys "stty -g > before; sh -c 'sh -c \"echo \\\$\\\$ > pid; exec \\\"$bin\\\"\"; echo \$? > rc; stty -g > after'; echo DONE" Enter
+    wait_until test -s "$tmp/pid" || give_up "the program did not start"
+    pid=$(cat "$tmp/pid")
+    pgid=$(ps -o pgid= -p "$pid" | tr -d ' ')
 }
 
 # wait_end NAME: the program ended; its status is in $status.
