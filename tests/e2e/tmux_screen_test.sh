@@ -20,8 +20,9 @@ dialogue() {  # WIDTH HEIGHT GOLDEN PROMPT-ROW
     head -n 23 "$tmp/screen" | diff "$golden/$3" - > "$tmp/diff" || { failed "$1x$2: screen differs"; cat "$tmp/diff"; }
     # Yellow (bright) title and prompts, light grey label, on black.
     tmux_cmd capture-pane -p -e > "$tmp/colours"
-    grep -q "$(printf '\033')\[93m          CONVERSION DE COORDENADAS" "$tmp/colours" || failed "$1x$2: title not yellow"
-    grep -q "$(printf '\033')\[93m          Grados...... 45" "$tmp/colours" || failed "$1x$2: prompt not yellow"
+    grep -q "$(printf '\033')\\[93m *CONVERSION DE COORDENADAS" "$tmp/colours" || failed "$1x$2: title not yellow"
+    grep -q "$(printf '\033')\\[93m *Grados...... 45" "$tmp/colours" || failed "$1x$2: prompt not yellow"
+    grep -q "$(printf '\033')\\[37m *Valores angulares:" "$tmp/colours" || failed "$1x$2: label not light grey"
     tmux_cmd send-keys Enter
     wait_end "$1x$2"
     expect_eq "$1x$2 exit status" 0 "$status"
