@@ -172,9 +172,9 @@ DecimalForm to_decimal_form(Single value) {
     ExtendedReal y;
     {
         ConversionControl control;
-        y = multiply_by_power_of_ten(fp_load_single(Single{magnitude}), -k);
+        y = multiply_by_power_of_ten(extended_of_single(Single{magnitude}), -k);
         // 5. A y rounded up to (almost) 1 is taken down one decade.
-        if (fp_compare(y, one_less_bias) >= 0) {
+        if (extended_at_least(y, one_less_bias)) {
             y = fp_mul(y, power_table(PowerHalf::Reciprocal)[0]);
             ++k;
         }

@@ -15,6 +15,7 @@
 #include "console/numeric_entry.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <vector>
 
@@ -31,7 +32,8 @@ constexpr int significant_digits = 18;
 constexpr int exponent_saturation = 32767;
 constexpr int lowest_power = -346;
 constexpr int highest_power = 314;
-constexpr uint64_t largest_double_bits = 0x7FEFFFFFFFFFFFFF;  // 2^1024 - 2^971
+// The largest finite double, 2^1024 - 2^971, in the 80-bit format.
+constexpr ExtendedReal largest_double = {0xFFFFFFFFFFFFF800, 0x43FE};
 constexpr uint64_t double_sign_bit = 0x8000000000000000;
 
 constexpr uint16_t message_key_of_error = 0x1000;
@@ -59,7 +61,15 @@ struct ScanText {
     uint8_t at(size_t i) const { return i < limit ? line[i] : 0; }
 };
 
-uint64_t double_bits_of_int(int64_t value) { return fp_store_double(fp_load_int64(value)); }
+// A 32-bit integer as a double: exact, so built from the integer's bits.
+uint64_t double_bits_of_int(int32_t value) {
+    if (value == 0) return 0;
+    uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(static_cast<int64_t>(value)) : static_cast<uint64_t>(value);
+    int leading = std::countl_zero(magnitude);
+    uint64_t fraction = (magnitude << leading << 1) >> 12;  // the bits below the leading 1
+    uint64_t field = static_cast<uint64_t>(1023 + 63 - leading);
+    return (value < 0 ? double_sign_bit : 0) | (field << 52) | fraction;
+}
 
 // Integer part of a plain integer in 32-bit arithmetic.
 void judge_plain_integer(NumberScan& scan, uint64_t magnitude, bool fits_32_bits) {
@@ -176,7 +186,7 @@ ScannedNumber scan_decimal(const uint8_t* line, size_t position) {
     ExtendedReal magnitude = scale_decimal(m, k);
 
     // 7. To a double, or overflow.
-    if (fp_compare(magnitude, fp_load_double(largest_double_bits)) >= 0) {
+    if (extended_at_least(magnitude, largest_double)) {
         scan.overflow = true;
         return result;
     }
@@ -255,8 +265,8 @@ public:
 }  // namespace
 
 ExtendedReal scale_decimal(uint64_t m, int k) {
-    // M < 2^63, so the load is exact.
-    return multiply_by_power_of_ten(fp_load_int64(static_cast<int64_t>(m)), k);
+    // 1. x = M, exact.
+    return multiply_by_power_of_ten(extended_of_integer(m), k);
 }
 
 ScannedNumber scan_number(const uint8_t* line, size_t position, int radix) {
@@ -302,7 +312,7 @@ ConvertedField convert_field(const uint8_t* line, size_t position) {
     // 5, 6. Overflow, then the store to a Single (which may overflow too).
     if (scan.overflow) raise_error(error_code::overflow);
     ConvertedField field;
-    field.value = store_single(fp_load_double(scan.value_bits));
+    field.value = store_single(extended_of_double(scan.value_bits));
     arithmetic_wait();
 
     // 7. The terminator.
