@@ -124,7 +124,10 @@ constexpr ExtendedReal one_less_bias = {0xFFFFFFFFFFFFFC66, 0x3FFE};
 // The bias 922 x 2^-64 in units of 2^-72.
 constexpr uint64_t bias_in_72_bit_units = 922u << 8;
 
-constexpr uint64_t low_36_bits = (uint64_t{1} << 36) - 1;
+constexpr uint64_t ten_to_the_16 = 10000000000000000;
+
+// 128-bit unsigned arithmetic for the fixed-point fraction.
+__extension__ typedef unsigned __int128 Unsigned128;
 
 DecimalForm special_form(uint32_t bits) {
     DecimalForm form;
@@ -181,24 +184,26 @@ DecimalForm to_decimal_form(Single value) {
         arithmetic_wait();
     }
 
-    // 6. y as a 72-bit fraction (two 36-bit halves), plus the bias.
+    // 6. y as a fraction of 72 bits, plus the bias.
     // y = significand x 2^(e - 63), so y x 2^72 = significand x 2^(e + 9);
-    // with 0.1 <= y < 1, e lies in -4..-1.
+    // with 0.1 <= y < 1, e lies in -4..-1 and nothing is lost.
     int e = static_cast<int>(y.sign_exponent & 0x7FFF) - 16383;
     int shift = e + 9;
-    uint64_t high = y.significand >> (36 - shift);
-    uint64_t low = (shift >= 0 ? y.significand << shift : y.significand >> -shift) & low_36_bits;
-    low += bias_in_72_bit_units;
-    high += low >> 36;
-    low &= low_36_bits;
+    Unsigned128 fraction = shift >= 0 ? Unsigned128{y.significand} << shift : Unsigned128{y.significand} >> -shift;
+    fraction += bias_in_72_bit_units;
 
-    // 7. Sixteen digits, each the integer part of ten times the fraction.
-    for (int i = 0; i < DecimalForm::max_digits; ++i) {
-        low *= 10;
-        high = high * 10 + (low >> 36);
-        low &= low_36_bits;
-        form.digits[i] = static_cast<char>('0' + (high >> 36));
-        high &= low_36_bits;
+    // 7. Sixteen digits, each the integer part of ten times the remaining
+    // fraction. Taken one by one, they are the decimal digits of
+    // floor(fraction x 10^16 / 2^72), which is computed at once (the product
+    // stays below 2^126), then split into two halves of eight digits.
+    uint64_t sixteen_digits = static_cast<uint64_t>((fraction * ten_to_the_16) >> 72);
+    uint32_t upper = static_cast<uint32_t>(sixteen_digits / 100000000);
+    uint32_t lower = static_cast<uint32_t>(sixteen_digits % 100000000);
+    for (int i = 7; i >= 0; --i) {
+        form.digits[i] = static_cast<char>('0' + upper % 10);
+        form.digits[i + 8] = static_cast<char>('0' + lower % 10);
+        upper /= 10;
+        lower /= 10;
     }
 
     // 8. Trailing zeros dropped.

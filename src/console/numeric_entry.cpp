@@ -15,6 +15,7 @@
 #include "console/numeric_entry.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <vector>
@@ -44,6 +45,24 @@ bool is_field_blank(uint8_t c) { return c == ' ' || c == 0x09 || c == 0x0A; }
 bool is_number_blank(uint8_t c) { return is_field_blank(c) || c == 0x0D; }
 bool is_decimal_digit(uint8_t c) { return c >= '0' && c <= '9'; }
 uint8_t upper(uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 'a' + 'A') : c; }
+
+// What a byte is to the decimal scan: one table lookup per byte.
+enum class DecimalByte : uint8_t { Other, Digit, Blank, Point };
+constexpr std::array<DecimalByte, 256> decimal_bytes = [] {
+    std::array<DecimalByte, 256> table{};
+    for (int c = '0'; c <= '9'; ++c) table[static_cast<size_t>(c)] = DecimalByte::Digit;
+    for (int c : {0x20, 0x09, 0x0A, 0x0D}) table[static_cast<size_t>(c)] = DecimalByte::Blank;
+    table['.'] = DecimalByte::Point;
+    return table;
+}();
+
+// 10^n for padding M to 18 digits.
+constexpr std::array<uint64_t, 19> integer_powers_of_ten = [] {
+    std::array<uint64_t, 19> table{};
+    table[0] = 1;
+    for (size_t n = 1; n < table.size(); ++n) table[n] = table[n - 1] * 10;
+    return table;
+}();
 
 // The digit's value in the radix, or -1.
 int radix_digit(uint8_t c, int radix) {
@@ -107,43 +126,41 @@ ScannedNumber scan_decimal(const uint8_t* line, size_t position) {
     bool any_digit = false;
     bool non_zero = false;
     uint64_t int_magnitude = 0;  // the same digits as a plain integer
-    bool int_fits_32_bits = true;
-    for (;;) {
-        skip_blanks();
+    // Beyond 2^32 the plain-integer reading has failed; the count stops there.
+    constexpr uint64_t past_32_bits = uint64_t{1} << 32;
+    for (;; ++i) {
         uint8_t c = text.at(i);
-        if (is_decimal_digit(c)) {
-            ++i;
+        DecimalByte kind = decimal_bytes[c];
+        if (kind == DecimalByte::Blank) continue;
+        if (kind == DecimalByte::Digit) {
             any_digit = true;
             unsigned digit = c - '0';
-            if (!point && int_fits_32_bits) {
-                int_magnitude = int_magnitude * 10 + digit;
-                int_fits_32_bits = int_magnitude <= UINT32_MAX;
-            }
+            if (!point) int_magnitude = std::min(int_magnitude * 10 + digit, past_32_bits);
             if (!non_zero && digit == 0) {
-                if (point) ++zeros_after_point;
+                zeros_after_point += point;
                 continue;
             }
             non_zero = true;
-            if (!point) ++digits_before_point;
+            digits_before_point += !point;
             if (collected < significant_digits) {
                 m = m * 10 + digit;
                 ++collected;
             }
             continue;
         }
-        if (c == '.' && !point) {
+        if (kind == DecimalByte::Point && !point) {
             point = true;
-            ++i;
             continue;
         }
         // A second point ends the number; it is part of it only when no
         // digit came before.
-        if (c == '.' && !any_digit) {
+        if (kind == DecimalByte::Point && !any_digit) {
             second_point = true;
             ++i;
         }
         break;
     }
+    bool int_fits_32_bits = int_magnitude < past_32_bits;
 
     // 3. Exponent: E or D, an optional sign, digits (saturating).
     int exponent = 0;
@@ -179,7 +196,7 @@ ScannedNumber scan_decimal(const uint8_t* line, size_t position) {
     if (!non_zero) return result;
 
     // 6. M padded to 18 digits, scaled by 10^k.
-    for (int d = collected; d < significant_digits; ++d) m *= 10;
+    m *= integer_powers_of_ten[static_cast<size_t>(significant_digits - collected)];
     int p = -significant_digits + digits_before_point - zeros_after_point;
     int k = std::clamp(exponent + p, lowest_power, highest_power);
     ConversionControl control;
