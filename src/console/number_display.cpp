@@ -59,7 +59,7 @@ constexpr std::array<uint32_t, decade_count> decade_thresholds = {
 };
 // clang-format on
 
-// 1 - 922 x 2^-64: at or above it, y would carry into a 17th digit place.
+// 1 - 922 x 2^-64: at or above it, y plus the bias would reach 1.
 constexpr ExtendedReal one_less_bias = {0xFFFFFFFFFFFFFC66, 0x3FFE};
 // The bias 922 x 2^-64 in units of 2^-72.
 constexpr uint64_t bias_in_72_bit_units = 922u << 8;

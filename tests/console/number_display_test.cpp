@@ -197,6 +197,16 @@ TEST_P(NumberDisplay, ExpansionCutsSixteenDigitsAfterTheBias) {
     EXPECT_EQ(to_decimal_form(Single{0xC0000000}).sign, '-');
 }
 
+TEST_P(NumberDisplay, ExpansionKeepsTheControlWordOfItsCaller) {
+    // A 24-bit significand rounded toward zero, all exceptions masked: the
+    // expansion still works at 64 bits, to nearest, and gives the word back.
+    constexpr ArithmeticControl truncating = 0x1C3F;
+    set_arithmetic_control(truncating);
+    EXPECT_EQ(to_decimal_form(Single{0x7F7FFFFF}).digit_text(), "3402823466385289");
+    EXPECT_EQ(to_decimal_form(Single{0x00000001}).digit_text(), "1401298464324817");
+    EXPECT_EQ(arithmetic_control(), truncating);
+}
+
 TEST(NumberDisplaySteps, EighthDigitAloneDecidesTheRounding) {
     struct Case {
         const char* digits;
