@@ -279,6 +279,34 @@ TEST_F(LineEntry, EditsAcrossTheRowEndRedrawBothRows) {
     EXPECT_EQ(after.cursor_column, 1);
 }
 
+// Enter moves to the end of the entry, so the line end follows its last row
+// even when Enter is pressed on an earlier one.
+TEST_F(LineEntry, LineEndFollowsTheWholeEntry) {
+    const struct {
+        const char* why;
+        std::string typed;
+        std::vector<uint16_t> keys;
+        CursorPosition after;
+    } cases[] = {
+        {"Enter on the first of two rows", "123456789012345", {key::home, key::enter}, {7, 1}},
+        {"Enter at the end", "123456789012345", {key::enter}, {7, 1}},
+        {"entry up to the last column", "1234567890", {key::left, key::left, key::enter}, {7, 1}},
+        {"entry on one row", "12345", {key::home, key::enter}, {6, 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        start_entry();
+        set_cursor({5, 1});
+        press_text(c.typed);
+        press(c.keys);
+        Single target = {0};
+        input_number(TextString(std::string(69, '.') + " "), {}, target);
+        EXPECT_EQ(screen_state().cursor, c.after);
+        EXPECT_EQ(row_text(5).substr(70), c.typed.substr(0, 10));
+        EXPECT_EQ(row_text(6), c.typed.size() > 10 ? c.typed.substr(10) : "");
+    }
+}
+
 TEST_F(LineEntry, BothStreamsRedirectedEchoNothingAndWriteTheEntryOnceAtEnter) {
     start_entry({true, true});
     host.input = "ab\x08" "c\x01\xff\r";
