@@ -21,6 +21,7 @@ struct EditorWait {
     unsigned bells = 0;
     int cursor_row = 0, cursor_column = 0;  // the BIOS cursor, 1-based
     uint16_t cursor_shape = 0;
+    std::string key_row;  // the function-key line, row 25
 };
 
 class LineEntryFixture : public ConsoleFixture {
@@ -80,7 +81,7 @@ private:
         VideoBios::View v = f.pc->video().view();
         f.waits.push_back({std::string(reinterpret_cast<const char*>(line.text), line.length), line.cursor,
                            line.insert_mode, line.pending_count, f.host.bells, v.cursor_row + 1, v.cursor_column + 1,
-                           v.cursor_shape});
+                           v.cursor_shape, f.row_text(25)});
     }
 };
 

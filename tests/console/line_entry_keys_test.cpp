@@ -314,7 +314,7 @@ TEST_F(LineEntryKeys, RedirectedByte14hTogglesTheKeyLine) {
     host.input = "7\x14";
     run_to_exit([] { read_entry_line(); });
     EXPECT_EQ(waits.back().text, "7");
-    EXPECT_EQ(row_text(25).substr(0, 9), "1       2");
+    EXPECT_EQ(waits.back().key_row.substr(0, 9), "1       2");
 }
 
 }  // namespace
