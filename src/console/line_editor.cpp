@@ -210,7 +210,6 @@ void home() {
     redraw_from(old_cursor, old_cursor, l.length);
 }
 
-void end() { move_to_end(); }
 
 void left() {
     EditLine& l = line();
@@ -255,7 +254,7 @@ struct EditAction {
 };
 // clang-format off
 constexpr EditAction edit_actions[] = {
-    // code  insert mode             action          keys
+    // code insert mode          action          keys
     {0x0D, InsertRule::TurnsOff, finish_line},   // Enter, Ctrl-M
     {0x08, InsertRule::Keeps,    backspace},     // Backspace, Ctrl-H
     {0x7F, InsertRule::Keeps,    delete_char},   // Del
@@ -263,7 +262,7 @@ constexpr EditAction edit_actions[] = {
     {0x15, InsertRule::TurnsOff, erase_entry},   // Esc, Ctrl-U
     {0x05, InsertRule::TurnsOff, erase_to_end},  // Ctrl-E, Ctrl-End
     {0x0B, InsertRule::TurnsOff, home},          // Home, Ctrl-K
-    {0x0E, InsertRule::TurnsOff, end},           // End, Ctrl-N
+    {0x0E, InsertRule::TurnsOff, move_to_end},   // End, Ctrl-N
     {0x1D, InsertRule::TurnsOff, left},          // Left, Ctrl-]
     {0x1C, InsertRule::TurnsOff, right},         // Right, Ctrl-backslash
     {0x02, InsertRule::TurnsOff, word_left},     // Ctrl-Left, Ctrl-B

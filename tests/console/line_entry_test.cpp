@@ -226,6 +226,7 @@ TEST_F(LineEntry, EntryOverTwoRowsKeepsItsCellsAndCursorThroughMoves) {
         {"Ctrl-Right", key::ctrl_right, 15, 6, 6},
     };
     start_entry();
+    watched_rows = {5, 6, 7};
     prompt_at(5, 1, prompt);
     press_text("abcdefghijklmno");
     for (const auto& s : steps) press({s.code});
@@ -239,10 +240,8 @@ TEST_F(LineEntry, EntryOverTwoRowsKeepsItsCellsAndCursorThroughMoves) {
         EXPECT_EQ(w.cursor, steps[i].cursor);
         EXPECT_EQ(w.cursor_row, steps[i].row);
         EXPECT_EQ(w.cursor_column, steps[i].column);
+        EXPECT_EQ(w.rows, (std::vector<std::string>{prompt + "abcdefghij", "klmno", ""}));
     }
-    EXPECT_EQ(row_text(5), prompt + "abcdefghij");
-    EXPECT_EQ(row_text(6), "klmno");
-    EXPECT_EQ(row_text(7), "");
 }
 
 TEST_F(LineEntry, EditsAcrossTheRowEndRedrawBothRows) {
