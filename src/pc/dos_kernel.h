@@ -33,6 +33,7 @@ public:
     // Output to a redirected handle 1 that could not be written (the errno
     // of the first failure; 0 when all of it arrived).
     int output_failure() const { return output_failure_; }
+    bool ended_through_int20() const { return ended_through_int20_; }
     // Hands what the host buffered to its destination; a failure counts as
     // lost output. `raise` makes it a critical error as a device write would.
     void flush_standard_output(bool raise);
@@ -62,7 +63,9 @@ private:
     uint16_t environment_segment_ = 0;
     uint16_t block_end_ = 0;
     uint16_t extended_error_ = 0;
+    HandleKind handle_kinds_[2] = {HandleKind::Console, HandleKind::Console};
     int output_failure_ = 0;
+    bool ended_through_int20_ = false;
     bool lf_owed_ = false;  // a lone LF was delivered as CR; LF comes next
     bool after_cr_ = false;
     uint16_t key_owed_ = 0;  // the scan code of an extended key read by 07h

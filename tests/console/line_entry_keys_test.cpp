@@ -311,10 +311,10 @@ TEST_F(LineEntryKeys, RedirectedLineFeedAfterEnterDoesNothing) {
 TEST_F(LineEntryKeys, RedirectedByte14hTogglesTheKeyLine) {
     start_entry({true, false});
     prompt_at(5, 1, "P> ");
-    host.input = "7\x14";
-    run_to_exit([] { read_entry_line(); });
-    EXPECT_EQ(waits.back().text, "7");
-    EXPECT_EQ(waits.back().key_row.substr(0, 9), "1       2");
+    host.input = "7\x14\r";
+    EditLine line = read_entry_line();
+    EXPECT_STREQ(reinterpret_cast<const char*>(line.text), "7");
+    EXPECT_EQ(row_text(25).substr(0, 9), "1       2");
 }
 
 }  // namespace
