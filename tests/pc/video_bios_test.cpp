@@ -90,9 +90,9 @@ TEST_F(VideoBiosTest, DetectionQuestionsAnswerAsTheCardDoes) {
         SCOPED_TRACE(c.name);
         boot(c.video);
         EXPECT_EQ(bda_word(bda::equipment) & 0x30, c.equipment_bits);
-        Registers r = int10(0x1B00, 0, 0, 0);
+        Registers r;
+        r.ax = 0x1B00;
         r.es = 0x2000;
-        r.di = 0;
         pc->interrupt(0x10, r);
         EXPECT_EQ(r.al() == 0x1B, c.answers_1b);
         r = int10(0x1200, 0x0010);
