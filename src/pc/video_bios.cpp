@@ -101,6 +101,8 @@ uint8_t VideoBios::highest_page() const {
 
 // --- power-on -----------------------------------------------------------------
 
+// A monochrome display shows only the monochrome modes, and a card starts
+// only in a mode it has: other start modes become mode 7 or mode 3.
 void VideoBios::power_on() {
     uint8_t mode = settings_.start_mode;
     if (mono_display() && mode != 0x07 && mode != 0x0F) mode = 0x07;
@@ -263,12 +265,22 @@ void VideoBios::write_repeated(uint8_t page, uint8_t ch, uint8_t attribute, uint
     for (unsigned i = first; i < end; ++i) memory_.set_word(base + i * 2, static_cast<uint16_t>(ch | (attribute << 8)));
 }
 
+// AH=0Eh on the displayed page. A cursor left just past the last column
+// (a program that wrote a full row into video memory) first wraps, so the
+// character shows at the start of the next row.
 void VideoBios::teletype(uint8_t ch) {
     uint8_t page = memory_.byte(at(bda::active_page));
     uint16_t cursor = memory_.word(cursor_of(page));
     unsigned column = cursor & 0xFF, row = cursor >> 8;
     unsigned cols = columns(), row_count = rows();
     uint32_t base = page_linear(page);
+    // The whole screen scrolls with the attribute found at the cursor.
+    auto line_feed = [&] {
+        if (++row < row_count) return;
+        row = row_count - 1;
+        uint8_t fill = memory_.byte(base + (row * cols + std::min(column, cols - 1)) * 2 + 1);
+        scroll_up(0, 0, static_cast<uint8_t>(row_count - 1), static_cast<uint8_t>(cols - 1), 1, fill);
+    };
     switch (ch) {
     case 0x07:
         host_.bell();
@@ -277,23 +289,22 @@ void VideoBios::teletype(uint8_t ch) {
         column = 0;
         break;
     case 0x0A:
-        ++row;
+        line_feed();
         break;
     case 0x08:
-        if (column > 0) --column;
+        if (column > 0) column = std::min(column, cols) - 1;
         break;
     default:
+        if (column >= cols) {
+            column = 0;
+            line_feed();
+        }
         if (card_.text) memory_.set_byte(base + (row * cols + column) * 2, ch);
         if (++column >= cols) {
             column = 0;
-            ++row;
+            line_feed();
         }
         break;
-    }
-    if (row >= row_count) {
-        row = row_count - 1;
-        uint8_t fill = memory_.byte(base + (row * cols + std::min(column, cols - 1)) * 2 + 1);
-        scroll_up(0, 0, static_cast<uint8_t>(row_count - 1), static_cast<uint8_t>(cols - 1), 1, fill);
     }
     memory_.set_word(cursor_of(page), static_cast<uint16_t>((row << 8) | column));
 }

@@ -337,6 +337,13 @@ TEST_F(VideoBiosScroll, TeletypeWrapsScrollsAndRingsAtTheCursor) {
     EXPECT_EQ(pc->memory().byte(cell_at(0, 23, 0)), 'w');
     EXPECT_EQ(int10(0x0300).dx, 0x1800);
 
+    // A cursor just past the last column, as a program leaves it after a
+    // full row: the next character starts the next row.
+    int10(0x0200, 0, 0, 0x0550);
+    pc->video().teletype('n');
+    EXPECT_EQ(pc->memory().byte(cell_at(0, 6, 0)), 'n');
+    EXPECT_EQ(int10(0x0300).dx, 0x0601);
+
     int10(0x0502);  // teletype writes on the displayed page
     pc->video().teletype('p');
     EXPECT_EQ(pc->memory().byte(cell_at(2, 0, 0)), 'p');
