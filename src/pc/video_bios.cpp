@@ -102,7 +102,9 @@ uint8_t VideoBios::highest_page() const {
 // --- power-on -----------------------------------------------------------------
 
 // A monochrome display shows only the monochrome modes, and a card starts
-// only in a mode it has: other start modes become mode 7 or mode 3.
+// only in a mode it has: other start modes become mode 7 or mode 3. The
+// screen shown at start is blank; the rest of video memory stays as the
+// machine came up (zero), which spares a full clear on every start.
 void VideoBios::power_on() {
     uint8_t mode = settings_.start_mode;
     if (mono_display() && mode != 0x07 && mode != 0x0F) mode = 0x07;
@@ -117,10 +119,16 @@ void VideoBios::power_on() {
     if (settings_.card == VideoCard::Vga) card_.vga_scan_lines = settings_.start_rows == 43 ? 350 : 400;
     write_bda_card_bytes();
     install_functionality_table();
-    set_mode(mode, true);
+    set_mode(mode, false);
+    memory_.set_byte(at(bda::ega_misc), static_cast<uint8_t>(memory_.byte(at(bda::ega_misc)) & ~ega_misc_kept_memory));
     if (card_.text && settings_.start_rows != 25 && ega_class(settings_.card)) set_rows(settings_.start_rows, 8);
     select_page(settings_.start_page);
     uint8_t page = memory_.byte(at(bda::active_page));
+    if (card_.text) {
+        uint32_t base = page_linear(page);
+        uint32_t cells = static_cast<uint32_t>(columns()) * rows();
+        for (uint32_t i = 0; i < cells; ++i) memory_.set_word(base + i * 2, blank_cell);
+    }
     memory_.set_word(cursor_of(page),
                      static_cast<uint16_t>((settings_.start_cursor_row << 8) | settings_.start_cursor_column));
     set_cursor_shape(settings_.start_cursor_shape);
