@@ -1,5 +1,20 @@
 // The arithmetic unit: x87 arithmetic on 80-bit intermediates, run on the
 // host's x87 unit or in software with bit-identical results.
+//
+// Every operation rounds its exact result under the control word: precision
+// control (24, 53 or 64 significand bits, always with the full exponent range
+// of the 80-bit format), rounding control (nearest-even, down, up, toward
+// zero), and the six exception masks. Exceptions set sticky flags in the
+// status word; a masked one gets the x87's masked response, an unmasked
+// invalid operation, zero divide or overflow ends in a run-time error.
+//
+// Fault timing. In software mode a fault is raised inside the faulting
+// operation. With a coprocessor the fault is recorded (the coprocessor's
+// signal arrives through the NMI, vector 02h) and raised by the next
+// arithmetic_wait(). Every arithmetic sequence ends with a wait: store_single,
+// fp_store_double and fp_compare end with one themselves (a store ends an
+// assignment, a compare is read through the status word); a caller that ends a
+// sequence in any other way calls arithmetic_wait() itself.
 #pragma once
 
 #include <cstdint>
@@ -11,13 +26,19 @@ struct Single {
 };
 
 // The x87 80-bit format: explicit integer bit, 15-bit exponent biased by
-// 16383, sign in bit 15 of sign_exponent.
+// 16383, sign in bit 15 of sign_exponent. In memory this is exactly the
+// 10-byte x87 layout (significand first, little-endian).
 struct ExtendedReal {
     uint64_t significand = 0;
     uint16_t sign_exponent = 0;
     friend bool operator==(const ExtendedReal&, const ExtendedReal&) = default;
 };
 
+// The x87 control word:
+//   bits 0-5   exception masks (the x87_flag bits below; 1 = masked)
+//   bits 8-9   precision control: 00 24 bits, 10 53 bits, 11 64 bits
+//   bits 10-11 rounding control: 00 nearest-even, 01 down, 10 up, 11 chop
+//   bit 12     infinity control (no effect on a 387 or later)
 using ArithmeticControl = uint16_t;
 constexpr ArithmeticControl start_control_word = 0x1332;
 
@@ -29,13 +50,28 @@ constexpr uint16_t zero_divide = 0x04;
 constexpr uint16_t overflow = 0x08;
 constexpr uint16_t underflow = 0x10;
 constexpr uint16_t precision = 0x20;
+constexpr uint16_t all = 0x3F;
 }  // namespace x87_flag
+
+namespace x87_control {
+constexpr uint16_t precision_mask = 0x0300;
+constexpr uint16_t precision_24 = 0x0000;
+constexpr uint16_t precision_53 = 0x0200;
+constexpr uint16_t precision_64 = 0x0300;
+constexpr uint16_t rounding_mask = 0x0C00;
+constexpr uint16_t round_nearest = 0x0000;
+constexpr uint16_t round_down = 0x0400;
+constexpr uint16_t round_up = 0x0800;
+constexpr uint16_t round_chop = 0x0C00;
+}  // namespace x87_control
 
 // --- the unit's life ---------------------------------------------------------
 // Reads NO87 from the environment block at `environment_segment` (0: none),
 // echoes its value, chooses the engine, hooks the vectors and resets.
 void init_arithmetic(uint16_t environment_segment);
+// Empty register stack, no flags, no pending fault, control word 1332h.
 void reset_arithmetic();
+// Vectors 34h-3Eh back; with a coprocessor also 02h (and 23h if still hooked).
 void end_arithmetic();
 bool coprocessor_in_use();
 
@@ -45,20 +81,25 @@ ExtendedReal fp_load_single(Single value);
 ExtendedReal fp_load_double(uint64_t bits);
 ExtendedReal fp_load_int64(int64_t value);
 ExtendedReal fp_add(ExtendedReal a, ExtendedReal b);
+ExtendedReal fp_sub(ExtendedReal a, ExtendedReal b);  // a - b
 ExtendedReal fp_mul(ExtendedReal a, ExtendedReal b);
-ExtendedReal fp_div(ExtendedReal a, ExtendedReal b);
-// -1, 0 or 1; 2 when unordered.
+ExtendedReal fp_div(ExtendedReal a, ExtendedReal b);  // a / b
+// -1, 0 or 1; 2 when unordered. A NaN operand is an invalid operation.
 int fp_compare(ExtendedReal a, ExtendedReal b);
 uint64_t fp_store_double(ExtendedReal value);
 Single store_single(ExtendedReal value);
+// Raises a fault that the coprocessor has signalled since the last wait.
 void arithmetic_wait();
 
 ArithmeticControl arithmetic_control();
 void set_arithmetic_control(ArithmeticControl word);
+// The sticky exception flags of the status word (x87_flag bits).
+uint16_t arithmetic_flags();
 
 // --- the two engines -----------------------------------------------------------
 enum class EngineKind { Hardware, Software };
 bool engine_available(EngineKind kind);
 EngineKind engine_in_use();
-// For tests and tools: runs later operations on this engine.
+// For tests and tools: runs later operations on this engine (the hardware
+// engine in coprocessor mode, with the fault timing that goes with it).
 void select_engine(EngineKind kind);

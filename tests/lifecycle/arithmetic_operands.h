@@ -1,0 +1,226 @@
+// Random and edge operands for the differential runs of the two arithmetic
+// engines (the unit test and tools/engine_differential).
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "lifecycle/arithmetic_internal.h"
+
+namespace arithmetic_operands {
+
+// splitmix64: small, fast, and good enough to spread operands.
+struct Random {
+    uint64_t state;
+    explicit Random(uint64_t seed) : state(seed) {}
+    uint64_t next() {
+        uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
+    uint32_t below(uint32_t n) { return static_cast<uint32_t>(next() % n); }
+};
+
+inline ExtendedReal make(bool sign, uint32_t biased_exponent, uint64_t significand) {
+    return {significand, static_cast<uint16_t>((sign ? 0x8000u : 0u) | (biased_exponent & 0x7FFFu))};
+}
+
+// A significand with bit 63 set and a pattern around the rounding position
+// of one of the three precisions (or of a store): an exact tie, just below
+// or above one, an all-ones run that carries, or random bits.
+inline uint64_t edge_significand(Random& random) {
+    static constexpr int positions[] = {40, 11, 0, 39, 10};  // first dropped bit + 1: 24, 53, 64 bits
+    int keep_low = positions[random.below(5)];
+    uint64_t high = random.next() | 0x8000000000000000ull;
+    uint64_t low_mask = keep_low == 0 ? 0 : (uint64_t{1} << keep_low) - 1;
+    uint64_t half = keep_low == 0 ? 0 : uint64_t{1} << (keep_low - 1);
+    switch (random.below(8)) {
+    case 0: return (high & ~low_mask) | half;                   // exact tie
+    case 1: return (high & ~low_mask) | (half - (half ? 1 : 0));  // just below
+    case 2: return (high & ~low_mask) | half | 1;               // just above
+    case 3: return high | low_mask;                             // carries when rounded up
+    case 4: return 0xFFFFFFFFFFFFFFFFull << random.below(64);   // runs of ones
+    case 5: return 0x8000000000000000ull | (uint64_t{1} << random.below(63));
+    case 6: return 0x8000000000000000ull;
+    default: return high;
+    }
+}
+
+// Biased exponents where the formats change behaviour.
+inline uint32_t edge_exponent(Random& random) {
+    constexpr uint32_t bias = 16383;
+    static constexpr int32_t around[] = {
+        0,            // extended subnormals
+        1,            // smallest extended normal
+        32766,        // largest extended normal
+        bias - 126,   // single smallest normal
+        bias - 149,   // single smallest subnormal
+        bias + 127,   // single largest
+        bias + 128,   // single overflow
+        bias - 1022,  // double smallest normal
+        bias - 1074,  // double smallest subnormal
+        bias + 1023,  // double largest
+        bias,         // ones
+        bias + 63,    // 64-bit integers
+    };
+    int32_t e = around[random.below(12)] + static_cast<int32_t>(random.below(7)) - 3;
+    if (e < 1) e = 1;
+    if (e > 32766) e = 32766;
+    return static_cast<uint32_t>(e);
+}
+
+inline ExtendedReal special(Random& random) {
+    bool sign = (random.next() & 1) != 0;
+    uint64_t bits = random.next();
+    switch (random.below(10)) {
+    case 0: return make(sign, 0, 0);                                                  // zero
+    case 1: return make(sign, 0x7FFF, 0x8000000000000000ull);                         // infinity
+    case 2: return make(sign, 0x7FFF, 0xC000000000000000ull | (bits >> 2));           // quiet NaN
+    case 3: return make(sign, 0x7FFF, 0x8000000000000000ull | ((bits >> 2) | 1));     // signalling NaN
+    case 4: return make(sign, 0, bits >> (1 + random.below(63)));                     // denormal
+    case 5: return make(sign, 0, bits | 0x8000000000000000ull);                       // pseudo-denormal
+    case 6: return make(sign, 1 + random.below(32766), bits & 0x7FFFFFFFFFFFFFFFull); // unnormal
+    case 7: return make(sign, 0x7FFF, bits & 0x7FFFFFFFFFFFFFFFull);                  // pseudo-NaN/-infinity
+    case 8: return make(true, 0x7FFF, 0xC000000000000000ull);                         // the default NaN
+    default: return make(sign, 0, 1 + random.below(4));                               // tiniest denormals
+    }
+}
+
+// One operand: mostly finite normals, some near the format edges, some
+// special; `near` is another operand whose exponent it may follow closely
+// (for cancellation and ties in sums).
+inline ExtendedReal operand(Random& random, const ExtendedReal* near = nullptr) {
+    bool sign = (random.next() & 1) != 0;
+    uint32_t choice = random.below(16);
+    if (choice < 4) return make(sign, 1 + random.below(32766), random.next() | 0x8000000000000000ull);
+    if (choice < 9) return make(sign, edge_exponent(random), edge_significand(random));
+    if (choice < 12 && near != nullptr) {
+        int32_t e = (near->sign_exponent & 0x7FFF) + static_cast<int32_t>(random.below(140)) - 70;
+        if (random.below(2) == 0) e = (near->sign_exponent & 0x7FFF) + static_cast<int32_t>(random.below(3)) - 1;
+        if (e < 1) e = 1;
+        if (e > 32766) e = 32766;
+        uint64_t sig = random.below(2) == 0 ? near->significand ^ (uint64_t{1} << random.below(64)) : edge_significand(random);
+        return make(sign, static_cast<uint32_t>(e), sig | 0x8000000000000000ull);
+    }
+    if (choice < 14) return special(random);
+    if (choice == 14 && near != nullptr) {
+        // The same magnitude with the other sign: exact cancellation, NaN ties.
+        ExtendedReal twin = *near;
+        twin.sign_exponent = static_cast<uint16_t>(twin.sign_exponent ^ 0x8000);
+        return twin;
+    }
+    return make(sign, 1 + random.below(32766), edge_significand(random));
+}
+
+inline uint32_t single_bits(Random& random) {
+    uint32_t bits = static_cast<uint32_t>(random.next());
+    switch (random.below(6)) {
+    case 0: return bits & 0x807FFFFFu;                         // subnormal or zero
+    case 1: return (bits & 0x807FFFFFu) | 0x7F800000u;         // infinity or NaN
+    case 2: return bits & 0x80000000u;                         // zero
+    default: return bits;
+    }
+}
+
+inline uint64_t double_bits(Random& random) {
+    uint64_t bits = random.next();
+    switch (random.below(6)) {
+    case 0: return bits & 0x800FFFFFFFFFFFFFull;
+    case 1: return (bits & 0x800FFFFFFFFFFFFFull) | 0x7FF0000000000000ull;
+    case 2: return bits & 0x8000000000000000ull;
+    default: return bits;
+    }
+}
+
+// Control words: all masks set, each precision and rounding mode.
+inline uint16_t control_word(Random& random) {
+    static constexpr uint16_t precisions[] = {x87_control::precision_24, x87_control::precision_53,
+                                              x87_control::precision_64, x87_control::precision_64};
+    uint16_t rounding = static_cast<uint16_t>(random.below(4) << 10);
+    return static_cast<uint16_t>(0x103F | precisions[random.below(4)] | rounding);
+}
+
+enum class Kind { LoadSingle, LoadDouble, LoadInt64, Add, Sub, Mul, Div, Compare, StoreDouble, StoreSingle };
+inline constexpr int kind_count = 10;
+inline const char* kind_name(Kind k) {
+    static constexpr const char* names[] = {"load_single", "load_double", "load_int64", "add",          "sub",
+                                            "mul",         "div",         "compare",    "store_double", "store_single"};
+    return names[static_cast<int>(k)];
+}
+
+struct Case {
+    Kind kind = Kind::Add;
+    ExtendedReal a, b;
+    uint64_t raw = 0;  // the loaded bits
+    uint16_t control = 0x137F;
+};
+
+inline Case random_case(Random& random) {
+    Case c;
+    c.kind = static_cast<Kind>(random.below(kind_count));
+    c.control = control_word(random);
+    c.a = operand(random);
+    c.b = operand(random, &c.a);
+    switch (c.kind) {
+    case Kind::LoadSingle: c.raw = single_bits(random); break;
+    case Kind::LoadDouble: c.raw = double_bits(random); break;
+    case Kind::LoadInt64: c.raw = random.next() >> random.below(64); if (random.below(2)) c.raw = ~c.raw + 1; break;
+    default: break;
+    }
+    return c;
+}
+
+struct Outcome {
+    uint64_t value_low = 0;   // significand, or the stored bits, or the relation
+    uint16_t value_high = 0;  // sign and exponent of an extended result
+    uint16_t flags = 0;
+    friend bool operator==(const Outcome&, const Outcome&) = default;
+};
+
+inline Outcome run(EngineKind engine, const Case& c) {
+    Outcome o;
+    ExtendedReal r;
+    bool extended = true;
+    switch (c.kind) {
+    case Kind::LoadSingle: r = x87_raw::load_single(engine, static_cast<uint32_t>(c.raw), o.flags); break;
+    case Kind::LoadDouble: r = x87_raw::load_double(engine, c.raw, o.flags); break;
+    case Kind::LoadInt64: r = x87_raw::load_int64(engine, static_cast<int64_t>(c.raw), o.flags); break;
+    case Kind::Add: r = x87_raw::arithmetic(engine, x87_raw::Operation::Add, c.a, c.b, c.control, o.flags); break;
+    case Kind::Sub: r = x87_raw::arithmetic(engine, x87_raw::Operation::Sub, c.a, c.b, c.control, o.flags); break;
+    case Kind::Mul: r = x87_raw::arithmetic(engine, x87_raw::Operation::Mul, c.a, c.b, c.control, o.flags); break;
+    case Kind::Div: r = x87_raw::arithmetic(engine, x87_raw::Operation::Div, c.a, c.b, c.control, o.flags); break;
+    case Kind::Compare:
+        extended = false;
+        o.value_low = static_cast<uint64_t>(x87_raw::compare(engine, c.a, c.b, o.flags) + 1);
+        break;
+    case Kind::StoreDouble:
+        extended = false;
+        o.value_low = x87_raw::store_double(engine, c.a, c.control, o.flags);
+        break;
+    case Kind::StoreSingle:
+        extended = false;
+        o.value_low = x87_raw::store_single(engine, c.a, c.control, o.flags);
+        break;
+    }
+    if (extended) {
+        o.value_low = r.significand;
+        o.value_high = r.sign_exponent;
+    }
+    return o;
+}
+
+inline std::string describe(const Case& c, const Outcome& hardware, const Outcome& software) {
+    char text[320];
+    std::snprintf(text, sizeof text,
+                  "%s cw=%04X a=%04X:%016llX b=%04X:%016llX raw=%016llX | hw %04X:%016llX f=%02X | sw %04X:%016llX f=%02X",
+                  kind_name(c.kind), c.control, c.a.sign_exponent, static_cast<unsigned long long>(c.a.significand),
+                  c.b.sign_exponent, static_cast<unsigned long long>(c.b.significand),
+                  static_cast<unsigned long long>(c.raw), hardware.value_high,
+                  static_cast<unsigned long long>(hardware.value_low), hardware.flags, software.value_high,
+                  static_cast<unsigned long long>(software.value_low), software.flags);
+    return text;
+}
+
+}  // namespace arithmetic_operands
