@@ -12,7 +12,7 @@
 // use, as 0040:0063 names it.
 //
 // The status cycles with every read, so that a program waiting for either
-// retrace sees it after a few reads: of every 64 reads the last 4 fall in the
+// retrace sees it after a few reads: of every 16 reads the last 4 fall in the
 // vertical retrace, and the others alternate two reads of display time and
 // two of horizontal retrace.
 #include "pc/video_bios.h"
@@ -23,7 +23,7 @@ constexpr uint8_t status_display_disabled = 0x01;
 constexpr uint8_t status_vertical_retrace = 0x08;
 constexpr uint8_t status_hercules_no_vsync = 0x80;
 
-constexpr uint64_t frame_reads = 64;
+constexpr uint64_t frame_reads = 16;
 constexpr uint64_t vertical_retrace_reads = 4;
 constexpr uint64_t line_reads = 4;
 
