@@ -279,12 +279,12 @@ bool settle_nans(const Unpacked& a, const Unpacked& b, uint16_t& flags, Extended
     if (!is_nan(a) && !is_nan(b)) return false;
     if (a.kind == Kind::SignallingNan || b.kind == Kind::SignallingNan) raise(flags, x87_flag::invalid);
     if (is_nan(a) && is_nan(b)) {
-        // A quiet NaN wins over a signalling one; of two of a kind, the one
-        // with the larger significand; on a tie, the first operand.
-        if (a.kind != b.kind)
-            result = make_nan(a.kind == Kind::QuietNan ? a : b);
-        else
+        // The one with the larger significand (so a quiet NaN wins over a
+        // signalling one); on a tie, the positive one.
+        if (a.significand != b.significand)
             result = make_nan(b.significand > a.significand ? b : a);
+        else
+            result = make_nan(a.sign ? b : a);
     } else {
         result = make_nan(is_nan(a) ? a : b);
     }

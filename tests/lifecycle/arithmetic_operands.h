@@ -105,6 +105,12 @@ inline ExtendedReal operand(Random& random, const ExtendedReal* near = nullptr) 
         return make(sign, static_cast<uint32_t>(e), sig | 0x8000000000000000ull);
     }
     if (choice < 14) return special(random);
+    if (choice == 14 && near != nullptr) {
+        // The same magnitude with the other sign: exact cancellation, NaN ties.
+        ExtendedReal twin = *near;
+        twin.sign_exponent = static_cast<uint16_t>(twin.sign_exponent ^ 0x8000);
+        return twin;
+    }
     return make(sign, 1 + random.below(32766), edge_significand(random));
 }
 

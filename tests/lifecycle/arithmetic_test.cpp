@@ -1,0 +1,328 @@
+// The arithmetic unit as the program uses it: the formula, the overflow at
+// the store, fault delivery in both modes, and the unit's start and end.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "lifecycle/arithmetic.h"
+#include "lifecycle/lifecycle_internal.h"
+#include "lifecycle/process.h"
+#include "lifecycle/run_time_errors.h"
+#include "pc/pc.h"
+#include "pc/scripted_host.h"
+#include "support/program_run.h"
+
+namespace {
+
+// What a trapping intercept (as numeric entry sets one) receives.
+struct RaisedError {
+    ErrorCode code;
+};
+void throw_raised(ErrorCode code) { throw RaisedError{code}; }
+
+constexpr Single sixty = {0x42700000};
+constexpr Single thirty_six_hundred = {0x45610000};
+
+// degrees := (minutes / 60 + degrees) + seconds / 3600, as the dialogue
+// evaluates it.
+Single formula(Single degrees, Single minutes, Single seconds) {
+    ExtendedReal t1 = fp_div(fp_load_single(minutes), fp_load_single(sixty));
+    ExtendedReal t2 = fp_add(t1, fp_load_single(degrees));
+    ExtendedReal t3 = fp_div(fp_load_single(seconds), fp_load_single(thirty_six_hundred));
+    ExtendedReal t4 = fp_add(t2, t3);
+    Single result = store_single(t4);
+    arithmetic_wait();
+    return result;
+}
+
+constexpr ExtendedReal x(uint16_t sign_exponent, uint64_t significand) { return {significand, sign_exponent}; }
+constexpr ExtendedReal zero = x(0x0000, 0);
+constexpr ExtendedReal one = x(0x3FFF, 0x8000000000000000);
+
+std::string engine_name(const testing::TestParamInfo<EngineKind>& info) {
+    return info.param == EngineKind::Hardware ? "Coprocessor" : "Software";
+}
+
+// A stand-in PC with a process loaded and the unit started; the equipment
+// list reports a coprocessor exactly for the hardware engine. Errors are
+// trapped the way numeric entry traps them.
+class ArithmeticUnit : public testing::TestWithParam<EngineKind> {
+protected:
+    PcSettings settings;
+    ScriptedHost host;
+    std::unique_ptr<StandInPc> pc;
+
+    void SetUp() override {
+        if (!engine_available(GetParam())) GTEST_SKIP() << "no x87 unit on this host";
+        settings.coprocessor = GetParam() == EngineKind::Hardware;
+        settings.start_vectors = {{0x02, 0x5555, 0x0004}, {0x23, 0x4444, 0x0003}, {0x3E, 0x6666, 0x003E}};
+        pc = std::make_unique<StandInPc>(settings, host);
+        attach_process(*pc, pc->load_process());
+        reset_lifecycle();
+        reset_run_time_errors();
+        init_arithmetic(0);
+        set_error_intercept(throw_raised);
+    }
+
+    void TearDown() override {
+        clear_error_intercept();
+        if (pc) end_arithmetic();
+    }
+
+    // The error that `code` raises by its end (after a wait), 0 for none.
+    template <typename F>
+    ErrorCode error_of(F&& code) {
+        try {
+            code();
+            arithmetic_wait();
+        } catch (const RaisedError& e) {
+            return e.code;
+        }
+        return 0;
+    }
+};
+
+TEST_P(ArithmeticUnit, StartsOnTheEngineTheEquipmentListAllows) {
+    EXPECT_EQ(engine_in_use(), GetParam());
+    EXPECT_EQ(coprocessor_in_use(), GetParam() == EngineKind::Hardware);
+    EXPECT_EQ(arithmetic_control(), 0x1332);
+}
+
+struct FormulaCase {
+    uint32_t degrees, minutes, seconds;
+    uint32_t result;
+};
+
+// clang-format off
+const FormulaCase formula_cases[] = {
+    // degrees     minutes     seconds     result
+    {0x42340000, 0x41F00000, 0x41F00000, 0x42360889},  // 45 30 30: 45.508335
+    {0x43570000, 0x42000000, 0x42540000, 0x43578C4D},  // 215 32 53: 215.54805 (per-step single: ...4E)
+    {0x42BC0000, 0x41A00000, 0x42400000, 0x42BCB17E},  // 94 20 48: 94.346664 (per-step single: ...7F)
+    {0x00000000, 0x00000000, 0x006CE3EE, 0x000007BE},  // 0 0 1E-38: subnormal 2.777374E-42
+    {0x00000000, 0x00000000, 0x000002CA, 0x00000000},  // 0 0 1E-42: 0
+    {0xC1400000, 0x41F00000, 0x00000000, 0xC1380000},  // -12 30 0: -11.5
+    {0x7F7FFFFF, 0x749DC5AE, 0x00000000, 0x7F7FFFFF},  // 3.4028235E38 with 1E32 minutes stays finite
+    {0x80000000, 0x80000000, 0x80000000, 0x80000000},  // -0 everywhere keeps the sign
+};
+// clang-format on
+
+TEST_P(ArithmeticUnit, FormulaRoundsOnceToSingle) {
+    for (const FormulaCase& c : formula_cases) {
+        Single result = formula({c.degrees}, {c.minutes}, {c.seconds});
+        EXPECT_EQ(result.bits, c.result) << std::hex << c.degrees << " " << c.minutes << " " << c.seconds;
+    }
+}
+
+TEST_P(ArithmeticUnit, FormulaBeyondSingleRangeIsOverflow) {
+    // 3.4028235E38 + 1E33 / 60, and its negative.
+    EXPECT_EQ(error_of([] { formula({0x7F7FFFFF}, {0x76453719}, {0}); }), error_code::overflow);
+    EXPECT_EQ(error_of([] { formula({0xFF7FFFFF}, {0xF6453719}, {0}); }), error_code::overflow);
+}
+
+TEST_P(ArithmeticUnit, StoreOverflowsFromTwoTo128MinusTwoTo103) {
+    EXPECT_EQ(error_of([] { store_single(x(0x407E, 0xFFFFFF8000000000)); }), error_code::overflow);
+    EXPECT_EQ(error_of([] { store_single(x(0xC07E, 0xFFFFFF8000000000)); }), error_code::overflow);
+    Single below = {};
+    EXPECT_EQ(error_of([&] { below = store_single(x(0x407E, 0xFFFFFF7FFFFFFFFF)); }), 0);
+    EXPECT_EQ(below.bits, 0x7F7FFFFFu);
+}
+
+struct FaultCase {
+    const char* what;
+    ErrorCode error;
+    ExtendedReal (*operation)();
+};
+
+// clang-format off
+const FaultCase fault_cases[] = {
+    // what                     error                          operation
+    {"0 / 0",                  error_code::overflow,          [] { return fp_div(zero, zero); }},
+    {"1 / 0",                  error_code::division_by_zero,  [] { return fp_div(one, zero); }},
+    {"infinity - infinity",    error_code::overflow,          [] { return fp_sub(fp_load_single({0x7F800000}), fp_load_single({0x7F800000})); }},
+    {"0 * infinity",           error_code::overflow,          [] { return fp_mul(zero, fp_load_single({0x7F800000})); }},
+    {"signalling NaN loaded",  error_code::overflow,          [] { return fp_load_double(0x7FF0000000000001); }},
+    {"extended overflow",      error_code::overflow,          [] { return fp_mul(x(0x7FFE, 0x8000000000000000), x(0x4000, 0x8000000000000000)); }},
+    {"underflow is masked",    0,                             [] { return fp_mul(x(0x0001, 0x8000000000000001), x(0x3FFE, 0x8000000000000000)); }},
+    {"precision is masked",    0,                             [] { return fp_div(one, x(0x4000, 0xC000000000000000)); }},
+    {"denormal is masked",     0,                             [] { return fp_load_single({0x00000001}); }},
+};
+// clang-format on
+
+TEST_P(ArithmeticUnit, UnmaskedFaultsRaiseTheirErrors) {
+    for (const FaultCase& f : fault_cases) {
+        EXPECT_EQ(error_of([&] { f.operation(); }), f.error) << f.what;
+        reset_arithmetic();
+    }
+}
+
+TEST_P(ArithmeticUnit, FaultComesInTheOperationInSoftwareAndAtTheWaitWithACoprocessor) {
+    bool raised_inside = false;
+    try {
+        fp_div(one, zero);
+    } catch (const RaisedError& e) {
+        raised_inside = true;
+        EXPECT_EQ(e.code, error_code::division_by_zero);
+    }
+    EXPECT_EQ(raised_inside, GetParam() == EngineKind::Software);
+    if (GetParam() == EngineKind::Hardware) {
+        EXPECT_EQ(error_of([] {}), error_code::division_by_zero) << "the wait raises the recorded fault";
+        EXPECT_EQ(error_of([] {}), 0) << "and only once";
+    }
+    EXPECT_TRUE(arithmetic_flags() & x87_flag::zero_divide);
+}
+
+TEST_P(ArithmeticUnit, CoprocessorFaultArrivesThroughTheNmiVector) {
+    if (GetParam() != EngineKind::Hardware) GTEST_SKIP() << "software faults do not use the NMI";
+    int nmis = 0;
+    static int* counter = nullptr;
+    counter = &nmis;
+    FarPtr elsewhere = {0x7000, 0x0010};
+    pc->install_handler(elsewhere, [](Registers&) { ++*counter; });
+    FarPtr ours = pc->memory().vector(0x02);
+    pc->memory().set_vector(0x02, elsewhere);
+    EXPECT_EQ(error_of([] { fp_div(one, zero); }), 0) << "nothing recorded when the NMI goes elsewhere";
+    EXPECT_EQ(nmis, 1);
+    pc->memory().set_vector(0x02, ours);
+    EXPECT_EQ(error_of([] { fp_div(one, zero); }), error_code::division_by_zero);
+    EXPECT_EQ(nmis, 1);
+}
+
+TEST_P(ArithmeticUnit, TrappedFaultLeavesTheUnitUsable) {
+    set_arithmetic_control(0x1332);
+    EXPECT_EQ(error_of([] { store_single(x(0x407F, 0x8000000000000000)); }), error_code::overflow);
+    EXPECT_EQ(arithmetic_control(), 0x1332);
+    EXPECT_TRUE(arithmetic_flags() & x87_flag::overflow) << "no reset: the flag stays";
+    Single result = {};
+    EXPECT_EQ(error_of([&] { result = formula({0x43570000}, {0x42000000}, {0x42540000}); }), 0);
+    EXPECT_EQ(result.bits, 0x43578C4Du);
+}
+
+TEST_P(ArithmeticUnit, UnmaskedUnderflowCatchesExactTinyResults) {
+    // An exact subnormal single raises nothing while underflow is masked; with
+    // it unmasked, the tiny result faults although it is exact.
+    Single tiny = {};
+    EXPECT_EQ(error_of([&] { tiny = store_single(x(0x3F6A, 0x8000000000000000)); }), 0);
+    EXPECT_EQ(tiny.bits, 0x00000001u);
+    EXPECT_EQ(arithmetic_flags() & x87_flag::underflow, 0);
+    set_arithmetic_control(0x1322);
+    EXPECT_EQ(error_of([] { store_single(x(0x3F6A, 0x8000000000000000)); }), error_code::overflow);
+    EXPECT_TRUE(arithmetic_flags() & x87_flag::underflow);
+}
+
+TEST_P(ArithmeticUnit, ResetClearsFlagsAndLoadsTheStartWord) {
+    set_arithmetic_control(0x0F7F);
+    fp_div(one, x(0x4000, 0xC000000000000000));
+    EXPECT_NE(arithmetic_flags(), 0);
+    reset_arithmetic();
+    EXPECT_EQ(arithmetic_flags(), 0);
+    EXPECT_EQ(arithmetic_control(), 0x1332);
+}
+
+TEST_P(ArithmeticUnit, ControlWordSetsPrecisionAndRounding) {
+    ExtendedReal third = {};
+    set_arithmetic_control(0x1032);  // 24 bits
+    third = fp_div(one, x(0x4000, 0xC000000000000000));
+    EXPECT_EQ(third.significand, 0xAAAAAB0000000000u);
+    set_arithmetic_control(0x1F32);  // 64 bits, chop
+    third = fp_div(one, x(0x4000, 0xC000000000000000));
+    EXPECT_EQ(third.significand, 0xAAAAAAAAAAAAAAAAu);
+}
+
+TEST_P(ArithmeticUnit, VectorsPointIntoTheProgramAndComeBackAtTheEnd) {
+    for (uint8_t n = 0x34; n <= 0x3D; ++n) {
+        FarPtr v = pc->memory().vector(n);
+        EXPECT_EQ(v.segment, code_segment()) << std::hex << int{n};
+        EXPECT_GE(v.offset, 0x1000) << std::hex << int{n};
+        EXPECT_LE(v.offset, 0x10FF) << std::hex << int{n};
+    }
+    EXPECT_TRUE(pc->memory().vector(0x3E) == (FarPtr{0x6666, 0x003E})) << "3Eh is saved, not changed";
+    bool hooked = GetParam() == EngineKind::Hardware;
+    EXPECT_EQ(pc->memory().vector(0x02).segment == code_segment(), hooked);
+    EXPECT_EQ(pc->memory().vector(0x23).segment == code_segment(), hooked);
+
+    end_arithmetic();
+    for (int n = 0x34; n <= 0x3D; ++n)
+        EXPECT_TRUE(pc->memory().vector(static_cast<uint8_t>(n)) == StandInPc::builtin_vector(static_cast<uint8_t>(n)))
+            << std::hex << n;
+    EXPECT_TRUE(pc->memory().vector(0x3E) == (FarPtr{0x6666, 0x003E}));
+    EXPECT_TRUE(pc->memory().vector(0x02) == (FarPtr{0x5555, 0x0004}));
+    EXPECT_TRUE(pc->memory().vector(0x23) == (FarPtr{0x4444, 0x0003}));
+    pc.reset();
+}
+
+TEST_P(ArithmeticUnit, CtrlCUnhooksBothBeforeThePreviousHandlerRuns) {
+    if (GetParam() != EngineKind::Hardware) GTEST_SKIP() << "the hooks exist with a coprocessor only";
+    struct Seen {
+        int calls = 0;
+        FarPtr nmi, ctrl_c;
+    };
+    static Seen seen;
+    seen = {};
+    static StandInPc* machine = nullptr;
+    machine = pc.get();
+    pc->install_handler(FarPtr{0x4444, 0x0003}, [](Registers&) {
+        ++seen.calls;
+        seen.nmi = machine->memory().vector(0x02);
+        seen.ctrl_c = machine->memory().vector(0x23);
+    });
+    Registers regs;
+    pc->interrupt(0x23, regs);
+    EXPECT_EQ(seen.calls, 1);
+    EXPECT_TRUE(seen.nmi == (FarPtr{0x5555, 0x0004}));
+    EXPECT_TRUE(seen.ctrl_c == (FarPtr{0x4444, 0x0003}));
+    end_arithmetic();
+    EXPECT_TRUE(pc->memory().vector(0x02) == (FarPtr{0x5555, 0x0004})) << "no hook left behind";
+    EXPECT_TRUE(pc->memory().vector(0x23) == (FarPtr{0x4444, 0x0003}));
+    pc.reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(BothModes, ArithmeticUnit, testing::Values(EngineKind::Hardware, EngineKind::Software),
+                         engine_name);
+
+// --- NO87, through the whole program ------------------------------------------
+
+struct No87Case {
+    const char* what;
+    std::vector<std::string> environment;
+    bool coprocessor_installed;
+    const char* echo;
+    bool software;
+};
+
+// clang-format off
+const No87Case no87_cases[] = {
+    // what                         environment                         coprocessor  echo        software
+    {"no NO87",                     {"PATH=C:\\DOS"},                   true,        "",         false},
+    {"leading spaces dropped",      {"NO87= abc"},                      true,        "abc\r\n",  true},
+    {"empty value: no output",      {"NO87="},                          true,        "",         true},
+    {"only spaces: no output",      {"NO87=   "},                       true,        "",         true},
+    {"found after other entries",   {"COMSPEC=C:\\COMMAND.COM", "XNO87=1", "NO87=yes"}, true, "yes\r\n", true},
+    {"lower case not recognised",   {"no87=abc"},                       true,        "",         false},
+    {"no equals sign",              {"NO87"},                           true,        "",         false},
+    {"no coprocessor installed",    {},                                 false,       "",         true},
+};
+// clang-format on
+
+TEST(ArithmeticStart, No87EchoesItsValueAndForcesSoftware) {
+    ProgramRun reference;
+    reference.host.output_kind = HandleKind::File;
+    for (int i = 0; i < 4; ++i) reference.host.type(0x1C0D);
+    reference.run();
+
+    for (const No87Case& c : no87_cases) {
+        ProgramRun run;
+        run.settings.coprocessor = c.coprocessor_installed;
+        run.host.environment_strings = c.environment;
+        run.host.output_kind = HandleKind::File;
+        for (int i = 0; i < 4; ++i) run.host.type(0x1C0D);
+        EXPECT_EQ(run.run(), 0) << c.what;
+        EXPECT_EQ(run.host.output, c.echo + reference.host.output) << c.what;
+        bool software = c.software || !engine_available(EngineKind::Hardware);
+        EXPECT_EQ(engine_in_use() == EngineKind::Software, software) << c.what;
+    }
+}
+
+}  // namespace
