@@ -6,93 +6,136 @@ namespace x87_hardware {
 
 namespace {
 
+constexpr uint16_t all = x87_flag::all;
+
+uint16_t read_status() {
+    uint16_t status;
+    __asm__ volatile("fnstsw %0" : "=m"(status));
+    return status;
+}
+void clear_flags() { __asm__ volatile("fnclex"); }
+uint16_t read_control() {
+    uint16_t control;
+    __asm__ volatile("fnstcw %0" : "=m"(control));
+    return control;
+}
+void load_control(uint16_t control) { __asm__ volatile("fldcw %0" : : "m"(control)); }
+
 // The host runs with all six exceptions masked (bits 0-5) and bit 6 set as
 // FNINIT leaves it; precision and rounding control come from the caller.
+// With the program's 1332h this is the host's usual 037Fh.
 uint16_t host_control(uint16_t control) {
     return static_cast<uint16_t>(0x007F | (control & (x87_control::precision_mask | x87_control::rounding_mask)));
 }
 
-// The status word's exception flags; its condition codes C0 (bit 8),
-// C2 (bit 10) and C3 (bit 14) are read by compare.
-uint16_t exceptions(uint16_t status) { return static_cast<uint16_t>(status & x87_flag::all); }
+// Brackets one instruction. In exact mode the flags are cleared first if
+// any are set (FNCLEX is slow on some processors, so only then) and read
+// after it; in sticky mode neither: the flags pile up in the host's status
+// word. The host's control word is changed only when it differs, and no flag
+// is left that the host's own word would turn into a pending trap (a host
+// word with unmasked exceptions forces exact mode).
+class Bracket {
+public:
+    Bracket(uint16_t control, FlagMode mode, bool set_control)
+        : saved_(read_control()), wanted_(set_control ? host_control(control) : saved_),
+          exact_(mode == FlagMode::Exact || (saved_ & all) != all) {
+        if (exact_ && (read_status() & all)) clear_flags();
+        if (wanted_ != saved_) load_control(wanted_);
+    }
+    Bracket(const Bracket&) = delete;
+    Bracket& operator=(const Bracket&) = delete;
+
+    bool exact() const { return exact_; }
+
+    // The flags the instruction raised (none in sticky mode); `status` is
+    // the status word read after it.
+    uint16_t finish(uint16_t status) {
+        uint16_t raised = static_cast<uint16_t>(status & all);
+        if (raised & ~saved_ & all) clear_flags();
+        if (wanted_ != saved_) load_control(saved_);
+        return raised;
+    }
+    uint16_t finish() { return finish(exact_ ? read_status() : 0); }
+
+private:
+    uint16_t saved_;
+    uint16_t wanted_;
+    bool exact_;
+};
 
 // One arithmetic instruction on ST(0) = a, ST(1) = b, result in ST(0).
 // The register-to-register forms with ST(0) as destination compute
 // ST(0) op ST(1), so a is always the first operand.
-#define DMSCONV_X87_BINARY(instruction)                                                              \
-    ExtendedReal result;                                                                             \
-    uint16_t cw = host_control(control), saved = 0, status = 0;                                     \
-    __asm__ volatile("fnstcw %[saved]\n\t"                                                           \
-                     "fldcw %[cw]\n\t"                                                               \
-                     "fnclex\n\t"                                                                    \
-                     "fldt %[b]\n\t"                                                                 \
-                     "fldt %[a]\n\t" instruction " %%st(1), %%st\n\t"                                \
-                     "fstpt %[r]\n\t"                                                                \
-                     "fstp %%st(0)\n\t"                                                              \
-                     "fnstsw %[status]\n\t"                                                          \
-                     "fnclex\n\t"                                                                    \
-                     "fldcw %[saved]"                                                                \
-                     : [r] "=m"(result), [saved] "=m"(saved), [status] "=m"(status)                  \
-                     : [a] "m"(a), [b] "m"(b), [cw] "m"(cw)                                          \
-                     : "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)", "st(6)", "st(7)", "memory"); \
-    flags = static_cast<uint16_t>(flags | exceptions(status));                                      \
+#define DMSCONV_X87_BINARY(instruction)                                                               \
+    ExtendedReal result;                                                                              \
+    Bracket bracket(control, mode, true);                                                             \
+    __asm__ volatile("fldt %[b]\n\t"                                                                  \
+                     "fldt %[a]\n\t" instruction " %%st(1), %%st\n\t"                                 \
+                     "fstpt %[r]\n\t"                                                                 \
+                     "fstp %%st(0)"                                                                   \
+                     : [r] "=m"(result)                                                               \
+                     : [a] "m"(a), [b] "m"(b)                                                         \
+                     : "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)", "st(6)", "st(7)");          \
+    flags = static_cast<uint16_t>(flags | bracket.finish());                             \
     return result
 
-// A load into ST(0), stored as it stands.
-#define DMSCONV_X87_LOAD(instruction, source)                                                        \
-    ExtendedReal result;                                                                             \
-    uint16_t status = 0;                                                                             \
-    __asm__ volatile("fnclex\n\t" instruction " %[s]\n\t"                                            \
-                     "fstpt %[r]\n\t"                                                                \
-                     "fnstsw %[status]\n\t"                                                          \
-                     "fnclex"                                                                        \
-                     : [r] "=m"(result), [status] "=m"(status)                                       \
-                     : [s] "m"(source)                                                               \
-                     : "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)", "st(6)", "st(7)", "memory"); \
-    flags = static_cast<uint16_t>(flags | exceptions(status));                                      \
+// A load into ST(0), stored as it stands (FSTP m80 raises nothing).
+#define DMSCONV_X87_LOAD(instruction, source)                                                         \
+    ExtendedReal result;                                                                              \
+    Bracket bracket(0, mode, false);                                                                  \
+    __asm__ volatile(instruction " %[s]\n\t"                                                          \
+                     "fstpt %[r]"                                                                     \
+                     : [r] "=m"(result)                                                               \
+                     : [s] "m"(source)                                                                \
+                     : "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)", "st(6)", "st(7)");          \
+    flags = static_cast<uint16_t>(flags | bracket.finish());                             \
     return result
 
 // A store from ST(0) to memory under the caller's rounding control.
-#define DMSCONV_X87_STORE(instruction, target)                                                       \
-    uint16_t cw = host_control(control), saved = 0, status = 0;                                     \
-    __asm__ volatile("fnstcw %[saved]\n\t"                                                           \
-                     "fldcw %[cw]\n\t"                                                               \
-                     "fnclex\n\t"                                                                    \
-                     "fldt %[v]\n\t" instruction " %[t]\n\t"                                         \
-                     "fnstsw %[status]\n\t"                                                          \
-                     "fnclex\n\t"                                                                    \
-                     "fldcw %[saved]"                                                                \
-                     : [t] "=m"(target), [saved] "=m"(saved), [status] "=m"(status)                  \
-                     : [v] "m"(value), [cw] "m"(cw)                                                  \
-                     : "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)", "st(6)", "st(7)", "memory"); \
-    flags = static_cast<uint16_t>(flags | exceptions(status))
+#define DMSCONV_X87_STORE(instruction, target)                                                        \
+    Bracket bracket(control, mode, true);                                                             \
+    __asm__ volatile("fldt %[v]\n\t" instruction " %[t]"                                              \
+                     : [t] "=m"(target)                                                               \
+                     : [v] "m"(value)                                                                 \
+                     : "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)", "st(6)", "st(7)");          \
+    flags = static_cast<uint16_t>(flags | bracket.finish())
 
 }  // namespace
 
-// The loads do not depend on precision or rounding control; the host's
-// control word masks everything already.
-ExtendedReal load_single(uint32_t bits, uint16_t& flags) { DMSCONV_X87_LOAD("flds", bits); }
-ExtendedReal load_double(uint64_t bits, uint16_t& flags) { DMSCONV_X87_LOAD("fldl", bits); }
-ExtendedReal load_int64(int64_t value, uint16_t& flags) { DMSCONV_X87_LOAD("fildll", value); }
+uint16_t host_flags() { return static_cast<uint16_t>(read_status() & all); }
+void clear_host_flags() { clear_flags(); }
 
-ExtendedReal add(ExtendedReal a, ExtendedReal b, uint16_t control, uint16_t& flags) { DMSCONV_X87_BINARY("fadd"); }
-ExtendedReal sub(ExtendedReal a, ExtendedReal b, uint16_t control, uint16_t& flags) { DMSCONV_X87_BINARY("fsub"); }
-ExtendedReal mul(ExtendedReal a, ExtendedReal b, uint16_t control, uint16_t& flags) { DMSCONV_X87_BINARY("fmul"); }
-ExtendedReal div(ExtendedReal a, ExtendedReal b, uint16_t control, uint16_t& flags) { DMSCONV_X87_BINARY("fdiv"); }
+// The loads do not depend on precision or rounding control.
+ExtendedReal load_single(uint32_t bits, uint16_t& flags, FlagMode mode) { DMSCONV_X87_LOAD("flds", bits); }
+ExtendedReal load_double(uint64_t bits, uint16_t& flags, FlagMode mode) { DMSCONV_X87_LOAD("fldl", bits); }
+ExtendedReal load_int64(int64_t value, uint16_t& flags, FlagMode mode) { DMSCONV_X87_LOAD("fildll", value); }
 
-int compare(ExtendedReal a, ExtendedReal b, uint16_t& flags) {
+ExtendedReal add(ExtendedReal a, ExtendedReal b, uint16_t control, uint16_t& flags, FlagMode mode) {
+    DMSCONV_X87_BINARY("fadd");
+}
+ExtendedReal sub(ExtendedReal a, ExtendedReal b, uint16_t control, uint16_t& flags, FlagMode mode) {
+    DMSCONV_X87_BINARY("fsub");
+}
+ExtendedReal mul(ExtendedReal a, ExtendedReal b, uint16_t control, uint16_t& flags, FlagMode mode) {
+    DMSCONV_X87_BINARY("fmul");
+}
+ExtendedReal div(ExtendedReal a, ExtendedReal b, uint16_t control, uint16_t& flags, FlagMode mode) {
+    DMSCONV_X87_BINARY("fdiv");
+}
+
+int compare(ExtendedReal a, ExtendedReal b, uint16_t& flags, FlagMode mode) {
+    Bracket bracket(0, mode, false);
     uint16_t status = 0;
     // FCOMPP compares ST(0) = a with ST(1) = b and pops both.
-    __asm__ volatile("fnclex\n\t"
-                     "fldt %[b]\n\t"
+    __asm__ volatile("fldt %[b]\n\t"
                      "fldt %[a]\n\t"
                      "fcompp\n\t"
-                     "fnstsw %[status]\n\t"
-                     "fnclex"
+                     "fnstsw %[status]"
                      : [status] "=m"(status)
                      : [a] "m"(a), [b] "m"(b)
-                     : "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)", "st(6)", "st(7)", "memory");
-    flags = static_cast<uint16_t>(flags | exceptions(status));
+                     : "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)", "st(6)", "st(7)");
+    if (bracket.exact()) flags = static_cast<uint16_t>(flags | bracket.finish(status));
+    else bracket.finish(0);
     // C3 C2 C0: 000 greater, 001 less, 100 equal, 111 unordered.
     constexpr uint16_t c0 = 0x0100, c2 = 0x0400, c3 = 0x4000;
     if (status & c2) return 2;
@@ -100,13 +143,13 @@ int compare(ExtendedReal a, ExtendedReal b, uint16_t& flags) {
     return (status & c0) ? -1 : 1;
 }
 
-uint64_t store_double(ExtendedReal value, uint16_t control, uint16_t& flags) {
+uint64_t store_double(ExtendedReal value, uint16_t control, uint16_t& flags, FlagMode mode) {
     uint64_t bits = 0;
     DMSCONV_X87_STORE("fstpl", bits);
     return bits;
 }
 
-uint32_t store_single(ExtendedReal value, uint16_t control, uint16_t& flags) {
+uint32_t store_single(ExtendedReal value, uint16_t control, uint16_t& flags, FlagMode mode) {
     uint32_t bits = 0;
     DMSCONV_X87_STORE("fstps", bits);
     return bits;
