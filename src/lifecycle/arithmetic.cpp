@@ -82,10 +82,8 @@ void record_fault() {
     unit.signalled = 0;
 }
 
-[[noreturn]] void raise_now(ErrorCode code) { raise_error(code); }
-
 void signal_fault(uint16_t unmasked) {
-    if (unit.engine == EngineKind::Software) raise_now(fault_error(unmasked));
+    if (unit.engine == EngineKind::Software) raise_error(fault_error(unmasked));
     // The coprocessor's error line reaches the processor as the NMI.
     unit.signalled = unmasked;
     if (unit.hooks_in_place) {
@@ -405,7 +403,7 @@ void arithmetic_wait() {
     if (unit.pending_fault == 0) return;
     ErrorCode code = unit.pending_fault;
     unit.pending_fault = 0;
-    raise_now(code);
+    raise_error(code);
 }
 
 ArithmeticControl arithmetic_control() { return unit.control; }

@@ -55,7 +55,7 @@ public:
         if (wanted_ != saved_) load_control(saved_);
         return raised;
     }
-    uint16_t finish() { return finish(exact_ ? read_status() : 0); }
+    uint16_t finish() { return finish(exact_ ? read_status() : uint16_t{0}); }
 
 private:
     uint16_t saved_;
@@ -125,22 +125,21 @@ ExtendedReal div(ExtendedReal a, ExtendedReal b, uint16_t control, uint16_t& fla
 
 int compare(ExtendedReal a, ExtendedReal b, uint16_t& flags, FlagMode mode) {
     Bracket bracket(0, mode, false);
-    uint16_t status = 0;
-    // FCOMPP compares ST(0) = a with ST(1) = b and pops both.
+    bool below = false, equal = false, unordered = false;
+    // FCOMIP compares ST(0) = a with ST(1) = b into ZF, PF and CF (with the
+    // same exceptions as FCOM: any NaN is invalid), and pops one.
     __asm__ volatile("fldt %[b]\n\t"
                      "fldt %[a]\n\t"
-                     "fcompp\n\t"
-                     "fnstsw %[status]"
-                     : [status] "=m"(status)
+                     "fcomip %%st(1), %%st\n\t"
+                     "fstp %%st(0)"
+                     : "=@ccc"(below), "=@ccz"(equal), "=@ccp"(unordered)
                      : [a] "m"(a), [b] "m"(b)
                      : "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)", "st(6)", "st(7)");
-    if (bracket.exact()) flags = static_cast<uint16_t>(flags | bracket.finish(status));
-    else bracket.finish(0);
-    // C3 C2 C0: 000 greater, 001 less, 100 equal, 111 unordered.
-    constexpr uint16_t c0 = 0x0100, c2 = 0x0400, c3 = 0x4000;
-    if (status & c2) return 2;
-    if (status & c3) return 0;
-    return (status & c0) ? -1 : 1;
+    flags = static_cast<uint16_t>(flags | bracket.finish());
+    // ZF PF CF: 000 greater, 001 less, 100 equal, 111 unordered.
+    if (unordered) return 2;
+    if (equal) return 0;
+    return below ? -1 : 1;
 }
 
 uint64_t store_double(ExtendedReal value, uint16_t control, uint16_t& flags, FlagMode mode) {
