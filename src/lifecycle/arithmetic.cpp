@@ -38,9 +38,11 @@ constexpr uint16_t equipment_coprocessor = 0x0002;
 // x87 ranks them. Denormal, underflow and precision are masked by the
 // program's control word; unmasked, they count as an overflow as well.
 struct Fault {
-    uint16_t flag;        ErrorCode error;
+    uint16_t flag;
+    ErrorCode error;
 };
 constexpr Fault fault_table[] = {
+    // exception             run-time error
     {x87_flag::invalid,     error_code::overflow},
     {x87_flag::zero_divide, error_code::division_by_zero},
     {x87_flag::denormal,    error_code::overflow},
@@ -127,9 +129,14 @@ void take_host_flags() {
 #endif
 }
 
-bool marked_extended(ExtendedReal r) { return (r.sign_exponent & 0x7FFF) >= 0x7FFE; }
-bool marked_single(uint32_t bits) { return ((bits >> 23) & 0xFF) >= 0xFE; }
-bool marked_double(uint64_t bits) { return ((bits >> 52) & 0x7FF) >= 0x7FE; }
+// NaN, infinity, or the largest finite value (in any of the three
+// precisions its top 24 significand bits are ones).
+bool marked_extended(ExtendedReal r) {
+    uint16_t biased = r.sign_exponent & 0x7FFF;
+    return biased == 0x7FFF || (biased == 0x7FFE && (r.significand >> 40) == 0xFFFFFF);
+}
+bool marked_single(uint32_t bits) { return (bits & 0x7FFFFFFFu) >= 0x7F7FFFFFu; }
+bool marked_double(uint64_t bits) { return (bits & 0x7FFFFFFFFFFFFFFFull) >= 0x7FEFFFFFFFFFFFFFull; }
 
 // Runs one operation: `sticky` on the hardware engine when it serves and the
 // result bears no mark, else `exact` with its flags accounted. `subnormal`

@@ -2,6 +2,12 @@
 
 #if DMSCONV_X87_HARDWARE
 
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace x87_hardware {
 
 namespace {
@@ -26,6 +32,32 @@ void load_control(uint16_t control) { __asm__ volatile("fldcw %0" : : "m"(contro
 // With the program's 1332h this is the host's usual 037Fh.
 uint16_t host_control(uint16_t control) {
     return static_cast<uint16_t>(0x007F | (control & (x87_control::precision_mask | x87_control::rounding_mask)));
+}
+
+// An 80-bit operand in memory. Written as one 16-byte store where the host
+// has SSE2: the processor can then forward it to the 10-byte FLD, where the
+// two stores of significand and exponent would stall the load.
+struct Slot {
+    alignas(16) unsigned char bytes[16];
+};
+
+Slot slot(ExtendedReal x) {
+    Slot s;
+#if defined(__SSE2__)
+    _mm_store_si128(reinterpret_cast<__m128i*>(s.bytes),
+                    _mm_set_epi64x(static_cast<long long>(x.sign_exponent), static_cast<long long>(x.significand)));
+#else
+    std::memcpy(s.bytes, &x.significand, 8);
+    std::memcpy(s.bytes + 8, &x.sign_exponent, 2);
+#endif
+    return s;
+}
+
+ExtendedReal extended(const Slot& s) {
+    ExtendedReal x;
+    std::memcpy(&x.significand, s.bytes, 8);
+    std::memcpy(&x.sign_exponent, s.bytes + 8, 2);
+    return x;
 }
 
 // Brackets one instruction. In exact mode the flags are cleared first if
@@ -67,36 +99,37 @@ private:
 // The register-to-register forms with ST(0) as destination compute
 // ST(0) op ST(1), so a is always the first operand.
 #define DMSCONV_X87_BINARY(instruction)                                                               \
-    ExtendedReal result;                                                                              \
+    Slot result, first = slot(a), second = slot(b);                                                   \
     Bracket bracket(control, mode, true);                                                             \
     __asm__ volatile("fldt %[b]\n\t"                                                                  \
                      "fldt %[a]\n\t" instruction " %%st(1), %%st\n\t"                                 \
                      "fstpt %[r]\n\t"                                                                 \
                      "fstp %%st(0)"                                                                   \
-                     : [r] "=m"(result)                                                               \
-                     : [a] "m"(a), [b] "m"(b)                                                         \
+                     : [r] "=m"(result.bytes)                                                         \
+                     : [a] "m"(first.bytes), [b] "m"(second.bytes)                                    \
                      : "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)", "st(6)", "st(7)");          \
-    flags = static_cast<uint16_t>(flags | bracket.finish());                             \
-    return result
+    flags = static_cast<uint16_t>(flags | bracket.finish());                                          \
+    return extended(result)
 
 // A load into ST(0), stored as it stands (FSTP m80 raises nothing).
 #define DMSCONV_X87_LOAD(instruction, source)                                                         \
-    ExtendedReal result;                                                                              \
+    Slot result;                                                                                      \
     Bracket bracket(0, mode, false);                                                                  \
     __asm__ volatile(instruction " %[s]\n\t"                                                          \
                      "fstpt %[r]"                                                                     \
-                     : [r] "=m"(result)                                                               \
+                     : [r] "=m"(result.bytes)                                                         \
                      : [s] "m"(source)                                                                \
                      : "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)", "st(6)", "st(7)");          \
-    flags = static_cast<uint16_t>(flags | bracket.finish());                             \
-    return result
+    flags = static_cast<uint16_t>(flags | bracket.finish());                                          \
+    return extended(result)
 
 // A store from ST(0) to memory under the caller's rounding control.
 #define DMSCONV_X87_STORE(instruction, target)                                                        \
+    Slot source = slot(value);                                                                        \
     Bracket bracket(control, mode, true);                                                             \
     __asm__ volatile("fldt %[v]\n\t" instruction " %[t]"                                              \
                      : [t] "=m"(target)                                                               \
-                     : [v] "m"(value)                                                                 \
+                     : [v] "m"(source.bytes)                                                          \
                      : "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)", "st(6)", "st(7)");          \
     flags = static_cast<uint16_t>(flags | bracket.finish())
 
@@ -124,6 +157,7 @@ ExtendedReal div(ExtendedReal a, ExtendedReal b, uint16_t control, uint16_t& fla
 }
 
 int compare(ExtendedReal a, ExtendedReal b, uint16_t& flags, FlagMode mode) {
+    Slot first = slot(a), second = slot(b);
     Bracket bracket(0, mode, false);
     bool below = false, equal = false, unordered = false;
     // FCOMIP compares ST(0) = a with ST(1) = b into ZF, PF and CF (with the
@@ -133,7 +167,7 @@ int compare(ExtendedReal a, ExtendedReal b, uint16_t& flags, FlagMode mode) {
                      "fcomip %%st(1), %%st\n\t"
                      "fstp %%st(0)"
                      : "=@ccc"(below), "=@ccz"(equal), "=@ccp"(unordered)
-                     : [a] "m"(a), [b] "m"(b)
+                     : [a] "m"(first.bytes), [b] "m"(second.bytes)
                      : "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)", "st(6)", "st(7)");
     flags = static_cast<uint16_t>(flags | bracket.finish());
     // ZF PF CF: 000 greater, 001 less, 100 equal, 111 unordered.
