@@ -240,20 +240,25 @@ void clear_screen() {
 }
 
 void set_color(std::initializer_list<std::optional<int>> values) {
+    // foreground, background, border: each given or kept, with its limit.
+    constexpr int limits[3] = {31, 15, 15};
+    int given[3] = {-1, -1, -1};
     bool any = false;
-    for (const std::optional<int>& v : values) any = any || v.has_value();
+    size_t index = 0;
+    for (const std::optional<int>& v : values) {
+        if (index < 3 && v.has_value()) {
+            if (*v < 0 || *v > limits[index]) raise_error(error_code::illegal_function_call);
+            given[index] = *v;
+            any = true;
+        }
+        ++index;
+    }
     if (!any || values.size() > 3) raise_error(error_code::illegal_function_call);
-    const std::optional<int>* v = values.begin();
-    std::optional<int> fg = v[0];
-    std::optional<int> bg = values.size() > 1 ? v[1] : std::nullopt;
-    std::optional<int> border = values.size() > 2 ? v[2] : std::nullopt;
-    auto bad = [](const std::optional<int>& x, int top) { return x && (*x < 0 || *x > 255 || *x > top); };
-    if (bad(fg, 31) || bad(bg, 15) || bad(border, 15)) raise_error(error_code::illegal_function_call);
 
     ensure_prepared();
-    uint8_t foreground = fg ? static_cast<uint8_t>(*fg) : screen.foreground;
-    uint8_t background = bg ? static_cast<uint8_t>(*bg) : screen.background;
-    uint8_t border_colour = border ? static_cast<uint8_t>(*border) : screen.border;
+    uint8_t foreground = given[0] >= 0 ? static_cast<uint8_t>(given[0]) : screen.foreground;
+    uint8_t background = given[1] >= 0 ? static_cast<uint8_t>(given[1]) : screen.background;
+    uint8_t border_colour = given[2] >= 0 ? static_cast<uint8_t>(given[2]) : screen.border;
     if (display_bios_mode() == 7 && display_adapter_class() == AdapterClass::Ega &&
         !((foreground & 7) == 0 && (background & 7) == 7))
         background = 0;

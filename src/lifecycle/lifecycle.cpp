@@ -20,6 +20,8 @@ constexpr uint16_t pic_mask_port = 0x21;
 constexpr uint8_t irq0_timer = 0x01;
 constexpr uint8_t irq2_cascade = 0x04;
 
+constexpr uint32_t exit_pause_us = 150000;
+
 struct SavedVector {
     FarPtr value = {};
     bool taken = false;
@@ -96,14 +98,14 @@ void exit_prompt() {
     dos_direct_output(0x0A);
     advance_row();
     write_message(error_code::exit_prompt);
-    // 200 rounds of an empty countdown of 1,000 steps.
-    for (int round = 0; round < 200; ++round) {
-        volatile int count = 1000;
-        while (count > 0) {
-            int next = count - 1;
-            count = next;
-        }
-    }
+    // A short pause (what an empty countdown lasted on the first PCs), made
+    // with the AT BIOS's wait so that no processor time is burnt; keys typed
+    // before the prompt and during the pause are discarded by the flush.
+    Registers wait;
+    wait.set_ah(0x86);
+    wait.cx = static_cast<uint16_t>(exit_pause_us >> 16);
+    wait.dx = static_cast<uint16_t>(exit_pause_us & 0xFFFF);
+    machine().interrupt(0x15, wait);
     (void)dos_flush_and_read_key();
     dos_direct_output(0x0D);
     dos_direct_output(0x0A);

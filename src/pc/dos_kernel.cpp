@@ -61,6 +61,9 @@ DosKernel::DosKernel(Machine& machine, PcMemory& memory, Host& host, VideoBios& 
 uint16_t DosKernel::load_process(const std::vector<std::string>& environment) {
     psp_ = settings_.psp_segment;
     block_end_ = settings_.memory_top_segment;
+    // What the handles are does not change while the process runs.
+    handle_kinds_[0] = host_.handle_kind(0);
+    handle_kinds_[1] = host_.handle_kind(1);
 
     // Environment block: "NAME=value" strings, an empty string, then (DOS 3
     // and later) a count word and the program's path. At most 32 KiB.
@@ -97,7 +100,7 @@ uint16_t DosKernel::load_process(const std::vector<std::string>& environment) {
     return psp_;
 }
 
-HandleKind DosKernel::kind(uint16_t handle) { return host_.handle_kind(handle); }
+HandleKind DosKernel::kind(uint16_t handle) { return handle_kinds_[handle == 0 ? 0 : 1]; }
 
 uint8_t DosKernel::critical_code_for_errno(int error, bool device) {
     switch (error) {

@@ -63,6 +63,7 @@ private:
     uint16_t environment_segment_ = 0;
     uint16_t block_end_ = 0;
     uint16_t extended_error_ = 0;
+    HandleKind handle_kinds_[2] = {HandleKind::Console, HandleKind::Console};
     int output_failure_ = 0;
     bool ended_through_int20_ = false;
     bool lf_owed_ = false;  // a lone LF was delivered as CR; LF comes next

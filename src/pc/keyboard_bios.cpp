@@ -14,6 +14,12 @@ bool KeyboardBios::buffer_empty() const {
     return memory_.word(at(bda::keyboard_head)) == memory_.word(at(bda::keyboard_tail));
 }
 
+bool KeyboardBios::buffer_full() const {
+    uint16_t next = static_cast<uint16_t>(memory_.word(at(bda::keyboard_tail)) + 2);
+    if (next >= bda::keyboard_buffer_end) next = bda::keyboard_buffer;
+    return next == memory_.word(at(bda::keyboard_head));
+}
+
 bool KeyboardBios::push(uint16_t code) {
     uint16_t tail = memory_.word(at(bda::keyboard_tail));
     uint16_t next = static_cast<uint16_t>(tail + 2);
@@ -46,9 +52,9 @@ void KeyboardBios::pull_from_host(bool wait) {
         }
         push(code);
     }
-    while (host_.next_key(code, false)) {
-        if (!push(code)) break;
-    }
+    // Keys beyond the buffer's room stay with the host until the program
+    // reads some: a burst (a paste) loses none.
+    while (!buffer_full() && host_.next_key(code, false)) push(code);
 }
 
 uint16_t KeyboardBios::read_key() {
@@ -58,7 +64,9 @@ uint16_t KeyboardBios::read_key() {
 }
 
 void KeyboardBios::flush() {
-    pull_from_host(false);
+    uint16_t code = 0;
+    while (host_.next_key(code, false)) {
+    }
     memory_.set_word(at(bda::keyboard_head), bda::keyboard_buffer);
     memory_.set_word(at(bda::keyboard_tail), bda::keyboard_buffer);
 }

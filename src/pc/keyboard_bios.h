@@ -24,6 +24,7 @@ public:
 
 private:
     bool buffer_empty() const;
+    bool buffer_full() const;
     bool push(uint16_t code);
     uint16_t pop();
     uint16_t peek() const;

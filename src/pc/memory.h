@@ -1,10 +1,10 @@
 // The 1 MiB real-mode address space of the stand-in PC.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
+#include <cstdlib>
+#include <new>
 
 #include "pc/machine.h"
 
@@ -12,10 +12,17 @@ class PcMemory {
 public:
     static constexpr uint32_t size_bytes = 0x100000;
 
-    PcMemory() : bytes_(std::make_unique<std::array<uint8_t, size_bytes>>()) { bytes_->fill(0); }
+    // calloc: fresh zero pages from the system, touched only where used.
+    PcMemory() : bytes_(static_cast<uint8_t*>(std::calloc(size_bytes, 1))) {
+        if (!bytes_) throw std::bad_alloc();
+    }
+    ~PcMemory() { std::free(bytes_); }
+    PcMemory(const PcMemory&) = delete;
+    PcMemory& operator=(const PcMemory&) = delete;
 
-    uint8_t byte(uint32_t linear) const { return (*bytes_)[linear % size_bytes]; }
-    void set_byte(uint32_t linear, uint8_t value) { (*bytes_)[linear % size_bytes] = value; }
+    // Addresses wrap at 1 MiB, as on a PC with the A20 line off.
+    uint8_t byte(uint32_t linear) const { return bytes_[linear & (size_bytes - 1)]; }
+    void set_byte(uint32_t linear, uint8_t value) { bytes_[linear & (size_bytes - 1)] = value; }
     uint16_t word(uint32_t linear) const {
         return static_cast<uint16_t>(byte(linear) | (byte(linear + 1) << 8));
     }
@@ -34,10 +41,10 @@ public:
         set_word(n * 4u + 2, to.segment);
     }
 
-    const uint8_t* data() const { return bytes_->data(); }
+    const uint8_t* data() const { return bytes_; }
 
 private:
-    std::unique_ptr<std::array<uint8_t, size_bytes>> bytes_;
+    uint8_t* bytes_;
 };
 
 // BIOS data area (segment 0040h): the bytes that the display and keyboard

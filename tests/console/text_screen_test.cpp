@@ -167,7 +167,7 @@ TEST_F(TextScreen, SetColorOutOfRangeIsIllegalFunctionCall) {
         int code = run_to_exit([&] { set_color(values); });
         EXPECT_EQ(code, 0);
         EXPECT_NE(screen_text().find("Illegal function call"), std::string::npos) << screen_text();
-        EXPECT_EQ(s().attribute, 0x03) << "nothing changes";
+        EXPECT_EQ(s().foreground, 3) << "nothing changes (the end gives the attribute back as 07h)";
     }
 }
 

@@ -61,6 +61,7 @@ TEST_F(ErrorReport, ExitPromptWaitsForAKeyTypedAfterIt) {
     note_call_site(0x00F4);
     EXPECT_EQ(run_to_exit([] { raise_error(6); }), 0);
     EXPECT_TRUE(host.keys.empty()) << "the wait took the key typed during it";
+    EXPECT_GT(host.delayed_ms, 0u) << "a pause before the wait";
     EXPECT_EQ(row_text(2), "Overflow in module DMSCONV1 at address 1010:00F4");
     EXPECT_EQ(row_text(3), "");
     EXPECT_EQ(row_text(4), "Hit any key to return to system");

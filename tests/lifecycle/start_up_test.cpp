@@ -65,6 +65,24 @@ const EndKind end_kinds[] = {
      0, "\r\nOut of memory\r\n"},
     {"divide error during start-up", [](ProgramRun&) { set_start_up_probe(end_at_step6); }, 255,
      "\r\nrun-time error R6003\r\n- integer divide by 0\r\n"},
+    {"Break",
+     [](ProgramRun& run) {
+         run.host.type('4');
+         run.host.type(0x2E03);
+     },
+     0, nullptr},
+    {"overflow in the formula",
+     [](ProgramRun& run) {
+         run.host.input_kind = HandleKind::File;
+         run.host.input = "3.4E38\n3.4E38\n0\n";
+     },
+     0, nullptr},
+    {"input past its end",
+     [](ProgramRun& run) {
+         run.host.input_kind = HandleKind::File;
+         run.host.input = "1\n";
+     },
+     0, nullptr},
 };
 
 TEST(StartUp, EveryEndGivesBackTheVectorsFoundAtStart) {

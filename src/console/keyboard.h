@@ -1,0 +1,31 @@
+// The keys of line entry: the keyboard BIOS (INT 16h) or redirected
+// standard input, translated into what the line editor acts on.
+#pragma once
+
+#include <cstdint>
+
+struct EditKey {
+    enum class Kind {
+        Character,    // a byte to enter into the line
+        EditingCode,  // one of the editor's key codes (08h Backspace, 0Dh Enter, ...)
+        FunctionKey,  // F1-F12, F11/F12 with a shift key, Alt with a letter; code = scan code
+        Refused,      // a key that has no use here
+        EndOfInput,   // redirected standard input has run out
+    };
+    Kind kind = Kind::Refused;
+    uint8_t code = 0;
+    friend bool operator==(const EditKey&, const EditKey&) = default;
+};
+
+// F1 to F10, F11 and F12 without a shift key: taken without a sound.
+bool is_plain_function_key(uint8_t scan_code);
+
+// Keyboard only: whether a key is waiting, without waiting for one. A key
+// found is taken out of the BIOS buffer at once and kept for the next
+// read_key; keys that translate to nothing are dropped on the way.
+bool entry_key_waiting();
+// A key found by entry_key_waiting is there for the next read_key.
+bool entry_key_kept();
+
+// Waits for one key (or reads one byte of redirected input) and translates it.
+EditKey read_key();

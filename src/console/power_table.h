@@ -1,0 +1,46 @@
+// What the two decimal conversions (typed text to a number, a number to its
+// digits) share: the powers of ten in the 80-bit format and the control word
+// they run under.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "lifecycle/arithmetic.h"
+
+// 38 constants, each the exact power of ten rounded to nearest (ties to even)
+// at a 64-bit significand. Both halves hold, in this order:
+//   index  0..6    10^1 .. 10^7
+//   index  7..13   10^8 .. 10^56 in steps of 8
+//   index 14..18   10^64 .. 10^320 in steps of 64
+// The reciprocal half holds the powers with the negated exponents (each
+// rounded on its own, not the reciprocal of the rounded positive power).
+constexpr int power_table_half_size = 19;
+enum class PowerHalf { Positive, Reciprocal };
+const std::array<ExtendedReal, power_table_half_size>& power_table(PowerHalf half);
+
+// The power of ten held at `index` of a half (10^1 for index 0).
+constexpr int power_table_exponent(int index) {
+    if (index < 7) return index + 1;
+    if (index < 14) return 8 * (index - 6);
+    return 64 * (index - 13);
+}
+
+// x times 10^k, |k| <= 383: one table factor for each non-zero octal digit
+// of |k|, lowest digit first, each product rounded to a 64-bit significand.
+ExtendedReal multiply_by_power_of_ten(ExtendedReal x, int k);
+
+// While one conversion runs: the exception masks of the current control word
+// are kept, the precision is forced to a 64-bit significand and the rounding
+// to nearest; the previous word is loaded again on leaving (also when an
+// error unwinds through the conversion).
+class ConversionControl {
+public:
+    ConversionControl();
+    ~ConversionControl();
+    ConversionControl(const ConversionControl&) = delete;
+    ConversionControl& operator=(const ConversionControl&) = delete;
+
+private:
+    ArithmeticControl saved_;
+};

@@ -1,0 +1,78 @@
+// Fixtures shared by the numeric entry and number display tests: the two
+// arithmetic engines as a test parameter, and a small machine with the text
+// screen started on it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "console/display_adapter.h"
+#include "console/text_screen.h"
+#include "lifecycle/arithmetic.h"
+#include "lifecycle/process.h"
+#include "lifecycle/run_time_errors.h"
+#include "pc/pc.h"
+#include "pc/scripted_host.h"
+
+// Runs each case on one engine; skips an engine the host does not have.
+class OnEachEngine : public testing::TestWithParam<EngineKind> {
+protected:
+    void SetUp() override {
+        if (!engine_available(GetParam())) GTEST_SKIP() << "engine not available on this host";
+        previous_ = engine_in_use();
+        select_engine(GetParam());
+        set_arithmetic_control(start_control_word);
+        selected_ = true;
+    }
+    void TearDown() override {
+        if (!selected_) return;
+        set_arithmetic_control(start_control_word);
+        select_engine(previous_);
+    }
+
+private:
+    EngineKind previous_ = EngineKind::Hardware;
+    bool selected_ = false;
+};
+
+inline std::string engine_name(const testing::TestParamInfo<EngineKind>& info) {
+    return info.param == EngineKind::Hardware ? "Hardware" : "Software";
+}
+
+#define INSTANTIATE_ON_BOTH_ENGINES(fixture)                                                              \
+    INSTANTIATE_TEST_SUITE_P(Engines, fixture, testing::Values(EngineKind::Hardware, EngineKind::Software), \
+                             engine_name)
+
+// The stand-in PC with a loaded process and the text screen started on its
+// 80 x 25 colour text mode.
+struct ScreenMachine {
+    PcSettings settings;
+    ScriptedHost host;
+    std::unique_ptr<StandInPc> pc;
+
+    ScreenMachine() {
+        pc = std::make_unique<StandInPc>(settings, host);
+        attach_process(*pc, pc->load_process());
+        reset_run_time_errors();
+        reset_text_screen();
+        reset_display_adapter();
+        start_screen();
+        set_console_redirection({});
+    }
+    ~ScreenMachine() { pc->shut_down(); }
+    ScreenMachine(const ScreenMachine&) = delete;
+    ScreenMachine& operator=(const ScreenMachine&) = delete;
+
+    // The shown text of a 1-based row, trailing blanks removed.
+    std::string row_text(int row) const {
+        VideoBios::View v = pc->video().view();
+        std::string text;
+        for (int c = 0; c < v.columns; ++c)
+            text += static_cast<char>(
+                pc->memory().byte(v.page_linear + static_cast<uint32_t>(((row - 1) * v.columns + c) * 2)));
+        while (!text.empty() && text.back() == ' ') text.pop_back();
+        return text;
+    }
+};

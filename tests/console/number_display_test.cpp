@@ -1,0 +1,195 @@
+#include <gtest/gtest.h>
+
+#include "console/number_display.h"
+#include "console/number_display_internal.h"
+#include "number_conversion_fixtures.h"
+
+namespace {
+
+struct Shown {
+    uint32_t bits;
+    const char* text;  // format_single: sign and number, no trailing space
+};
+
+template <size_t N>
+void expect_all_shown(const Shown (&cases)[N]) {
+    for (const Shown& c : cases) EXPECT_EQ(format_single(Single{c.bits}), c.text) << std::hex << "bits 0x" << c.bits;
+}
+
+class NumberDisplay : public OnEachEngine {};
+INSTANTIATE_ON_BOTH_ENGINES(NumberDisplay);
+
+// clang-format off
+// bits        shown                value
+constexpr Shown worked_examples[] = {
+    {0x3F800000, " 1"},             // 1
+    {0xBF800000, "-1"},             // -1
+    {0x00000000, " 0"},             // 0
+    {0x80000000, " 0"},             // 0 with the sign bit set
+    {0x3F000000, " .5"},            // 0.5
+    {0xBAA1CEF2, "-.0012345"},      // -0.0012345
+    {0x42360888, " 45.50833"},      // 45.50833
+    {0x42360889, " 45.50834"},      // 45 + 30/60 + 30/3600
+    {0x4221AE14, " 40.42"},         // 40 + 25/60 + 12/3600
+    {0x43578C4D, " 215.548"},       // 215 + 32/60 + 53/3600
+    {0x3991A2B4, " 2.777778E-04"},  // 1/3600
+    {0x40490FDB, " 3.141593"},      // 3.14159265
+    {0x4996B43C, " 1234568"},       // 1234567.5
+    {0x4B3C614E, " 1.234568E+07"},  // 12345678
+    {0x38D1B717, " .0001"},         // 0.0001
+    {0x60AD78EC, " 1E+20"},         // 1E+20
+    {0x7F7FFFFF, " 3.402823E+38"},  // the largest Single
+    {0x00000001, " 1.401298E-45"},  // the smallest subnormal
+};
+// clang-format on
+
+TEST_P(NumberDisplay, ShowsWorkedExamples) { expect_all_shown(worked_examples); }
+
+// clang-format off
+constexpr Shown plain_form_limits[] = {
+    {0x4B18967F, " 9999999"},       // 9999999: n + q = 7
+    {0x4B189680, " 1E+07"},         // 10000000: n + q = 8
+    {0x49742400, " 1000000"},       // trailing zeros written out
+    {0x33D6BF95, " .0000001"},      // 1E-07: q = -7
+    {0x34210FB0, " 1.5E-07"},       // 1.5E-07: q = -8
+    {0x3AA1CEF2, " .0012345"},      // last digit 7 places after the point
+    {0x3AA1D132, " 1.234567E-03"},  // 0.001234567: 9 places
+    {0x374F1D5F, " 1.2345E-05"},    // 0.000012345: 9 places
+    {0x4B800000, " 1.677722E+07"},  // 16777216 loses its low digits
+};
+// clang-format on
+
+TEST_P(NumberDisplay, PlainFormHasFixedLimits) { expect_all_shown(plain_form_limits); }
+
+// clang-format off
+constexpr Shown ties[] = {
+    {0x4B3C6141, " 1.234567E+07"},  // 12345665: exactly halfway, away from zero
+    {0x4B3C614B, " 1.234568E+07"},  // 12345675
+    {0xCB3C6141, "-1.234567E+07"},  // -12345665: away from zero is down
+    {0x3A000000, " 4.882813E-04"},  // 2^-11 = 0.00048828125
+};
+// clang-format on
+
+TEST_P(NumberDisplay, TiesGoAwayFromZero) { expect_all_shown(ties); }
+
+TEST_P(NumberDisplay, CarryThroughAllSevenDigits) {
+    // The largest Single below 1E-16, about 9.9999995E-17.
+    EXPECT_EQ(format_single(Single{0x24E69594}), " 1E-16");
+    EXPECT_EQ(format_single(Single{0x24E69595}), " 1E-16");
+}
+
+TEST_P(NumberDisplay, SubnormalsAreShownLikeOthers) {
+    EXPECT_EQ(format_single(Single{0x000116C2}), " 9.999946E-41");  // nearest to 1E-40
+    EXPECT_EQ(format_single(Single{0x007FFFFF}), " 1.175494E-38");  // the largest subnormal
+    EXPECT_EQ(format_single(Single{0x80000001}), "-1.401298E-45");
+}
+
+// clang-format off
+constexpr Shown specials[] = {
+    {0x7F800000, " 1.#INF"},
+    {0xFF800000, "-1.#INF"},
+    {0xFFC00000, "-1.#IND"},  // the default NaN: sign and only the top fraction bit
+    {0x7FC00000, " 1.#NAN"},  // the same without the sign bit
+    {0xFFC00001, "-1.#NAN"},
+    {0x7FFFFFFF, " 1.#NAN"},
+};
+// clang-format on
+
+TEST_P(NumberDisplay, InfinitiesAndNansShowTheirDigitStrings) { expect_all_shown(specials); }
+
+TEST_P(NumberDisplay, ExpansionCutsSixteenDigitsAfterTheBias) {
+    // The bias is just under half a unit of the 16th digit: digits 17 on
+    // below .5 are cut, from .5 on they carry.
+    // 0.1 as a Single is 0.1000000014901161|19384765625.
+    DecimalForm tenth = to_decimal_form(Single{0x3DCCCCCD});
+    EXPECT_EQ(tenth.digit_text(), "1000000014901161");
+    EXPECT_EQ(tenth.exponent, -16);
+    // 1/3 as a Single is 0.3333333432674407|958984375.
+    DecimalForm third = to_decimal_form(Single{0x3EAAAAAB});
+    EXPECT_EQ(third.digit_text(), "3333333432674408");
+    EXPECT_EQ(third.exponent, -16);
+    // 1 is 0.1 x 10^1: the scaled 0.1 carries bits below the 16th digit that
+    // the truncation drops, leaving the single digit 1.
+    DecimalForm one = to_decimal_form(Single{0x3F800000});
+    EXPECT_EQ(one.digit_text(), "1");
+    EXPECT_EQ(one.exponent, 0);
+    // The largest Single, 3402823466385288|59811704183484516925440.
+    DecimalForm largest = to_decimal_form(Single{0x7F7FFFFF});
+    EXPECT_EQ(largest.digit_text(), "3402823466385289");
+    EXPECT_EQ(largest.exponent, 39 - 16);
+    EXPECT_EQ(largest.sign, ' ');
+    EXPECT_EQ(to_decimal_form(Single{0xC0000000}).sign, '-');
+}
+
+TEST(NumberDisplaySteps, EighthDigitAloneDecidesTheRounding) {
+    struct Case {
+        const char* digits;
+        int exponent;
+        const char* rounded;
+        int rounded_exponent;
+    };
+    // clang-format off
+    // digits               q     rounded    q
+    constexpr Case cases[] = {
+        {"1234567499999999", -16, "1234567", -7},  // digits 9 to 16 never count
+        {"1234567500000001", -16, "1234568", -7},
+        {"12999997",           0, "13",       6},  // 9s carried over are dropped
+        {"99999995",          -3, "1",        5},  // a carry through all seven
+        {"12000004",           0, "12",       6},  // zeros left by the cut
+        {"1234567",            2, "1234567",  2},  // seven digits stay
+        {"1#INF",             -4, "1#INF",   -4},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        DecimalForm form;
+        std::string_view digits = c.digits;
+        form.count = static_cast<uint8_t>(digits.size());
+        digits.copy(form.digits, digits.size());
+        form.exponent = static_cast<int16_t>(c.exponent);
+        DecimalForm rounded = round_decimal_form(form, 7);
+        EXPECT_EQ(rounded.digit_text(), c.rounded) << c.digits;
+        EXPECT_EQ(rounded.exponent, c.rounded_exponent) << c.digits;
+    }
+}
+
+TEST(NumberDisplaySteps, DecimalExponentIsExactAtPowersOfTen) {
+    EXPECT_EQ(decimal_exponent_of(Single{0x3F800000}), 1);   // 1 = 0.1 x 10^1
+    EXPECT_EQ(decimal_exponent_of(Single{0x3F7FFFFF}), 0);   // just below 1
+    EXPECT_EQ(decimal_exponent_of(Single{0x501502F9}), 11);  // 1E10 exactly
+    EXPECT_EQ(decimal_exponent_of(Single{0x501502F8}), 10);  // just below 1E10
+    EXPECT_EQ(decimal_exponent_of(Single{0x2EDBE6FF}), -9);  // the Single above 1E-10 ...
+    EXPECT_EQ(decimal_exponent_of(Single{0x2EDBE6FE}), -10); // ... and the one below it
+    EXPECT_EQ(decimal_exponent_of(Single{0x7F7FFFFF}), 39);
+    EXPECT_EQ(decimal_exponent_of(Single{0x00000001}), -44);
+}
+
+class NumberLine : public OnEachEngine {
+protected:
+    ScreenMachine machine;
+};
+INSTANTIATE_ON_BOTH_ENGINES(NumberLine);
+
+TEST_P(NumberLine, NumberThatDoesNotFitStartsOnTheNextLine) {
+    set_cursor({5, 75});
+    print_number_line(Single{0x4B3C614E});
+    EXPECT_EQ(machine.row_text(5), "");
+    EXPECT_EQ(machine.row_text(6), " 1.234568E+07");
+    EXPECT_EQ(screen_state().cursor, (CursorPosition{7, 1}));
+}
+
+TEST_P(NumberLine, NumberThatFitsExactlyStaysOnTheLine) {
+    set_cursor({5, 67});  // 66 + 14 = 80
+    print_number_line(Single{0x4B3C614E});
+    EXPECT_EQ(machine.row_text(5), std::string(66, ' ') + " 1.234568E+07");
+    EXPECT_EQ(screen_state().cursor, (CursorPosition{6, 1}));
+}
+
+TEST_P(NumberLine, ResultContinuesTheLabel) {
+    set_cursor({17, 1});
+    print_text(TextString("          Grados......"));
+    print_number_line(Single{0x42360889});
+    EXPECT_EQ(machine.row_text(17), "          Grados...... 45.50834");
+    EXPECT_EQ(screen_state().cursor, (CursorPosition{18, 1}));
+}
+
+}  // namespace
