@@ -50,8 +50,7 @@ for size in 80x25:25 100x45:43 100x50:50; do
     wait_until sh -c "tmux -L '$socket' -f /dev/null capture-pane -p | sed -n '${last}p' | grep -q '^1       2       3'" ||
         failed "${w}x$h: key line not on row $last"
     tmux_cmd send-keys C-c
-    wait_text "Hit any key" "${w}x$h Break"
-    tmux_cmd send-keys x
+    answer_exit_prompt "${w}x$h Break"
     wait_end "${w}x$h"
 done
 
