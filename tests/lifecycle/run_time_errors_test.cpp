@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
+#include <vector>
 
 #include "lifecycle/lifecycle.h"
 #include "lifecycle/lifecycle_internal.h"
 #include "lifecycle/process.h"
 #include "lifecycle/run_time_errors.h"
 #include "support/console_fixture.h"
+#include "support/program_run.h"
+#include "support/recording_machine.h"
 
 namespace {
 
@@ -115,6 +119,42 @@ TEST(CriticalError, DosCodeAndDeviceGiveTheRunTimeError) {
     for (const auto& c : cases)
         EXPECT_EQ(critical_error_to_run_time_error(c.dos_code, c.non_disk, c.attribute, c.extended), c.expected)
             << "code " << int(c.dos_code) << " non-disk " << c.non_disk << " attribute " << std::hex << c.attribute;
+}
+
+// The handler's DOS calls, from the failed write on: the disk reset only for
+// a write-protected disk, the extended error only from DOS 3 on, the version
+// always; then the report starts.
+TEST(CriticalError, HandlerAsksDosInItsOrderBeforeTheReport) {
+    const struct {
+        int write_errno;
+        uint8_t dos_major, dos_minor;
+        std::vector<std::string> calls;
+        ErrorCode error;
+    } cases[] = {
+        {EROFS,  6, 22, {"4000 bx=0001 cx=0001", "0D00", "5900 bx=0000", "3000", "0600 dl=0D"}, 70},
+        {EROFS,  2, 11, {"4000 bx=0001 cx=0001", "0D00", "3000", "0600 dl=0D"},                 70},
+        {ENOSPC, 3, 0,  {"4000 bx=0001 cx=0001", "5900 bx=0000", "3000", "0600 dl=0D"},         25},
+        {ENOSPC, 2, 10, {"4000 bx=0001 cx=0001", "3000", "0600 dl=0D"},                         25},
+    };
+    for (const auto& c : cases) {
+        ProgramRun run;
+        run.settings.dos.version_major = c.dos_major;
+        run.settings.dos.version_minor = c.dos_minor;
+        run.host.input_kind = HandleKind::File;
+        run.host.output_kind = HandleKind::File;
+        run.host.output_room = 0;
+        run.host.output_error = c.write_errno;
+        EXPECT_EQ(run.run_recorded(), 0);
+        std::vector<std::string> dos;
+        bool from_write = false;
+        for (const MachineCall& call : run.recorder().calls) {
+            if (call.kind != MachineCall::Kind::Interrupt || call.number != 0x21) continue;
+            from_write = from_write || call.in.ah() == 0x40;
+            if (from_write && dos.size() < c.calls.size()) dos.push_back(describe_dos_call(call.in));
+        }
+        EXPECT_EQ(dos, c.calls) << "errno " << c.write_errno << " DOS " << int(c.dos_major) << "." << int(c.dos_minor);
+        EXPECT_EQ(recorded_error_code(), c.error);
+    }
 }
 
 }  // namespace
