@@ -246,4 +246,65 @@ TEST_F(TextScreen, FastPathAndBytePathGiveTheSameScreen) {
     EXPECT_EQ(s().cursor, (CursorPosition{8, 5}));
 }
 
+TEST_F(TextScreen, PendingWrapStepsBackOntoTheLastCell) {
+    mark_screen('.', 0x07);
+    at(3, 1);
+    write_text(TextString(std::string(80, 'a')));
+    write_char(0x1D);  // cursor left from the pending wrap
+    EXPECT_EQ(s().cursor, (CursorPosition{3, 80}));
+    EXPECT_EQ(cell(3, 80).ch, 'a') << "a movement writes no cell";
+
+    at(5, 1);
+    write_text(TextString(std::string(80, 'b')));
+    set_edit_flags(true, true);
+    write_char(0xFF);
+    write_char(0x08);  // prefixed backspace from the pending wrap: the last cell
+    EXPECT_EQ(s().cursor, (CursorPosition{5, 80}));
+    EXPECT_EQ(cell(5, 80).ch, ' ');
+    EXPECT_EQ(cell(5, 79).ch, 'b');
+}
+
+TEST_F(TextScreen, RedirectedColumnCountsInEightBits) {
+    start({false, true});
+    write_text(TextString(std::string(255, 'a')));
+    EXPECT_EQ(cursor_column(), 0) << "column 256 wraps to 0";
+    write_char(0x09);
+    EXPECT_EQ(cursor_column(), 1) << "the next 8k + 1 above 0";
+    print_text(TextString(std::string(80, 'b')));  // at column 1: no line end
+    EXPECT_EQ(host.output, std::string(255, 'a') + "\t" + std::string(80, 'b'));
+
+    start({false, true});
+    host.output.clear();
+    write_text(TextString(std::string(100, 'c')));
+    print_line(TextString(""));  // an empty item past the margin: one line end only
+    EXPECT_EQ(host.output, std::string(100, 'c') + "\r\n");
+}
+
+// The hidden cursor reaches the video BIOS with each cursor placement (the
+// position; the shape only when the display shows another one), and not
+// after a printable character while the display already has it hidden.
+TEST_F(TextScreen, HiddenCursorIsSentOnPlacementsNotPerCharacter) {
+    at(2, 5);  // prepares the screen and hides the cursor
+    seam->calls.clear();
+    at(2, 5);
+    EXPECT_EQ(video_calls(), (std::vector<std::string>{"0200 0000 0000 0104"}));
+
+    seam->calls.clear();
+    write_char('a');
+    write_text(TextString("bc"));
+    EXPECT_EQ(video_calls(), std::vector<std::string>{}) << "nothing while the display has it hidden";
+
+    show_cursor(CursorLook::Normal);
+    seam->calls.clear();
+    write_char('d');  // the display shows a cursor: hide it at the new place, once
+    write_char('e');
+    EXPECT_EQ(video_calls(), (std::vector<std::string>{"0200 0000 0000 0108", "0100 0000 2707 0000"}));
+
+    seam->calls.clear();
+    write_text(TextString(std::string(71, 'f')));  // to the pending wrap
+    write_char(0x1F);  // a movement: shown on the last column, not past it
+    EXPECT_EQ(s().cursor, (CursorPosition{3, 81}));
+    EXPECT_EQ(video_calls(), (std::vector<std::string>{"0200 0000 0000 024F"}));
+}
+
 }  // namespace
