@@ -307,4 +307,50 @@ TEST_F(TextScreen, HiddenCursorIsSentOnPlacementsNotPerCharacter) {
     EXPECT_EQ(video_calls(), (std::vector<std::string>{"0200 0000 0000 024F"}));
 }
 
+// The monochrome mode of an EGA keeps only reverse video as a background;
+// the border reaches the BIOS (with the background's bit 3) only on
+// monochrome and plain colour displays, and only there is it stored.
+TEST_F(TextScreen, SetColorFollowsTheDisplayType) {
+    struct Case {
+        const char* name;
+        VideoCard card;
+        uint8_t mode, ega_switches;
+        bool ega_monochrome;
+        std::initializer_list<std::optional<int>> values;
+        uint8_t attribute, background;
+        const char* border_call;  // INT 10h AH=0Bh BX; nullptr: none
+        uint8_t border;
+    };
+    // clang-format off
+    const Case cases[] = {
+        // name                  card            mode sw    mono   values        attr  bg  border call  stored
+        {"EGA mono, fg 7 bg 1",  VideoCard::Ega, 7, 0x0B, true,  {7, 1},       0x07, 0,  "0000",     0},
+        {"EGA mono, reverse",    VideoCard::Ega, 7, 0x0B, true,  {8, 15, 2},   0x78, 15, "0012",     2},
+        {"EGA mono, fg 1 bg 7",  VideoCard::Ega, 7, 0x0B, true,  {1, 7},       0x01, 0,  "0000",     0},
+        {"MDA, fg 7 bg 1",       VideoCard::Mda, 7, 0x09, false, {7, 1},       0x17, 1,  "0000",     0},
+        {"EGA colour, mode 3",   VideoCard::Ega, 3, 0x09, false, {7, 1, 3},    0x17, 1,  nullptr,    0},
+        {"VGA colour",           VideoCard::Vga, 3, 0x09, false, {7, 9, 4},    0x17, 9,  nullptr,    0},
+        {"CGA, border only",     VideoCard::Cga, 3, 0x09, false, {std::nullopt, std::nullopt, 5}, 0x07, 0, "0005", 5},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings.video.card = c.card;
+        settings.video.start_mode = c.mode;
+        settings.video.ega_switches = c.ega_switches;
+        settings.video.ega_monochrome = c.ega_monochrome;
+        start();
+        clear_screen();
+        seam->calls.clear();
+        set_color(c.values);
+        EXPECT_EQ(s().attribute, c.attribute);
+        EXPECT_EQ(s().background, c.background);
+        EXPECT_EQ(s().border, c.border);
+        std::vector<std::string> calls = video_calls();
+        std::vector<std::string> expected;
+        if (c.border_call) expected.push_back(std::string("0B00 ") + c.border_call + " 0000 0000");
+        EXPECT_EQ(calls, expected);
+    }
+}
+
 }  // namespace

@@ -40,6 +40,26 @@ TEST_F(ErrorReport, ReportFormByCodeClass) {
     }
 }
 
+TEST_F(ErrorReport, KeyWithoutTextWritesUnprintableError) {
+    const struct {
+        ErrorCode key;
+        const char* text;
+    } cases[] = {
+        {6, "Overflow"},       // an error number: looked up as 1006h
+        {0x800D, "*Break*"},
+        {1, "Unprintable error"},
+        {0x1001, "Unprintable error"},
+        {0x80FF, "Unprintable error"},
+        {0xFFFF, "Unprintable error"},  // the end record's key
+    };
+    for (const auto& c : cases) {
+        start({false, true});
+        host.output.clear();
+        write_message(c.key);
+        EXPECT_EQ(host.output, c.text) << std::hex << c.key;
+    }
+}
+
 TEST_F(ErrorReport, InterceptTakesTheErrorInstead) {
     start({false, true});
     struct Caught {
