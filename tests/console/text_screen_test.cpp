@@ -211,6 +211,18 @@ TEST_F(TextScreen, KeyLineShowsTheKeyNumbers) {
     EXPECT_EQ(row_text(25), "");
 }
 
+TEST_F(TextScreen, KeyNumbersAreNotShownOrWrittenWhenOutputIsRedirected) {
+    start({false, true});
+    mark_screen();
+    toggle_key_line();
+    EXPECT_TRUE(s().key_line_on);
+    EXPECT_EQ(host.output, "") << "the key numbers do not go to the file";
+    EXPECT_EQ(row_text(25), std::string(80, '#'));
+    toggle_key_line();
+    EXPECT_EQ(row_text(25), "") << "blanking still works";
+    EXPECT_EQ(host.output, "");
+}
+
 TEST_F(TextScreen, RedirectedOutputGoesToHandleOneInDosForm) {
     start({false, true});
     mark_screen();
@@ -262,6 +274,14 @@ TEST_F(TextScreen, PendingWrapStepsBackOntoTheLastCell) {
     EXPECT_EQ(s().cursor, (CursorPosition{5, 80}));
     EXPECT_EQ(cell(5, 80).ch, ' ');
     EXPECT_EQ(cell(5, 79).ch, 'b');
+
+    set_edit_flags(false, false);
+    at(7, 1);
+    write_text(TextString(std::string(80, 'c')));
+    write_char(0x09);  // a tab from the pending wrap: its first blank wraps
+    EXPECT_EQ(s().cursor, (CursorPosition{8, 9}));
+    EXPECT_EQ(row_text(7), std::string(80, 'c'));
+    EXPECT_EQ(row_text(8).substr(0, 9), "        .");
 }
 
 TEST_F(TextScreen, RedirectedColumnCountsInEightBits) {
@@ -350,6 +370,40 @@ TEST_F(TextScreen, SetColorFollowsTheDisplayType) {
         std::vector<std::string> expected;
         if (c.border_call) expected.push_back(std::string("0B00 ") + c.border_call + " 0000 0000");
         EXPECT_EQ(calls, expected);
+    }
+}
+
+// A line end taken on the function-key row counts as one on the last text
+// row; new_line scrolls there, advance_row (after a line end written
+// through DOS) never does.
+TEST_F(TextScreen, LineEndsFromTheKeyLineRowLandOnTheLastTextRow) {
+    const struct {
+        bool through_dos;
+        uint8_t row, column;
+        uint8_t row_after;
+        bool scrolled;
+    } cases[] = {
+        // DOS   row col  after scrolled
+        {false, 25, 7,  24, true},
+        {false, 24, 81, 24, true},
+        {false, 10, 3,  11, false},
+        {true,  25, 7,  24, false},
+        {true,  24, 81, 24, false},
+        {true,  10, 3,  11, false},
+    };
+    for (const auto& c : cases) {
+        start();
+        clear_screen();
+        at(1, 1);
+        write_text(TextString("top"));
+        place_cursor({c.row, c.column});
+        if (c.through_dos) {
+            advance_row();
+        } else {
+            new_line();
+        }
+        EXPECT_EQ(s().cursor, (CursorPosition{c.row_after, 1})) << int(c.row) << "," << int(c.column);
+        EXPECT_EQ(row_text(1) == "", c.scrolled) << int(c.row) << "," << int(c.column);
     }
 }
 
