@@ -101,14 +101,16 @@ void clear_text_area() {
 }
 
 // A control function of the screen route; false when the byte has none.
+// Every one ends by storing the cursor with set_cursor, the bell and the
+// tab included.
 bool run_control(uint8_t byte) {
     switch (byte) {
     case 0x07:
         beep();
-        return true;
+        break;
     case 0x09:
         put_tab();
-        return true;
+        break;
     case 0x0A:
     case 0x0D:
         ensure_prepared();

@@ -321,7 +321,12 @@ TEST_F(TextScreen, HiddenCursorIsSentOnPlacementsNotPerCharacter) {
     EXPECT_EQ(video_calls(), (std::vector<std::string>{"0200 0000 0000 0108", "0100 0000 2707 0000"}));
 
     seam->calls.clear();
-    write_text(TextString(std::string(71, 'f')));  // to the pending wrap
+    write_char(0x09);  // a control function: the cursor stored once at its end
+    write_char(0x07);
+    EXPECT_EQ(video_calls(), (std::vector<std::string>{"0200 0000 0000 0110", "0200 0000 0000 0110"}));
+
+    seam->calls.clear();
+    write_text(TextString(std::string(64, 'f')));  // to the pending wrap
     write_char(0x1F);  // a movement: shown on the last column, not past it
     EXPECT_EQ(s().cursor, (CursorPosition{3, 81}));
     EXPECT_EQ(video_calls(), (std::vector<std::string>{"0200 0000 0000 024F"}));
