@@ -231,10 +231,26 @@ TEST(StartUp, EachStepMakesItsDosCallsInOrder) {
 // What the end sequence sends after the dialogue's last key read: INT 21h
 // calls (the arithmetic unit's own vectors left out), the BIOS wait and
 // writes to the interrupt controller's mask.
+std::vector<std::string> calls_from(const RecordingMachine& log, size_t start);
+
 std::vector<std::string> calls_after_last_key_read(const RecordingMachine& log) {
     size_t start = 0;
     for (size_t i = 0; i < log.calls.size(); ++i)
         if (log.calls[i].kind == MachineCall::Kind::Interrupt && log.calls[i].number == 0x16) start = i + 1;
+    return calls_from(log, start);
+}
+
+// The same after the last byte written through DOS direct console output.
+std::vector<std::string> calls_after_last_direct_output(const RecordingMachine& log) {
+    size_t start = 0;
+    for (size_t i = 0; i < log.calls.size(); ++i) {
+        const MachineCall& c = log.calls[i];
+        if (c.kind == MachineCall::Kind::Interrupt && c.number == 0x21 && c.in.ah() == 0x06) start = i + 1;
+    }
+    return calls_from(log, start);
+}
+
+std::vector<std::string> calls_from(const RecordingMachine& log, size_t start) {
     std::vector<std::string> out;
     for (size_t i = start; i < log.calls.size(); ++i) {
         const MachineCall& c = log.calls[i];
@@ -306,6 +322,48 @@ TEST(EndSequence, RestoresInOrderAfterPromptOrNone) {
              "2500 " + far(before[0x00]),  // ... and then to the vector found at start
              "4C00"});
         EXPECT_EQ(calls_after_last_key_read(run.recorder()), expected) << c.name;
+    }
+}
+
+// An end during start-up gives back only what was taken over before it.
+TEST(EndSequence, EndDuringStartUpRestoresOnlyWhatWasTaken) {
+    ProgramRun dos2;
+    dos2.settings.dos.version_major = 2;
+    dos2.settings.dos.version_minor = 0;
+    ProgramRun no_memory;
+    no_memory.settings.dos.memory_top_segment = static_cast<uint16_t>(no_memory.settings.dos.psp_segment + 0x190 + 0x80);
+    ProgramRun divide;
+    const struct {
+        const char* name;
+        ProgramRun& run;
+        bool divide_at_step6;
+        int exit_code;
+        bool console_and_traps_back;  // start-up steps 8 and 9 were made
+    } cases[] = {
+        {"DOS 2.00 (step 7)", dos2, false, 0, false},
+        {"out of memory (step 10)", no_memory, false, 0, true},
+        {"divide error in step 6", divide, true, 255, false},
+    };
+    for (const auto& c : cases) {
+        seed_vectors(c.run.settings);
+        VectorTable before = vectors_of(c.run.machine());
+        uint8_t mask = c.run.pc->pic_mask();
+        if (c.divide_at_step6) set_start_up_probe(end_at_step6);
+        EXPECT_EQ(c.run.run_recorded(), c.exit_code) << c.name;
+        set_start_up_probe(nullptr);
+
+        std::vector<std::string> expected;
+        if (c.console_and_traps_back) {
+            char masked[16], unmasked[16];
+            std::snprintf(masked, sizeof masked, "out 21h %02X", mask | 0x01);
+            std::snprintf(unmasked, sizeof unmasked, "out 21h %02X", mask & 0xFE);
+            expected = {masked, "251C " + far(before[0x1C]), "35EF", "2509 " + far(before[0x09]),
+                        "25EF " + far(before[0xEF]), "25F0 " + far(before[0xF0]), unmasked,
+                        "2500 1010:1100", "2504 " + far(before[0x04]), "2524 " + far(before[0x24])};
+        }
+        expected.push_back("2500 " + far(before[0x00]));
+        expected.push_back(c.exit_code == 255 ? "4CFF" : "4C00");
+        EXPECT_EQ(calls_after_last_direct_output(c.run.recorder()), expected) << c.name;
     }
 }
 
