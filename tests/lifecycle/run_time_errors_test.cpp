@@ -177,4 +177,28 @@ TEST(CriticalError, HandlerAsksDosInItsOrderBeforeTheReport) {
     }
 }
 
+// Standard output fails in the middle of the overflow report: the rest of
+// the report is dropped, the end sequence runs once, with the code of the
+// report in progress.
+TEST(CriticalError, FailureDuringTheReportEndsWithTheReportsCode) {
+    auto prepare = [](ProgramRun& run) {
+        run.host.input_kind = HandleKind::File;
+        run.host.output_kind = HandleKind::File;
+        run.host.input = "3.4E38\n3.4E38\n0\n";
+    };
+    ProgramRun whole;
+    prepare(whole);
+    EXPECT_EQ(whole.run(), 0);
+    size_t report = whole.host.output.rfind("\r\nOverflow");
+    ASSERT_NE(report, std::string::npos);
+
+    ProgramRun cut;
+    prepare(cut);
+    cut.host.output_room = report + 5;  // up to "Ove"
+    cut.host.output_error = ENOSPC;
+    EXPECT_EQ(cut.run(), 0);
+    EXPECT_EQ(cut.host.output, whole.host.output.substr(0, report + 5));
+    EXPECT_EQ(recorded_error_code(), error_code::overflow);
+}
+
 }  // namespace
