@@ -1,18 +1,24 @@
-// A first terminal host: the displayed page drawn with colours, keys read
-// as plain bytes.
 #include "pc/terminal_host.h"
 
+#include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
+#include <cstdlib>
+#include <deque>
 #include <string>
 #include <vector>
 
+#include "pc/key_decoder.h"
 #include "pc/pc.h"
+#include "pc/terminal_renderer.h"
+#include "pc/terminal_signals.h"
+#include "pc/terminal_terminfo.h"
 
 extern char** environ;
 
@@ -25,145 +31,326 @@ HandleKind kind_of(int fd) {
     return HandleKind::File;
 }
 
-// Code page 437 as UTF-8.
-const char* const cp437[256] = {
-    " ", "☺", "☻", "♥", "♦", "♣", "♠", "•", "◘", "○", "◙", "♂", "♀", "♪", "♫", "☼",
-    "►", "◄", "↕", "‼", "¶", "§", "▬", "↨", "↑", "↓", "→", "←", "∟", "↔", "▲", "▼",
-    " ", "!", "\"", "#", "$", "%", "&", "'", "(", ")", "*", "+", ",", "-", ".", "/",
-    "0", "1", "2", "3", "4", "5", "6", "7", "8", "9", ":", ";", "<", "=", ">", "?",
-    "@", "A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M", "N", "O",
-    "P", "Q", "R", "S", "T", "U", "V", "W", "X", "Y", "Z", "[", "\\", "]", "^", "_",
-    "`", "a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m", "n", "o",
-    "p", "q", "r", "s", "t", "u", "v", "w", "x", "y", "z", "{", "|", "}", "~", "⌂",
-    "Ç", "ü", "é", "â", "ä", "à", "å", "ç", "ê", "ë", "è", "ï", "î", "ì", "Ä", "Å",
-    "É", "æ", "Æ", "ô", "ö", "ò", "û", "ù", "ÿ", "Ö", "Ü", "¢", "£", "¥", "₧", "ƒ",
-    "á", "í", "ó", "ú", "ñ", "Ñ", "ª", "º", "¿", "⌐", "¬", "½", "¼", "¡", "«", "»",
-    "░", "▒", "▓", "│", "┤", "╡", "╢", "╖", "╕", "╣", "║", "╗", "╝", "╜", "╛", "┐",
-    "└", "┴", "┬", "├", "─", "┼", "╞", "╟", "╚", "╔", "╩", "╦", "╠", "═", "╬", "╧",
-    "╨", "╤", "╥", "╙", "╘", "╒", "╓", "╫", "╪", "┘", "┌", "▀", "▄", "█", "▌", "▐",
-    "α", "ß", "Γ", "π", "Σ", "σ", "µ", "τ", "Φ", "Θ", "Ω", "δ", "∞", "φ", "ε", "∩",
-    "≡", "±", "≥", "≤", "⌠", "⌡", "÷", "≈", "°", "∙", "·", "√", "ⁿ", "²", "■", "\u00a0",
-};
+bool write_all(int fd, const char* bytes, size_t count) {
+    while (count > 0) {
+        ssize_t n = write(fd, bytes, count);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EAGAIN) {
+            pollfd p{fd, POLLOUT, 0};
+            poll(&p, 1, -1);
+            continue;
+        }
+        if (n <= 0) return false;
+        bytes += n;
+        count -= static_cast<size_t>(n);
+    }
+    return true;
+}
 
-constexpr int ansi_of_vga[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+bool truecolour_terminal() {
+    const char* colorterm = getenv("COLORTERM");
+    if (colorterm == nullptr) return false;
+    std::string value = colorterm;
+    return value == "truecolor" || value == "24bit";
+}
 
 }  // namespace
 
+TerminalTextMode text_mode_for(int terminal_rows, int terminal_columns) {
+    TerminalTextMode mode;
+    mode.bios_mode = terminal_columns < 80 ? 1 : 3;
+    mode.rows = terminal_rows >= 50 ? 50 : terminal_rows >= 43 ? 43 : 25;
+    return mode;
+}
+
 struct TerminalHost::Impl {
     StandInPc* pc = nullptr;
-    int tty = -1;
-    bool raw = false;
-    termios saved{};
-    std::string out;
-    std::vector<uint16_t> shown;
+    int tty = -1;          // the screen, and the keyboard; -1: screen in memory only
+    bool tty_opened = false;
+    bool keyboard = false;  // keys can be read from tty
+    int terminal_rows = 25, terminal_columns = 80;
+    std::string termtype;
+    std::unique_ptr<KeyDecoder> decoder;
+    std::unique_ptr<TerminalRenderer> renderer;
+    std::string restore_sent;  // restore sequence last handed to the signal handlers
+    std::deque<uint16_t> keys;
+    bool input_console = false;
+    bool break_input = false;  // the next read of handle 0 gives 03h
+    std::string out;           // handle 1, buffered
+
+    void read_size() {
+        winsize size{};
+        if (tty >= 0 && ioctl(tty, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+            terminal_rows = size.ws_row;
+            terminal_columns = size.ws_col;
+        }
+    }
+
+    ScreenImage image() const {
+        VideoBios::View v = pc->video().view();
+        ScreenImage image;
+        image.columns = v.columns;
+        image.rows = v.rows;
+        image.cells.resize(static_cast<size_t>(v.columns) * v.rows);
+        const PcMemory& memory = pc->memory();
+        for (size_t i = 0; i < image.cells.size(); ++i)
+            image.cells[i] = memory.word(v.page_linear + static_cast<uint32_t>(i * 2));
+        image.cursor_row = v.cursor_row;
+        image.cursor_column = v.cursor_column;
+        image.cursor_shape = v.cursor_shape;
+        for (size_t i = 0; i < 16; ++i) image.palette[i] = v.palette[i];
+        image.blink_enabled = v.blink_enabled;
+        return image;
+    }
+
+    void present() {
+        if (!renderer || pc == nullptr) return;
+        std::string bytes = renderer->present(image());
+        if (!bytes.empty()) {
+            terminal_signals::note_drawn();
+            write_all(tty, bytes.data(), bytes.size());
+        }
+        std::string restore = renderer->restore_sequence();
+        if (restore != restore_sent) {
+            terminal_signals::set_restore_sequence(restore);
+            restore_sent = restore;
+        }
+    }
+
+    void flush_out() {
+        if (!out.empty()) write_all(1, out.data(), out.size());
+        out.clear();
+    }
+
+    // The terminal is gone: nothing more can be read or shown.
+    [[noreturn]] void hang_up() {
+        flush_out();
+        terminal_signals::give_back();
+        _exit(128 + SIGHUP);
+    }
+
+    void handle_events() {
+        terminal_signals::Event event{};
+        while (terminal_signals::next_event(event)) {
+            switch (event) {
+            case terminal_signals::Event::Break:
+                // Ctrl-C outside raw mode, or kill -INT: what the PC's
+                // Ctrl-Break does (the BIOS puts 0000h in the buffer), or
+                // for redirected input a 03h byte.
+                if (input_console) {
+                    keys.push_back(0x0000);
+                } else {
+                    break_input = true;
+                }
+                break;
+            case terminal_signals::Event::Continued:
+                if (keyboard && !terminal_signals::raw_active()) terminal_signals::enter_raw();
+                if (renderer) {
+                    renderer->redraw();
+                    present();
+                }
+                break;
+            case terminal_signals::Event::Resized:
+                read_size();
+                if (renderer) {
+                    renderer->resize(terminal_rows, terminal_columns);
+                    present();
+                }
+                break;
+            }
+        }
+    }
+
+    void take_decoded() {
+        DecodedKey key;
+        while (decoder->next(key)) {
+            if (key.kind == DecodedKey::Kind::Key) {
+                keys.push_back(key.code);
+            } else if (renderer) {
+                renderer->bell();  // a character the PC cannot type
+                present();
+            }
+        }
+    }
+
+    // One wait for key bytes or a signal event, at most timeout_ms (-1:
+    // no limit).
+    void pump(int timeout_ms) {
+        pollfd fds[2] = {{terminal_signals::wake_fd(), POLLIN, 0}, {tty, POLLIN, 0}};
+        int ready = poll(fds, 2, timeout_ms);
+        if (ready < 0) return;  // EINTR: the caller looks at the events
+        if (ready == 0) {
+            decoder->expire();
+            return;
+        }
+        if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) {
+            uint8_t bytes[256];
+            ssize_t n = read(tty, bytes, sizeof bytes);
+            if (n > 0) {
+                decoder->push(bytes, static_cast<size_t>(n));
+            } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+                hang_up();
+            }
+        }
+        if (fds[1].revents & POLLNVAL) hang_up();
+    }
 };
 
 TerminalHost::TerminalHost() : impl_(std::make_unique<Impl>()) {
-    if (isatty(0)) {
-        impl_->tty = 0;
-    } else if (isatty(1)) {
-        impl_->tty = 1;
+    Impl& h = *impl_;
+    h.input_console = isatty(0);
+    terminal_signals::install();
+    if (!isatty(0) && !isatty(1)) return;
+    int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd >= 0) {
+        h.tty = fd;
+        h.tty_opened = true;
+    } else {
+        h.tty = isatty(0) ? 0 : 1;
     }
+    h.keyboard = (h.tty_opened || h.tty == 0);
+    termios found{};
+    if (tcgetattr(h.tty, &found) == 0) terminal_signals::own_terminal(h.tty, found);
+    h.read_size();
+    const char* term = getenv("TERM");
+    h.termtype = term != nullptr ? term : "";
+    h.decoder = std::make_unique<KeyDecoder>(h.termtype);
+    h.renderer = std::make_unique<TerminalRenderer>(terminfo_caps(h.termtype, truecolour_terminal()), h.terminal_rows,
+                                                    h.terminal_columns);
 }
 
 TerminalHost::~TerminalHost() {
-    if (impl_->raw) tcsetattr(impl_->tty, TCSAFLUSH, &impl_->saved);
-    if (impl_->tty >= 0) {
-        const char reset[] = "\x1b[0m\x1b[?25h";
-        (void)!write(impl_->tty, reset, sizeof reset - 1);
-    }
+    give_back();
+    if (impl_->tty_opened) close(impl_->tty);
 }
 
-PcSettings TerminalHost::settings() const { return PcSettings{}; }
-void TerminalHost::attach(StandInPc& pc) { impl_->pc = &pc; }
+void TerminalHost::give_back() { terminal_signals::give_back(); }
+
+PcSettings TerminalHost::settings() const {
+    PcSettings settings;
+    TerminalTextMode mode = text_mode_for(impl_->terminal_rows, impl_->terminal_columns);
+    settings.video.start_mode = mode.bios_mode;
+    settings.video.start_rows = mode.rows;
+    return settings;
+}
+
+void TerminalHost::attach(StandInPc& pc) {
+    impl_->pc = &pc;
+    if (impl_->renderer) impl_->renderer->adopt(impl_->image());
+}
 
 HandleKind TerminalHost::handle_kind(int handle) { return kind_of(handle); }
 
 HostIo TerminalHost::read_input(uint8_t* byte) {
+    Impl& h = *impl_;
     for (;;) {
+        h.handle_events();
+        if (h.break_input) {
+            h.break_input = false;
+            *byte = 0x03;
+            return {1, 0};
+        }
+        pollfd fds[2] = {{terminal_signals::wake_fd(), POLLIN, 0}, {0, POLLIN, 0}};
+        if (poll(fds, 2, -1) < 0 && errno != EINTR) return {0, errno};
+        if (!(fds[1].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))) continue;
         ssize_t n = read(0, byte, 1);
         if (n >= 0) return {static_cast<size_t>(n), 0};
-        if (errno != EINTR) return {0, errno};
+        if (errno != EINTR && errno != EAGAIN) return {0, errno};
     }
 }
 
 HostIo TerminalHost::write_output(const uint8_t* bytes, size_t count) {
     impl_->out.append(reinterpret_cast<const char*>(bytes), count);
-    if (impl_->out.size() >= 4096) return flush_output().error ? HostIo{0, errno} : HostIo{count, 0};
+    if (impl_->out.size() >= 4096) {
+        HostIo io = flush_output();
+        if (io.error != 0) return {0, io.error};
+    }
     return {count, 0};
 }
 
 HostIo TerminalHost::flush_output() {
+    std::string& out = impl_->out;
     size_t done = 0;
-    while (done < impl_->out.size()) {
-        ssize_t n = write(1, impl_->out.data() + done, impl_->out.size() - done);
+    while (done < out.size()) {
+        ssize_t n = write(1, out.data() + done, out.size() - done);
         if (n < 0) {
             if (errno == EINTR) continue;
-            int e = errno;
-            impl_->out.clear();
-            return {done, e};
+            if (errno == EAGAIN) {
+                pollfd p{1, POLLOUT, 0};
+                poll(&p, 1, -1);
+                continue;
+            }
+            int error = errno;
+            out.clear();
+            return {done, error};
         }
         done += static_cast<size_t>(n);
     }
-    impl_->out.clear();
+    out.clear();
     return {done, 0};
 }
 
 bool TerminalHost::next_key(uint16_t& code, bool wait) {
-    if (impl_->tty != 0) {
+    Impl& h = *impl_;
+    if (!h.keyboard) {
+        // No keyboard at all (a batch job): a wait for a key would never end.
+        h.handle_events();
+        if (!h.keys.empty()) {
+            code = h.keys.front();
+            h.keys.pop_front();
+            return true;
+        }
         if (wait) throw ProcessExit{0, false};
         return false;
     }
-    if (!impl_->raw) {
-        tcgetattr(0, &impl_->saved);
-        termios raw = impl_->saved;
-        raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ISIG));
-        raw.c_iflag &= static_cast<tcflag_t>(~(ICRNL | IXON));
-        raw.c_cc[VMIN] = 1;
-        raw.c_cc[VTIME] = 0;
-        tcsetattr(0, TCSAFLUSH, &raw);
-        impl_->raw = true;
+    if (!terminal_signals::raw_active()) terminal_signals::enter_raw();
+    bool looked = false;
+    for (;;) {
+        h.handle_events();
+        h.take_decoded();
+        if (!h.keys.empty()) {
+            code = h.keys.front();
+            h.keys.pop_front();
+            return true;
+        }
+        if (!wait) {
+            if (looked) return false;
+            looked = true;
+            h.pump(0);
+            continue;
+        }
+        h.pump(h.decoder->pending_ms());
     }
-    pollfd p{0, POLLIN, 0};
-    int ready = poll(&p, 1, wait ? -1 : 0);
-    if (ready <= 0) return false;
-    uint8_t byte = 0;
-    if (read(0, &byte, 1) != 1) throw ProcessExit{0, false};
-    code = byte;
-    return true;
 }
 
-void TerminalHost::present() {
-    if (impl_->tty < 0 || impl_->pc == nullptr) return;
-    VideoBios::View v = impl_->pc->video().view();
-    const PcMemory& memory = impl_->pc->memory();
-    std::string frame = "\x1b[?25l";
-    int last_attribute = -1;
-    for (int row = 0; row < v.rows; ++row) {
-        frame += "\x1b[" + std::to_string(row + 1) + ";1H";
-        for (int column = 0; column < v.columns; ++column) {
-            uint32_t cell = v.page_linear + static_cast<uint32_t>((row * v.columns + column) * 2);
-            uint8_t ch = memory.byte(cell);
-            uint8_t attribute = memory.byte(cell + 1);
-            if (attribute != last_attribute) {
-                int fg = attribute & 7, bg = (attribute >> 4) & 7;
-                frame += "\x1b[0;" + std::string(attribute & 8 ? "9" : "3") + std::to_string(ansi_of_vga[fg]) +
-                         ";4" + std::to_string(ansi_of_vga[bg]) + (attribute & 0x80 ? ";5" : "") + "m";
-                last_attribute = attribute;
-            }
-            frame += cp437[ch];
-        }
-    }
-    frame += "\x1b[0m\x1b[" + std::to_string(v.cursor_row + 1) + ";" + std::to_string(v.cursor_column + 1) + "H";
-    if ((v.cursor_shape >> 8) < 0x20) frame += "\x1b[?25h";
-    (void)!write(impl_->tty, frame.data(), frame.size());
+void TerminalHost::video_scrolled(const ScrollEvent& event) {
+    Impl& h = *impl_;
+    if (!h.renderer || h.pc == nullptr) return;
+    if (event.page_linear != h.pc->video().view().page_linear) return;  // a page not shown
+    h.renderer->scrolled(event);
 }
+
+void TerminalHost::present() { impl_->present(); }
 
 void TerminalHost::bell() {
-    if (impl_->tty >= 0) (void)!write(impl_->tty, "\a", 1);
+    if (impl_->renderer) impl_->renderer->bell();
 }
 
-void TerminalHost::delay_ms(unsigned ms) { poll(nullptr, 0, static_cast<int>(ms)); }
+void TerminalHost::delay_ms(unsigned ms) {
+    Impl& h = *impl_;
+    h.present();
+    timespec start{};
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    for (;;) {
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        long elapsed_ms = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+        if (elapsed_ms >= static_cast<long>(ms)) return;
+        pollfd p{terminal_signals::wake_fd(), POLLIN, 0};
+        poll(&p, 1, static_cast<int>(ms - static_cast<unsigned long>(elapsed_ms)));
+        h.handle_events();
+    }
+}
 
 std::vector<std::string> TerminalHost::environment() {
     std::vector<std::string> strings;

@@ -1,5 +1,7 @@
-// The host of the real program: standard input and output, and the screen
-// and keyboard on the controlling terminal.
+// The host of the real program: standard input and output are handles 0
+// and 1; the screen and the keyboard are the controlling terminal when
+// standard input or standard output is one, and the screen is kept in
+// memory only when neither is (a batch job never touches a terminal).
 #pragma once
 
 #include <memory>
@@ -14,15 +16,20 @@ public:
     TerminalHost();
     ~TerminalHost() override;
 
-    // The stand-in's settings that follow from the terminal (text mode).
+    // The stand-in's settings that follow from the terminal: the 80-column
+    // text mode (40 on a terminal narrower than 80) with the most rows of
+    // 25, 43 and 50 that fit (25 on a smaller terminal).
     PcSettings settings() const;
     void attach(StandInPc& pc);
+    // Gives the terminal back (also done by the destructor).
+    void give_back();
 
     HandleKind handle_kind(int handle) override;
     HostIo read_input(uint8_t* byte) override;
     HostIo write_output(const uint8_t* bytes, size_t count) override;
     HostIo flush_output() override;
     bool next_key(uint16_t& code, bool wait) override;
+    void video_scrolled(const ScrollEvent& event) override;
     void present() override;
     void bell() override;
     void delay_ms(unsigned ms) override;
@@ -32,3 +39,10 @@ private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
+
+// The text mode for a terminal of that size: BIOS mode and rows.
+struct TerminalTextMode {
+    uint8_t bios_mode = 3;
+    uint8_t rows = 25;
+};
+TerminalTextMode text_mode_for(int terminal_rows, int terminal_columns);

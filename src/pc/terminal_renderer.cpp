@@ -1,0 +1,365 @@
+// Every escape sequence the program sends to the terminal, and what for
+// (terminfo capability first; the xterm form in brackets is what is sent
+// when the entry lacks it):
+//
+//   cup    [CSI row;col H]        move the cursor to a cell that changed, and
+//                                 to the BIOS cursor before a wait
+//   csr    [CSI top;bottom r]     scroll region around a scroll of the text
+//                                 area; set back to the whole terminal after
+//   ind    [LF]                   scrolls the region up one line
+//   clear  [CSI H CSI 2J]         a clear of the program's whole screen
+//                                 clears the whole terminal
+//   sgr0   [CSI m]                colours and attributes off: before a pen
+//                                 that drops blink or bold, and at the end
+//   setaf  [CSI 30-37/90-97 m]    foreground, nearest of the terminal's 16
+//   setab  [CSI 40-47/100-107 m]  background, nearest of the terminal's 16
+//   CSI 38;2;r;g;b m              foreground in 24-bit colour (COLORTERM
+//   CSI 48;2;r;g;b m              truecolor or 24bit), background likewise
+//   bold   [CSI 1m]               bright foreground where only 8 colours exist
+//   blink  [CSI 5m]               attribute bit 7 with blinking enabled
+//   civis  [CSI ?25l]             the hidden cursor shape (start line bit 5)
+//   cnorm  [CSI ?12l CSI ?25h]    a visible cursor, and at the end
+//   Ss     [CSI n SP q]           cursor style: 4 underline (normal shape),
+//                                 2 block (insert shape)
+//   Se     [CSI 0 SP q]           the terminal's own cursor style, at the end
+//                                 once a style was sent
+//   bel    [BEL]                  the PC's beep
+//
+// Cell bytes go out as the UTF-8 of their code page 437 glyphs. Nothing
+// else is sent: no alternate screen, no keypad or mouse modes, no queries.
+#include "pc/terminal_renderer.h"
+
+#include <term.h>
+#undef columns
+#undef lines
+#undef bell
+
+#include <algorithm>
+#include <cstdio>
+
+#include "pc/terminal_cp437.h"
+
+namespace {
+
+// clang-format off
+// The VGA's 16 text colours, as its DAC holds them after a mode set.
+struct Rgb { uint8_t r, g, b; };
+constexpr std::array<Rgb, 16> vga_colours = {{
+//   r     g     b
+    {0x00, 0x00, 0x00},  // 0 black
+    {0x00, 0x00, 0xAA},  // 1 blue
+    {0x00, 0xAA, 0x00},  // 2 green
+    {0x00, 0xAA, 0xAA},  // 3 cyan
+    {0xAA, 0x00, 0x00},  // 4 red
+    {0xAA, 0x00, 0xAA},  // 5 magenta
+    {0xAA, 0x55, 0x00},  // 6 brown
+    {0xAA, 0xAA, 0xAA},  // 7 light grey
+    {0x55, 0x55, 0x55},  // 8 dark grey
+    {0x55, 0x55, 0xFF},  // 9 light blue
+    {0x55, 0xFF, 0x55},  // A light green
+    {0x55, 0xFF, 0xFF},  // B light cyan
+    {0xFF, 0x55, 0x55},  // C light red
+    {0xFF, 0x55, 0xFF},  // D light magenta
+    {0xFF, 0xFF, 0x55},  // E yellow
+    {0xFF, 0xFF, 0xFF},  // F white
+}};
+// The palette registers of a colour text mode on a 350/400-line display.
+constexpr std::array<uint8_t, 16> standard_palette = {
+    0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14, 0x07, 0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F,
+};
+// clang-format on
+
+// A palette register value: bits 0-2 blue, green, red at 2/3, bits 3-5
+// blue, green, red at 1/3 intensity.
+Rgb palette_rgb(uint8_t value) {
+    auto level = [&](int primary, int secondary) {
+        return static_cast<uint8_t>(((value >> primary) & 1) * 0xAA + ((value >> secondary) & 1) * 0x55);
+    };
+    return {level(2, 5), level(1, 4), level(0, 3)};
+}
+
+int nearest_vga_colour(Rgb c) {
+    int best = 0;
+    long best_distance = -1;
+    for (int i = 0; i < 16; ++i) {
+        const Rgb& v = vga_colours[static_cast<size_t>(i)];
+        long dr = c.r - v.r, dg = c.g - v.g, db = c.b - v.b;
+        long distance = dr * dr + dg * dg + db * db;
+        if (best_distance < 0 || distance < best_distance) {
+            best = i;
+            best_distance = distance;
+        }
+    }
+    return best;
+}
+
+// VGA colour order is blue, green, red in bits 0-2; ANSI order is red,
+// green, blue.
+int ansi_of_vga(int vga) { return ((vga & 1) << 2) | (vga & 2) | ((vga & 4) >> 2) | (vga & 8); }
+
+std::string param(const std::string& cap, int a) { return cap.empty() ? std::string() : std::string(tiparm(cap.c_str(), a)); }
+std::string param(const std::string& cap, int a, int b) {
+    return cap.empty() ? std::string() : std::string(tiparm(cap.c_str(), a, b));
+}
+
+constexpr int style_block = 2;
+constexpr int style_underline = 4;
+
+}  // namespace
+
+TerminalCaps TerminalCaps::xterm() {
+    TerminalCaps c;
+    c.cup = "\x1b[%i%p1%d;%p2%dH";
+    c.csr = "\x1b[%i%p1%d;%p2%dr";
+    c.ind = "\n";
+    c.clear = "\x1b[H\x1b[2J";
+    c.sgr0 = "\x1b[m";
+    c.setaf = "\x1b[%?%p1%{8}%<%t3%p1%d%e%p1%{16}%<%t9%p1%{8}%-%d%e38;5;%p1%d%;m";
+    c.setab = "\x1b[%?%p1%{8}%<%t4%p1%d%e%p1%{16}%<%t10%p1%{8}%-%d%e48;5;%p1%d%;m";
+    c.bold = "\x1b[1m";
+    c.blink = "\x1b[5m";
+    c.civis = "\x1b[?25l";
+    c.cnorm = "\x1b[?12l\x1b[?25h";
+    c.bel = "\a";
+    c.cursor_style = "\x1b[%p1%d q";
+    c.cursor_style_reset = "\x1b[0 q";
+    c.colours = 16;
+    c.bce = true;
+    return c;
+}
+
+TerminalRenderer::TerminalRenderer(TerminalCaps caps, int terminal_rows, int terminal_columns)
+    : caps_(std::move(caps)), terminal_rows_(terminal_rows), terminal_columns_(terminal_columns) {}
+
+void TerminalRenderer::reset_geometry(const ScreenImage& image) {
+    columns_ = image.columns;
+    rows_ = image.rows;
+    size_t count = static_cast<size_t>(columns_) * rows_;
+    baseline_.assign(count, 0);
+    for (size_t i = 0; i < count && i < image.cells.size(); ++i) baseline_[i] = image.cells[i];
+    written_.assign(count, 0);
+    shown_.assign(count, unknown_cell);
+}
+
+void TerminalRenderer::adopt(const ScreenImage& image) {
+    reset_geometry(image);
+    palette_ = image.palette;
+    blink_enabled_ = image.blink_enabled;
+}
+
+void TerminalRenderer::resize(int terminal_rows, int terminal_columns) {
+    terminal_rows_ = terminal_rows;
+    terminal_columns_ = terminal_columns;
+    redraw();
+}
+
+void TerminalRenderer::bell() { pending_ += caps_.bel; }
+
+void TerminalRenderer::clear_terminal(uint8_t attribute) {
+    set_pen(attribute);
+    pending_ += caps_.clear;
+    cursor_row_ = 0;
+    cursor_column_ = 0;
+    cleared_ = true;
+    clear_attribute_ = attribute;
+    // Erased cells take the pen's background where the terminal does that;
+    // elsewhere they are drawn like any other.
+    uint32_t blank = caps_.bce ? static_cast<uint32_t>(0x20 | attribute << 8) : unknown_cell;
+    std::fill(shown_.begin(), shown_.end(), blank);
+    std::fill(written_.begin(), written_.end(), 1);
+}
+
+void TerminalRenderer::redraw() {
+    pen_known_ = false;
+    cursor_row_ = cursor_column_ = -1;
+    cursor_visible_ = -1;
+    style_sent_ = -1;
+    if (cleared_) {
+        std::string earlier;
+        earlier.swap(pending_);
+        clear_terminal(clear_attribute_);
+        pending_ = earlier + pending_;
+    } else {
+        std::fill(shown_.begin(), shown_.end(), unknown_cell);
+    }
+}
+
+void TerminalRenderer::scrolled(const ScrollEvent& e) {
+    if (e.columns != columns_ || e.bottom >= rows_ || e.right >= columns_ || e.top > e.bottom || e.left > e.right) return;
+    const bool full_width = e.left == 0 && e.right == columns_ - 1;
+    const int height = e.bottom - e.top + 1;
+    const bool blank = e.lines == 0 || e.lines >= height;
+    if (blank && full_width && e.top == 0 && e.bottom >= rows_ - 2) {
+        // The program cleared its screen (the text area, or every row).
+        clear_terminal(e.fill_attribute);
+        return;
+    }
+    auto at = [&](int r, int c) { return static_cast<size_t>(r) * columns_ + static_cast<size_t>(c); };
+    if (blank || !full_width || e.bottom >= terminal_rows_ || caps_.csr.empty() || caps_.ind.empty() ||
+        columns_ > terminal_columns_) {
+        // The cells move in memory; the next present redraws what changed.
+        for (int r = e.top; r <= e.bottom; ++r)
+            for (int c = e.left; c <= e.right; ++c) written_[at(r, c)] = 1;
+        return;
+    }
+    pending_ += param(caps_.csr, e.top, e.bottom);
+    cursor_row_ = cursor_column_ = -1;  // the region's setting homes the cursor
+    move_to(e.bottom, 0);
+    if (caps_.bce) set_pen(e.fill_attribute);
+    for (int i = 0; i < e.lines; ++i) pending_ += caps_.ind;
+    pending_ += param(caps_.csr, 0, terminal_rows_ - 1);
+    cursor_row_ = cursor_column_ = -1;
+    for (int r = e.top; r <= e.bottom; ++r) {
+        for (int c = 0; c < columns_; ++c) {
+            if (r + e.lines <= e.bottom) {
+                shown_[at(r, c)] = shown_[at(r + e.lines, c)];
+                written_[at(r, c)] = written_[at(r + e.lines, c)];
+            } else {
+                shown_[at(r, c)] = caps_.bce ? static_cast<uint32_t>(0x20 | e.fill_attribute << 8) : unknown_cell;
+                written_[at(r, c)] = 1;
+            }
+        }
+    }
+}
+
+void TerminalRenderer::bridge_gap(const ScreenImage& image, int row, int column) {
+    // A few cells short of the cell to draw on the same row, writing the
+    // cells between again (unchanged, in the pen already set) is shorter
+    // than a cursor move.
+    constexpr int widest_gap = 4;
+    if (cursor_row_ != row || cursor_column_ < 0 || cursor_column_ >= column || column - cursor_column_ > widest_gap ||
+        !pen_known_)
+        return;
+    size_t row_start = static_cast<size_t>(row) * columns_;
+    for (int c = cursor_column_; c < column; ++c) {
+        size_t i = row_start + static_cast<size_t>(c);
+        if (!written_[i] || shown_[i] != image.cells[i] || !(pen_for(static_cast<uint8_t>(image.cells[i] >> 8)) == pen_))
+            return;
+    }
+    for (int c = cursor_column_; c < column; ++c)
+        pending_ += cp437_glyph(static_cast<uint8_t>(image.cells[row_start + static_cast<size_t>(c)]));
+    cursor_column_ = column;
+}
+
+void TerminalRenderer::move_to(int row, int column) {
+    if (cursor_row_ == row && cursor_column_ == column) return;
+    pending_ += param(caps_.cup, row, column);
+    cursor_row_ = row;
+    cursor_column_ = column;
+}
+
+TerminalRenderer::Pen TerminalRenderer::pen_for(uint8_t attribute) const {
+    bool loaded = std::any_of(palette_.begin(), palette_.end(), [](uint8_t v) { return v != 0; });
+    auto colour = [&](int index) -> int32_t {
+        Rgb rgb = palette_rgb((loaded ? palette_ : standard_palette)[static_cast<size_t>(index)]);
+        if (caps_.truecolour) return 0x1000000 | rgb.r << 16 | rgb.g << 8 | rgb.b;
+        return ansi_of_vga(nearest_vga_colour(rgb));
+    };
+    Pen pen;
+    pen.foreground = colour(attribute & 0x0F);
+    pen.background = colour(blink_enabled_ ? (attribute >> 4) & 7 : attribute >> 4);
+    pen.blink = blink_enabled_ && (attribute & 0x80);
+    if (!caps_.truecolour && caps_.colours < 16) {
+        // Eight colours: the bright half of the foregrounds through bold,
+        // bright backgrounds as their dark ones.
+        pen.bold = pen.foreground >= 8;
+        pen.foreground &= 7;
+        pen.background &= 7;
+    }
+    return pen;
+}
+
+std::string TerminalRenderer::colour_sequence(const std::string& cap, int sgr_base, int32_t colour) const {
+    if (colour & 0x1000000) {
+        char text[32];
+        snprintf(text, sizeof text, "\x1b[%d;2;%d;%d;%dm", sgr_base, (colour >> 16) & 0xFF, (colour >> 8) & 0xFF,
+                 colour & 0xFF);
+        return text;
+    }
+    return param(cap, colour);
+}
+
+void TerminalRenderer::set_pen(uint8_t attribute) {
+    Pen want = pen_for(attribute);
+    if (pen_known_ && want == pen_) return;
+    if (!pen_known_ || (pen_.blink && !want.blink) || (pen_.bold && !want.bold)) {
+        pending_ += caps_.sgr0;
+        pen_ = Pen{};
+        pen_known_ = true;
+    }
+    if (want.bold && !pen_.bold) pending_ += caps_.bold;
+    if (want.blink && !pen_.blink) pending_ += caps_.blink;
+    if (want.foreground != pen_.foreground) pending_ += colour_sequence(caps_.setaf, 38, want.foreground);
+    if (want.background != pen_.background) pending_ += colour_sequence(caps_.setab, 48, want.background);
+    pen_ = want;
+}
+
+void TerminalRenderer::draw_cursor(const ScreenImage& image) {
+    const bool hidden = (image.cursor_shape >> 8) & 0x20 || image.cursor_row >= terminal_rows_ ||
+                        image.cursor_column >= terminal_columns_ || image.cursor_row >= rows_;
+    if (hidden) {
+        if (cursor_visible_ != 0) pending_ += caps_.civis;
+        cursor_visible_ = 0;
+        return;
+    }
+    move_to(image.cursor_row, image.cursor_column);
+    // The insert shape covers the lower half of the cell or more: a block;
+    // the normal shape is a line or two at the bottom: an underline.
+    int start = (image.cursor_shape >> 8) & 0x1F, end = image.cursor_shape & 0x1F;
+    int style = (start > end || end - start + 1 >= 4) ? style_block : style_underline;
+    if (style != style_sent_ && !caps_.cursor_style.empty()) {
+        pending_ += param(caps_.cursor_style, style);
+        style_sent_ = style;
+        style_ever_sent_ = true;
+    }
+    if (cursor_visible_ != 1) pending_ += caps_.cnorm;
+    cursor_visible_ = 1;
+}
+
+std::string TerminalRenderer::present(const ScreenImage& image) {
+    if (image.columns != columns_ || image.rows != rows_) {
+        // A mode set blanks the screen.
+        reset_geometry(image);
+        clear_terminal(0x07);
+    }
+    if (image.palette != palette_ || image.blink_enabled != blink_enabled_) {
+        // Every colour may have changed.
+        palette_ = image.palette;
+        blink_enabled_ = image.blink_enabled;
+        std::fill(shown_.begin(), shown_.end(), unknown_cell);
+        pen_known_ = false;
+    }
+    const int rows = std::min<int>(rows_, terminal_rows_);
+    const int columns = std::min<int>(columns_, terminal_columns_);
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c) {
+            size_t i = static_cast<size_t>(r) * columns_ + static_cast<size_t>(c);
+            uint16_t want = i < image.cells.size() ? image.cells[i] : 0x0720;
+            if (!written_[i]) {
+                if (want == baseline_[i]) continue;
+                written_[i] = 1;
+            }
+            if (shown_[i] == want) continue;
+            bridge_gap(image, r, c);
+            move_to(r, c);
+            set_pen(static_cast<uint8_t>(want >> 8));
+            pending_ += cp437_glyph(static_cast<uint8_t>(want));
+            shown_[i] = want;
+            // At the terminal's last column the cursor waits to wrap: where
+            // it is then differs between terminals.
+            cursor_column_ = c + 1 < terminal_columns_ ? c + 1 : -1;
+            if (cursor_column_ < 0) cursor_row_ = -1;
+        }
+    }
+    draw_cursor(image);
+    std::string out;
+    out.swap(pending_);
+    return out;
+}
+
+std::string TerminalRenderer::restore_sequence() const {
+    std::string s = caps_.sgr0;
+    if (style_ever_sent_) s += caps_.cursor_style_reset;
+    s += caps_.cnorm;
+    return s;
+}

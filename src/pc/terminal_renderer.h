@@ -1,0 +1,99 @@
+// Mirrors the displayed page of the stand-in's video memory on a terminal,
+// sending only what changed.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "pc/host.h"
+
+// The terminal's control strings (terminfo names in comments), filled from
+// terminfo, or xterm's where the entry has none.
+struct TerminalCaps {
+    std::string cup;           // cup: move the cursor (row, column; 0-based)
+    std::string csr;           // csr: set the scroll region (top, bottom)
+    std::string ind;           // ind: line feed, scrolls at the region's bottom
+    std::string clear;         // clear: home and erase the whole terminal
+    std::string sgr0;          // sgr0: attributes off
+    std::string setaf, setab;  // setaf/setab: colour n (0-7, 8-15 where colours >= 16)
+    std::string bold, blink;   // bold, blink
+    std::string civis, cnorm;  // civis/cnorm: cursor invisible, normal
+    std::string bel;           // bel: the bell
+    std::string cursor_style;  // Ss: DECSCUSR n (2 block, 4 underline)
+    std::string cursor_style_reset;  // Se: the terminal's own cursor shape
+    int colours = 8;           // colors
+    bool bce = false;          // bce: erasing paints the current background
+    bool truecolour = false;   // 24-bit colour (COLORTERM truecolor/24bit)
+
+    static TerminalCaps xterm();
+};
+
+// The displayed text page as the renderer needs it.
+struct ScreenImage {
+    uint8_t columns = 80, rows = 25;
+    std::vector<uint16_t> cells;  // character | attribute << 8, row by row
+    uint8_t cursor_row = 0, cursor_column = 0;
+    uint16_t cursor_shape = 0x0607;  // start line << 8 | end line; start bit 5: hidden
+    std::array<uint8_t, 16> palette{};  // palette registers, rgbRGB; all 0: not loaded
+    bool blink_enabled = true;          // attribute bit 7 blinks (else bright background)
+};
+
+class TerminalRenderer {
+public:
+    TerminalRenderer(TerminalCaps caps, int terminal_rows, int terminal_columns);
+
+    // The image the program starts with. The terminal shows something else
+    // there (the shell's lines): a cell is drawn only once the program has
+    // written it, so what it never touched stays as the user left it.
+    void adopt(const ScreenImage& image);
+    void resize(int terminal_rows, int terminal_columns);
+    // A scroll of a window of the displayed page, before its cells move.
+    void scrolled(const ScrollEvent& event);
+    void bell();
+    // The terminal lost what it showed (after a stop, a resize): the next
+    // present draws everything again.
+    void redraw();
+    // The bytes that bring the terminal to the image (empty when nothing
+    // changed), including scrolls and bells since the last present.
+    std::string present(const ScreenImage& image);
+    // Gives the terminal its own attributes and cursor back.
+    std::string restore_sequence() const;
+    bool cursor_style_sent() const { return style_ever_sent_; }
+
+private:
+    struct Pen {
+        int32_t foreground = -1, background = -1;  // colour index 0-15, or 1000000h | RGB
+        bool bold = false, blink = false;
+        bool operator==(const Pen&) const = default;
+    };
+    static constexpr uint32_t unknown_cell = 0xFFFFFFFF;
+
+    void reset_geometry(const ScreenImage& image);
+    void clear_terminal(uint8_t attribute);
+    void bridge_gap(const ScreenImage& image, int row, int column);
+    void move_to(int row, int column);
+    void set_pen(uint8_t attribute);
+    Pen pen_for(uint8_t attribute) const;
+    std::string colour_sequence(const std::string& cap, int sgr_base, int32_t colour) const;
+    void draw_cursor(const ScreenImage& image);
+
+    TerminalCaps caps_;
+    int terminal_rows_ = 25, terminal_columns_ = 80;
+    uint8_t columns_ = 0, rows_ = 0;
+    std::vector<uint16_t> baseline_;  // memory as adopted
+    std::vector<uint8_t> written_;    // the program has written the cell
+    std::vector<uint32_t> shown_;     // what the terminal shows, or unknown_cell
+    std::array<uint8_t, 16> palette_{};
+    bool blink_enabled_ = true;
+    bool cleared_ = false;            // the program cleared the whole screen
+    uint8_t clear_attribute_ = 0x07;
+    std::string pending_;             // scrolls and bells not yet sent
+    int cursor_row_ = -1, cursor_column_ = -1;  // the terminal's cursor; -1 unknown
+    bool pen_known_ = false;
+    Pen pen_;
+    int cursor_visible_ = -1;         // -1 unknown, 0 hidden, 1 shown
+    int style_sent_ = -1;             // DECSCUSR value last sent; -1 none
+    bool style_ever_sent_ = false;    // the end must give the terminal its own style back
+};

@@ -1,0 +1,66 @@
+#include "pc/terminal_terminfo.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <curses.h>
+#include <term.h>
+
+namespace {
+
+// Loads the entry as the current terminal; the caller frees it.
+bool load(const std::string& termtype) {
+    if (termtype.empty()) return false;
+    int error = 0;
+    int null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    int result = setupterm(termtype.c_str(), null_fd, &error);
+    if (null_fd >= 0) close(null_fd);
+    return result == OK && cur_term != nullptr;
+}
+
+void unload() {
+    if (cur_term != nullptr) del_curterm(cur_term);
+    cur_term = nullptr;
+}
+
+void take(std::string& into, const char* name) {
+    char* value = tigetstr(name);
+    if (value != nullptr && value != reinterpret_cast<char*>(-1)) into = value;
+}
+
+}  // namespace
+
+bool terminfo_known(const std::string& termtype) {
+    bool known = load(termtype);
+    unload();
+    return known;
+}
+
+TerminalCaps terminfo_caps(const std::string& termtype, bool truecolour) {
+    TerminalCaps caps = TerminalCaps::xterm();
+    caps.truecolour = truecolour;
+    if (termtype.rfind("linux", 0) == 0) {
+        caps.cursor_style.clear();
+        caps.cursor_style_reset.clear();
+    }
+    if (!load(termtype)) return caps;
+    take(caps.cup, "cup");
+    take(caps.csr, "csr");
+    take(caps.ind, "ind");
+    take(caps.clear, "clear");
+    take(caps.sgr0, "sgr0");
+    take(caps.setaf, "setaf");
+    take(caps.setab, "setab");
+    take(caps.bold, "bold");
+    take(caps.blink, "blink");
+    take(caps.civis, "civis");
+    take(caps.cnorm, "cnorm");
+    take(caps.bel, "bel");
+    take(caps.cursor_style, "Ss");
+    take(caps.cursor_style_reset, "Se");
+    int colours = tigetnum("colors");
+    caps.colours = colours > 0 ? colours : 8;
+    caps.bce = tigetflag("bce") > 0;
+    unload();
+    return caps;
+}

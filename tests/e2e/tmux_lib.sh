@@ -1,0 +1,116 @@
+# Shared by the tmux tests: a private tmux server with one pane running sh,
+# in which the program is started under `sh -c`.
+#   . tmux_lib.sh; tmux_start NAME WIDTH HEIGHT; run_program; ...; tmux_end
+# Each test script gets the path of the program as its first argument.
+
+if ! command -v tmux > /dev/null 2>&1; then
+    echo "SKIP: tmux is not installed"
+    exit 0
+fi
+
+bin=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+tmp=$(mktemp -d)
+fail=0
+socket=""
+servers=0
+export LC_ALL=C.UTF-8
+
+tmux_cmd() { tmux -L "$socket" -f /dev/null "$@"; }
+
+tmux_end() {
+    [ -n "$socket" ] && tmux_cmd kill-server 2> /dev/null
+    socket=""
+}
+trap 'tmux_end; rm -rf "$tmp"' EXIT
+
+# tmux_start NAME WIDTH HEIGHT
+tmux_start() {
+    tmux_end
+    servers=$((servers + 1))
+    socket="dmsconv-$1-$$-$servers"
+    tmux_cmd new-session -d -x "$2" -y "$3" -c "$tmp" "env PS1='$ ' sh"
+    tmux_cmd set-option -g status off
+    sleep 0.1
+}
+
+failed() { echo "FAIL $*"; fail=1; }
+
+# wait_until COMMAND...: up to 3 s for the command to succeed.
+wait_until() {
+    i=0
+    while ! "$@" > /dev/null 2>&1; do
+        i=$((i + 1))
+        [ $i -ge 60 ] && return 1
+        sleep 0.05
+    done
+    return 0
+}
+
+# answer_exit_prompt NAME: a key for "Hit any key to return to system",
+# typed after the prompt's pause (keys typed during it are discarded).
+answer_exit_prompt() {
+    wait_text "Hit any key" "$1"
+    sleep 0.4
+    tmux_cmd send-keys x
+}
+
+screen_has() { tmux_cmd capture-pane -p | grep -qF -- "$1"; }
+wait_text() { wait_until screen_has "$1" || failed "$2: \"$1\" never showed"; }
+
+row() { tmux_cmd capture-pane -p | sed -n "${1}p"; }
+cursor() { tmux_cmd display -p '#{cursor_x},#{cursor_y}'; }
+cursor_flag() { tmux_cmd display -p '#{cursor_flag}'; }
+pane_tty() { tmux_cmd display -p '#{pane_tty}'; }
+
+# A test that cannot go on: report and end.
+give_up() {
+    failed "$*"
+    tmux_end
+    exit 1
+}
+
+# run_program [INPUT-REDIRECTION]: starts the program in the pane; its pid
+# lands in $tmp/pid, its exit status in $tmp/rc, the terminal modes before
+# and after in $tmp/before and $tmp/after. Raw output goes to $tmp/raw.
+run_program() {
+    tmux_cmd pipe-pane  # closes the pipe of a run before
+    rm -f "$tmp/pid" "$tmp/rc" "$tmp/before" "$tmp/after" "$tmp/raw"
+    tmux_cmd pipe-pane "cat >> '$tmp/raw'"
+    tmux_cmd send-keys "ulimit -c 0; stty -g > before; sh -c 'echo \$\$ > pid; exec \"$bin\"' ${1:-}; echo \$? > rc; stty -g > after; echo DONE" Enter
+    wait_until test -s "$tmp/pid" || give_up "the program did not start"
+    pid=$(cat "$tmp/pid")
+}
+
+# run_program_job: as run_program, but the program and the commands after
+# it are one job of the pane's shell (one process group, $pgid), so that the
+# job stops and continues as a whole, as with Ctrl-Z and fg.
+run_program_job() {
+    tmux_cmd pipe-pane
+    rm -f "$tmp/pid" "$tmp/rc" "$tmp/before" "$tmp/after" "$tmp/raw"
+    tmux_cmd pipe-pane "cat >> '$tmp/raw'"
+    tmux_cmd send-keys "stty -g > before; sh -c 'sh -c \"echo \\\$\\\$ > pid; exec \\\"$bin\\\"\"; echo \$? > rc; stty -g > after'; echo DONE" Enter
+    wait_until test -s "$tmp/pid" || give_up "the program did not start"
+    pid=$(cat "$tmp/pid")
+    pgid=$(ps -o pgid= -p "$pid" | tr -d ' ')
+}
+
+# wait_end NAME: the program ended; its status is in $status.
+wait_end() {
+    if wait_until test -s "$tmp/after"; then
+        status=$(cat "$tmp/rc")
+    else
+        status=none
+        failed "$1: the program did not end"
+        kill -KILL "$pid" 2> /dev/null
+    fi
+}
+
+expect_eq() {  # what wanted got
+    [ "$2" = "$3" ] || failed "$1: wanted \"$2\", got \"$3\""
+}
+
+finish() {
+    tmux_end
+    [ $fail -eq 0 ] && echo "$1: all passed"
+    exit $fail
+}

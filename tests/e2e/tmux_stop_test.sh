@@ -1,0 +1,54 @@
+#!/bin/sh
+# Stopping and continuing: the terminal is cooked while the program is
+# stopped (SIGTSTP gives it back first), raw and repainted once it runs in
+# the foreground again (after SIGTSTP and after SIGSTOP); a resize redraws.
+set -u
+. "$(dirname "$0")/tmux_lib.sh"
+
+tmux_start stop 80 25
+run_program_job
+wait_text "Grados......" "first prompt"
+tmux_cmd send-keys 4 5
+wait_text "Grados...... 45" "typing"
+tty=$(pane_tty)
+stty -F "$tty" -g > "$tmp/raw_modes"
+cmp -s "$tmp/before" "$tmp/raw_modes" && failed "the terminal is not raw while the program reads keys"
+
+stopped() { [ "$(ps -o stat= -p "$pid" | cut -c1)" = T ]; }
+typed=45
+# The signals go to the job's process group, as the terminal sends Ctrl-Z.
+for cycle in TSTP TSTP STOP; do
+    kill -"$cycle" -"$pgid"
+    wait_until stopped || give_up "SIG$cycle: the program did not stop"
+    if [ $cycle = TSTP ]; then
+        stty -F "$tty" -g > "$tmp/stopped_modes"
+        cmp -s "$tmp/before" "$tmp/stopped_modes" || failed "SIG$cycle: terminal not cooked while stopped: $(cat "$tmp/before") / $(cat "$tmp/stopped_modes") / $(cat "$tmp/raw_modes")"
+        expect_eq "SIG$cycle: cursor shown while stopped" 1 "$(cursor_flag)"
+    fi
+    # After SIGSTOP the terminal is still raw (no handler runs): the shell
+    # reads its command without line editing, ended by a line feed.
+    tmux_cmd send-keys clear C-j
+    wait_until sh -c "! tmux -L '$socket' -f /dev/null capture-pane -p | grep -q Grados" || failed "SIG$cycle: clear"
+    tmux_cmd send-keys fg C-j
+    wait_text "Grados...... $typed" "SIG$cycle then fg: repaint"
+    wait_text "CONVERSION DE COORDENADAS" "SIG$cycle then fg: repaint of the title"
+    wait_until sh -c "stty -F '$tty' -g | cmp -s - '$tmp/raw_modes'" || failed "SIG$cycle then fg: not raw again"
+    tmux_cmd send-keys 0
+    typed=${typed}0
+    wait_text "Grados...... $typed" "SIG$cycle then fg: typing"
+done
+
+# A resize redraws the screen where it stands.
+tmux_cmd resize-window -x 90 -y 30
+sleep 0.2
+wait_text "Grados...... $typed" "resize"
+wait_text "CONVERSION DE COORDENADAS" "resize: title"
+
+tmux_cmd send-keys BSpace BSpace BSpace Enter 30 Enter 30 Enter
+wait_text "press ENTER" "closing prompt"
+tmux_cmd send-keys Enter
+wait_end "end"
+expect_eq "exit status" 0 "$status"
+cmp -s "$tmp/before" "$tmp/after" || failed "terminal modes not given back"
+
+finish "tmux stop"

@@ -1,0 +1,227 @@
+#include "pc/key_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+enum Form : unsigned { Xterm = 1, Tmux = 2, Linux = 4, All = 7 };
+
+struct KeyCase {
+    const char* key;
+    uint16_t code;
+    unsigned forms;  // terminals that send these bytes for the key
+    const char* bytes;
+};
+
+// clang-format off
+const std::vector<KeyCase> key_cases = {
+//   key                code    forms          bytes
+    {"a",               0x1E61, All,           "a"},
+    {"A",               0x1E41, All,           "A"},
+    {"1",               0x0231, All,           "1"},
+    {"space",           0x3920, All,           " "},
+    {".",               0x342E, All,           "."},
+    {"Enter",           0x1C0D, All,           "\r"},
+    {"Backspace",       0x0E08, All,           "\x7f"},
+    {"Ctrl-H",          0x2308, All,           "\x08"},
+    {"Tab",             0x0F09, All,           "\t"},
+    {"Shift-Tab",       0x0F00, Xterm | Tmux,  "\x1b[Z"},
+    {"Ctrl-C",          0x2E03, All,           "\x03"},
+    {"Ctrl-A",          0x1E01, All,           "\x01"},
+    {"Ctrl-B",          0x3002, All,           "\x02"},
+    {"Ctrl-E",          0x1205, All,           "\x05"},
+    {"Ctrl-F",          0x2106, All,           "\x06"},
+    {"Ctrl-G",          0x2207, All,           "\x07"},
+    {"Ctrl-J",          0x240A, All,           "\x0a"},
+    {"Ctrl-K",          0x250B, All,           "\x0b"},
+    {"Ctrl-L",          0x260C, All,           "\x0c"},
+    {"Ctrl-N",          0x310E, All,           "\x0e"},
+    {"Ctrl-R",          0x1312, All,           "\x12"},
+    {"Ctrl-T",          0x1414, All,           "\x14"},
+    {"Ctrl-U",          0x1615, All,           "\x15"},
+    {"Ctrl-Z",          0x2C1A, All,           "\x1a"},
+    {"Ctrl-\\",         0x2B1C, All,           "\x1c"},
+    {"Ctrl-]",          0x1B1D, All,           "\x1d"},
+    {"Ctrl-^",          0x071E, All,           "\x1e"},
+    {"Ctrl-_",          0x0C1F, All,           "\x1f"},
+    {"Ctrl-2",          0x0300, All,           std::string("\0", 1).c_str()},
+    {"Home",            0x47E0, Xterm,         "\x1b[H"},
+    {"Home",            0x47E0, Xterm,         "\x1bOH"},
+    {"Home",            0x47E0, Tmux | Linux,  "\x1b[1~"},
+    {"End",             0x4FE0, Xterm,         "\x1b[F"},
+    {"End",             0x4FE0, Xterm,         "\x1bOF"},
+    {"End",             0x4FE0, Tmux | Linux,  "\x1b[4~"},
+    {"Left",            0x4BE0, All,           "\x1b[D"},
+    {"Left",            0x4BE0, Xterm | Tmux,  "\x1bOD"},
+    {"Right",           0x4DE0, All,           "\x1b[C"},
+    {"Up",              0x48E0, All,           "\x1b[A"},
+    {"Down",            0x50E0, All,           "\x1b[B"},
+    {"Ins",             0x52E0, All,           "\x1b[2~"},
+    {"Del",             0x53E0, All,           "\x1b[3~"},
+    {"PgUp",            0x49E0, All,           "\x1b[5~"},
+    {"PgDn",            0x51E0, All,           "\x1b[6~"},
+    {"Ctrl-Left",       0x73E0, Xterm | Tmux,  "\x1b[1;5D"},
+    {"Ctrl-Right",      0x74E0, Xterm | Tmux,  "\x1b[1;5C"},
+    {"Ctrl-Up",         0x8DE0, Xterm | Tmux,  "\x1b[1;5A"},
+    {"Ctrl-Down",       0x91E0, Xterm | Tmux,  "\x1b[1;5B"},
+    {"Ctrl-Home",       0x77E0, Xterm | Tmux,  "\x1b[1;5H"},
+    {"Ctrl-End",        0x75E0, Xterm | Tmux,  "\x1b[1;5F"},
+    {"Ctrl-PgUp",       0x84E0, Xterm | Tmux,  "\x1b[5;5~"},
+    {"Ctrl-PgDn",       0x76E0, Xterm | Tmux,  "\x1b[6;5~"},
+    {"Shift-Left",      0x4BE0, Xterm | Tmux,  "\x1b[1;2D"},
+    {"Alt-Left",        0x9B00, Xterm | Tmux,  "\x1b[1;3D"},
+    {"Meta-Left",       0x9B00, Xterm,         "\x1b[1;9D"},
+    {"Alt-A",           0x1E00, All,           "\x1b" "a"},
+    {"Alt-Shift-A",     0x1E00, All,           "\x1b" "A"},
+    {"Alt-Q",           0x1000, All,           "\x1bq"},
+    {"Alt-M",           0x3200, All,           "\x1bm"},
+    {"Alt-1",           0x7800, All,           "\x1b" "1"},
+    {"Alt-0",           0x8100, All,           "\x1b" "0"},
+    {"Alt-=",           0x8300, All,           "\x1b="},
+    {"F1",              0x3B00, Xterm | Tmux,  "\x1bOP"},
+    {"F1",              0x3B00, Linux,         "\x1b[[A"},
+    {"F4",              0x3E00, Xterm | Tmux,  "\x1bOS"},
+    {"F5",              0x3F00, Xterm | Tmux,  "\x1b[15~"},
+    {"F5",              0x3F00, Linux,         "\x1b[[E"},
+    {"F6",              0x4000, All,           "\x1b[17~"},
+    {"F10",             0x4400, All,           "\x1b[21~"},
+    {"F11",             0x8500, All,           "\x1b[23~"},
+    {"F12",             0x8600, All,           "\x1b[24~"},
+    {"Shift-F1",        0x5400, Xterm | Tmux,  "\x1b[1;2P"},
+    {"Shift-F3",        0x5600, Linux,         "\x1b[25~"},
+    {"Shift-F5",        0x5800, Xterm | Tmux,  "\x1b[15;2~"},
+    {"Shift-F5",        0x5800, Linux,         "\x1b[28~"},
+    {"Shift-F10",       0x5D00, Xterm | Tmux,  "\x1b[21;2~"},
+    {"Shift-F10",       0x5D00, Linux,         "\x1b[34~"},
+    {"Ctrl-F1",         0x5E00, Xterm | Tmux,  "\x1b[1;5P"},
+    {"Ctrl-F10",        0x6700, Xterm | Tmux,  "\x1b[21;5~"},
+    {"Alt-F1",          0x6800, Xterm | Tmux,  "\x1b[1;3P"},
+    {"Alt-F10",         0x7100, Xterm | Tmux,  "\x1b[21;3~"},
+    {"Ctrl-Shift-F5",   0x6200, Xterm | Tmux,  "\x1b[15;6~"},
+    {"Alt-Shift-F5",    0x6C00, Xterm | Tmux,  "\x1b[15;4~"},
+    {"Ctrl-Alt-F5",     0x6C00, Xterm | Tmux,  "\x1b[15;7~"},
+    {"Shift-F11",       0x8700, Xterm | Tmux,  "\x1b[23;2~"},
+    {"Shift-F12",       0x8800, Xterm | Tmux,  "\x1b[24;2~"},
+    {"Ctrl-F11",        0x8900, Xterm | Tmux,  "\x1b[23;5~"},
+    {"Ctrl-F12",        0x8A00, Xterm | Tmux,  "\x1b[24;5~"},
+    {"Alt-F11",         0x8B00, Xterm | Tmux,  "\x1b[23;3~"},
+    {"Alt-F12",         0x8C00, Xterm | Tmux,  "\x1b[24;3~"},
+    {"e acute",         0x0082, All,           "\xc3\xa9"},
+    {"one half",        0x00AB, All,           "\xc2\xbd"},
+    {"full block",      0x00DB, All,           "\xe2\x96\x88"},
+    {"smiley glyph",    0x0001, All,           "\xe2\x98\xba"},
+    {"no-break space",  0x00FF, All,           "\xc2\xa0"},
+};
+// clang-format on
+
+struct Terminal {
+    Form form;
+    const char* termtype;
+};
+const Terminal terminals[] = {{Xterm, "xterm"}, {Xterm, "xterm-256color"}, {Tmux, "tmux-256color"},
+                              {Tmux, "screen"}, {Linux, "linux"}};
+
+std::vector<DecodedKey> drain(KeyDecoder& decoder) {
+    std::vector<DecodedKey> keys;
+    DecodedKey key;
+    while (decoder.next(key)) keys.push_back(key);
+    return keys;
+}
+
+void push(KeyDecoder& decoder, const std::string& bytes) {
+    decoder.push(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+}
+
+std::string bytes_of(const KeyCase& c) {
+    // Ctrl-2 is the one key whose bytes hold a NUL.
+    return std::string(c.key) == "Ctrl-2" ? std::string(1, '\0') : std::string(c.bytes);
+}
+
+std::string hex(uint16_t code) {
+    char text[8];
+    snprintf(text, sizeof text, "%04Xh", code);
+    return text;
+}
+
+TEST(KeyDecoder, EveryKeyFormGivesItsBiosCodeWholeAndSplitAtEveryByte) {
+    for (const Terminal& terminal : terminals) {
+        KeyDecoder decoder(terminal.termtype);
+        for (const KeyCase& c : key_cases) {
+            if (!(c.forms & terminal.form)) continue;
+            const std::string bytes = bytes_of(c);
+            for (size_t split = 0; split < bytes.size(); ++split) {
+                SCOPED_TRACE(std::string(terminal.termtype) + " " + c.key + " split after byte " + std::to_string(split));
+                if (split > 0) push(decoder, bytes.substr(0, split));
+                push(decoder, bytes.substr(split));
+                std::vector<DecodedKey> keys = drain(decoder);
+                ASSERT_EQ(keys.size(), 1u);
+                EXPECT_EQ(keys[0].kind, DecodedKey::Kind::Key);
+                EXPECT_EQ(hex(keys[0].code), hex(c.code));
+                EXPECT_EQ(decoder.pending_ms(), -1);
+            }
+        }
+    }
+}
+
+TEST(KeyDecoder, KeysInOneReadComeOutInOrder) {
+    KeyDecoder decoder("xterm");
+    push(decoder, "4\x1b[D\x1b[1;5C\x7f\r");
+    std::vector<DecodedKey> keys = drain(decoder);
+    ASSERT_EQ(keys.size(), 5u);
+    EXPECT_EQ(keys[0].code, 0x0534);
+    EXPECT_EQ(keys[1].code, 0x4BE0);
+    EXPECT_EQ(keys[2].code, 0x74E0);
+    EXPECT_EQ(keys[3].code, 0x0E08);
+    EXPECT_EQ(keys[4].code, 0x1C0D);
+}
+
+TEST(KeyDecoder, LoneEscIsHeldUntilTheWaitIsOver) {
+    KeyDecoder decoder("xterm");
+    push(decoder, "\x1b");
+    EXPECT_TRUE(drain(decoder).empty());
+    int wait_ms = decoder.pending_ms();
+    ASSERT_GT(wait_ms, 0);
+    EXPECT_LE(wait_ms, 100);
+    std::this_thread::sleep_for(std::chrono::milliseconds(wait_ms + 5));
+    decoder.expire();
+    std::vector<DecodedKey> keys = drain(decoder);
+    ASSERT_EQ(keys.size(), 1u);
+    EXPECT_EQ(keys[0].code, 0x011B);
+    EXPECT_EQ(decoder.pending_ms(), -1);
+}
+
+TEST(KeyDecoder, CharacterWithoutCodePage437ByteIsRefused) {
+    KeyDecoder decoder("xterm");
+    push(decoder, "\xe2\x82\xac" "\xe4\xb8\xad" "x");  // euro sign, a CJK character, then x
+    std::vector<DecodedKey> keys = drain(decoder);
+    ASSERT_EQ(keys.size(), 3u);
+    EXPECT_EQ(keys[0].kind, DecodedKey::Kind::Refused);
+    EXPECT_EQ(keys[1].kind, DecodedKey::Kind::Refused);
+    EXPECT_EQ(keys[2].kind, DecodedKey::Kind::Key);
+    EXPECT_EQ(keys[2].code, 0x2D78);
+}
+
+TEST(KeyDecoder, KeysThePcKeyboardLacksGiveNothing) {
+    KeyDecoder decoder("xterm");
+    push(decoder, "\x1b[1;5Z" "\x1b[M !!");  // Ctrl-Shift-Tab is Ctrl-Tab; then a mouse report
+    std::vector<DecodedKey> keys = drain(decoder);
+    ASSERT_EQ(keys.size(), 1u);
+    EXPECT_EQ(keys[0].code, 0x9400);
+}
+
+TEST(KeyDecoder, UnknownTerminalTypeReadsXtermForms) {
+    KeyDecoder decoder("no-such-terminal-type");
+    push(decoder, "\x1b[1;5D\x1bOP\x1b[24;3~");
+    std::vector<DecodedKey> keys = drain(decoder);
+    ASSERT_EQ(keys.size(), 3u);
+    EXPECT_EQ(keys[0].code, 0x73E0);
+    EXPECT_EQ(keys[1].code, 0x3B00);
+    EXPECT_EQ(keys[2].code, 0x8C00);
+}
+
+}  // namespace
