@@ -54,9 +54,10 @@ void step_done(int step) {
 
 FarPtr handler_at(uint16_t offset) { return {code_segment(), offset}; }
 
-// Saves a vector and points it at one of the program's handlers.
-void take_over(SavedVector& saved, uint8_t number, uint16_t offset, InterruptHandler handler) {
-    saved.value = dos_get_vector(number);
+void save_vector(SavedVector& saved, uint8_t number) { saved.value = dos_get_vector(number); }
+
+// Points a saved vector at one of the program's handlers.
+void point_to_handler(SavedVector& saved, uint8_t number, uint16_t offset, InterruptHandler handler) {
     saved.taken = true;
     machine().install_handler(handler_at(offset), std::move(handler));
     dos_set_vector(number, handler_at(offset));
@@ -171,7 +172,9 @@ void start_program(Machine& m, uint16_t psp) {
     step_done(4);
 
     // 5. A divide error from here to step 8 is fatal.
-    take_over(lifecycle.start_divide, 0x00, handler_offset::start_divide_error, [](Registers&) { fatal_exit(3); });
+    save_vector(lifecycle.start_divide, 0x00);
+    point_to_handler(lifecycle.start_divide, 0x00, handler_offset::start_divide_error,
+                     [](Registers&) { fatal_exit(3); });
     step_done(5);
 
     // 6. The arithmetic unit.
@@ -183,12 +186,15 @@ void start_program(Machine& m, uint16_t psp) {
     if (lifecycle.dos.packed() < 0x020A) raise_error(error_code::requires_dos_210);
     step_done(7);
 
-    // 8. The run-time traps.
-    take_over(lifecycle.divide, 0x00, handler_offset::divide_error,
-              [](Registers&) { raise_error(error_code::division_by_zero); });
-    take_over(lifecycle.overflow_trap, 0x04, handler_offset::overflow_trap,
-              [](Registers&) { raise_error(error_code::overflow); });
-    take_over(lifecycle.critical, 0x24, handler_offset::critical_error, on_critical_error);
+    // 8. The run-time traps: all three vectors saved, then all three set.
+    save_vector(lifecycle.divide, 0x00);
+    save_vector(lifecycle.overflow_trap, 0x04);
+    save_vector(lifecycle.critical, 0x24);
+    point_to_handler(lifecycle.divide, 0x00, handler_offset::divide_error,
+                     [](Registers&) { raise_error(error_code::division_by_zero); });
+    point_to_handler(lifecycle.overflow_trap, 0x04, handler_offset::overflow_trap,
+                     [](Registers&) { raise_error(error_code::overflow); });
+    point_to_handler(lifecycle.critical, 0x24, handler_offset::critical_error, on_critical_error);
     step_done(8);
 
     // 9. The keyboard kind, the console, and the keyboard and timer vectors.
