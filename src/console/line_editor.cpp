@@ -149,6 +149,9 @@ void finish_line() {
     editor.finished = true;
 }
 
+// The tail is rewritten while the editor's routing still holds, so it goes
+// where the echo went (never into redirected output) and FFh stays one
+// cell; only then does editing end.
 void break_off() {
     move_to_end();
     set_edit_flags(false, false);
@@ -210,7 +213,6 @@ void home() {
     redraw_from(old_cursor, old_cursor, l.length);
 }
 
-void end() { move_to_end(); }
 
 void left() {
     EditLine& l = line();
@@ -255,7 +257,7 @@ struct EditAction {
 };
 // clang-format off
 constexpr EditAction edit_actions[] = {
-    // code  insert mode             action          keys
+    // code insert mode          action          keys
     {0x0D, InsertRule::TurnsOff, finish_line},   // Enter, Ctrl-M
     {0x08, InsertRule::Keeps,    backspace},     // Backspace, Ctrl-H
     {0x7F, InsertRule::Keeps,    delete_char},   // Del
@@ -263,7 +265,7 @@ constexpr EditAction edit_actions[] = {
     {0x15, InsertRule::TurnsOff, erase_entry},   // Esc, Ctrl-U
     {0x05, InsertRule::TurnsOff, erase_to_end},  // Ctrl-E, Ctrl-End
     {0x0B, InsertRule::TurnsOff, home},          // Home, Ctrl-K
-    {0x0E, InsertRule::TurnsOff, end},           // End, Ctrl-N
+    {0x0E, InsertRule::TurnsOff, move_to_end},   // End, Ctrl-N
     {0x1D, InsertRule::TurnsOff, left},          // Left, Ctrl-]
     {0x1C, InsertRule::TurnsOff, right},         // Right, Ctrl-backslash
     {0x02, InsertRule::TurnsOff, word_left},     // Ctrl-Left, Ctrl-B
@@ -294,8 +296,8 @@ void run_editing_code(uint8_t code) {
     action->act();
 }
 
-// Redirected input has run out: the partial line is shown whole and the
-// program ends with "Input past end of file".
+// Redirected input has run out: the partial line is shown whole (routed as
+// for Break) and the program ends with "Input past end of file".
 void input_ran_out() {
     place_pending();
     move_to_end();
@@ -336,8 +338,9 @@ EditLine read_entry_line() {
     if (!blind) hide_cursor();
     bool from_keyboard = !console_redirection().input_redirected;
     while (!editor.finished) {
-        // Typed-ahead characters are gathered; the group is shown as soon
-        // as the typist gets ahead of no key.
+        // Typed-ahead characters are gathered into one group; it is placed
+        // as soon as no key is waiting, so keys typed at normal speed show
+        // at once.
         if (from_keyboard && !entry_key_waiting()) place_pending();
         bool shown = !blind && !entry_key_kept();
         if (shown) show_cursor(line().insert_mode ? CursorLook::Insert : CursorLook::Normal);

@@ -23,6 +23,7 @@ EditKey translate_input_byte(uint8_t byte);
 using KeyWaitProbe = void (*)(const EditLine& line);
 void set_key_wait_probe(KeyWaitProbe probe);
 
-// Forget a kept key and the probe, as a fresh load of the program does.
+// Forget a kept key and the probe. The program itself needs neither: each
+// entry starts its editor afresh and a kept key never outlives one wait.
 void reset_keyboard();
 void reset_line_editor();

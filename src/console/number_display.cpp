@@ -32,99 +32,42 @@ constexpr uint32_t single_indefinite = 0xFFC00000;  // the x87's default NaN
 constexpr int display_digits = 7;
 
 // --- powers of ten against Singles: exact thresholds ----------------------
-// threshold[j + 45] is the bit pattern of the smallest Single >= 10^j, for
-// j = -45..38. Singles are ordered like their bit patterns, so one integer
-// comparison tells whether |value| >= 10^j. Built at compile time with exact
-// multi-word integers.
+// decade_thresholds[j + 45] is the bit pattern of the smallest Single that
+// is >= 10^j, for j = -45..38 (derived with exact integer arithmetic).
+// Singles are ordered like their bit patterns, so one integer comparison
+// tells whether |value| >= 10^j.
 constexpr int lowest_decade = -45;
 constexpr int highest_decade = 38;
 constexpr int decade_count = highest_decade - lowest_decade + 1;
 
-// An unsigned integer of 12 limbs of 32 bits (384 bits), little-endian.
-struct WideNumber {
-    std::array<uint64_t, 12> limb{};
-
-    constexpr void multiply(uint32_t factor) {
-        uint64_t carry = 0;
-        for (uint64_t& l : limb) {
-            uint64_t product = l * factor + carry;
-            l = product & 0xFFFFFFFF;
-            carry = product >> 32;
-        }
-    }
-    constexpr void shift_left(int bits) {
-        for (; bits >= 32; bits -= 32) {
-            for (size_t i = limb.size() - 1; i > 0; --i) limb[i] = limb[i - 1];
-            limb[0] = 0;
-        }
-        if (bits == 0) return;
-        for (size_t i = limb.size() - 1; i > 0; --i)
-            limb[i] = ((limb[i] << bits) | (limb[i - 1] >> (32 - bits))) & 0xFFFFFFFF;
-        limb[0] = (limb[0] << bits) & 0xFFFFFFFF;
-    }
-    constexpr bool at_least(const WideNumber& other) const {
-        for (size_t i = limb.size(); i-- > 0;)
-            if (limb[i] != other.limb[i]) return limb[i] > other.limb[i];
-        return true;
-    }
+// clang-format off
+constexpr std::array<uint32_t, decade_count> decade_thresholds = {
+    0x00000001, 0x00000008, 0x00000048, 0x000002CA, 0x00001BE1, 0x000116C3,  // 10^-45 .. 10^-40
+    0x000AE398, 0x006CE3EF, 0x02081CEB, 0x03AA2425, 0x0554AD2E, 0x0704EC3D,  // 10^-39 .. 10^-34
+    0x08A6274C, 0x0A4FB11F, 0x0C01CEB4, 0x0DA24260, 0x0F4AD2F8, 0x10FD87B6,  // 10^-33 .. 10^-28
+    0x129E74D2, 0x14461207, 0x15F79688, 0x179ABE15, 0x19416D9B, 0x1AF1C901,  // 10^-27 .. 10^-22
+    0x1C971DA1, 0x1E3CE509, 0x1FEC1E4B, 0x219392EF, 0x233877AB, 0x24E69595,  // 10^-21 .. 10^-16
+    0x26901D7D, 0x283424DD, 0x29E12E14, 0x2B8CBCCD, 0x2D2FEC00, 0x2EDBE6FF,  // 10^-15 .. 10^-10
+    0x30897060, 0x322BCC78, 0x33D6BF95, 0x358637BE, 0x3727C5AD, 0x38D1B718,  // 10^-9  .. 10^-4
+    0x3A83126F, 0x3C23D70B, 0x3DCCCCCD, 0x3F800000, 0x41200000, 0x42C80000,  // 10^-3  .. 10^2
+    0x447A0000, 0x461C4000, 0x47C35000, 0x49742400, 0x4B189680, 0x4CBEBC20,  // 10^3   .. 10^8
+    0x4E6E6B28, 0x501502F9, 0x51BA43B8, 0x5368D4A6, 0x551184E8, 0x56B5E621,  // 10^9   .. 10^14
+    0x58635FAA, 0x5A0E1BCA, 0x5BB1A2BD, 0x5D5E0B6C, 0x5F0AC724, 0x60AD78EC,  // 10^15  .. 10^20
+    0x6258D727, 0x64078679, 0x65A96817, 0x6753C21C, 0x69045952, 0x6AA56FA6,  // 10^21  .. 10^26
+    0x6C4ECB90, 0x6E013F3A, 0x6FA18F08, 0x7149F2CA, 0x72FC6F7D, 0x749DC5AE,  // 10^27  .. 10^32
+    0x7645371A, 0x77F684E0, 0x799A130C, 0x7B4097CF, 0x7CF0BDC3, 0x7E96769A,  // 10^33  .. 10^38
 };
+// clang-format on
 
-constexpr WideNumber wide_power_of_ten(int n) {
-    WideNumber w;
-    w.limb[0] = 1;
-    for (int i = 0; i < n; ++i) w.multiply(10);
-    return w;
-}
-
-// |value| >= 10^j for the positive Single with these bits.
-constexpr bool single_at_least_power(uint32_t bits, int j) {
-    uint32_t field = bits >> 23;
-    uint64_t s = bits & single_fraction_mask;
-    int e = -149;
-    if (field != 0) {
-        s |= 0x800000;
-        e = static_cast<int>(field) - 150;
-    }
-    WideNumber lhs;
-    WideNumber rhs;
-    lhs.limb[0] = s;
-    rhs.limb[0] = 1;
-    if (j >= 0) {
-        rhs = wide_power_of_ten(j);
-    } else {
-        lhs = wide_power_of_ten(-j);
-        lhs.multiply(static_cast<uint32_t>(s));
-    }
-    if (e >= 0) lhs.shift_left(e);
-    else rhs.shift_left(-e);
-    return lhs.at_least(rhs);
-}
-
-constexpr std::array<uint32_t, decade_count> build_decade_thresholds() {
-    std::array<uint32_t, decade_count> thresholds{};
-    for (int j = lowest_decade; j <= highest_decade; ++j) {
-        uint32_t low = 1, high = 0x7F7FFFFF;  // the answer lies in [low, high]
-        while (low < high) {
-            uint32_t middle = low + (high - low) / 2;
-            if (single_at_least_power(middle, j)) high = middle;
-            else low = middle + 1;
-        }
-        thresholds[static_cast<size_t>(j - lowest_decade)] = low;
-    }
-    return thresholds;
-}
-
-constexpr std::array<uint32_t, decade_count> decade_thresholds = build_decade_thresholds();
-static_assert(decade_thresholds[45] == 0x3F800000, "10^0 is the Single 1");
-static_assert(decade_thresholds[46] == 0x41200000, "10^1 is the Single 10");
-static_assert(decade_thresholds[0] == 0x00000001, "the smallest Single is above 10^-45");
-
-// 1 - 922 x 2^-64: at or above it, y would carry into a 17th digit place.
+// 1 - 922 x 2^-64: at or above it, y plus the bias would reach 1.
 constexpr ExtendedReal one_less_bias = {0xFFFFFFFFFFFFFC66, 0x3FFE};
 // The bias 922 x 2^-64 in units of 2^-72.
 constexpr uint64_t bias_in_72_bit_units = 922u << 8;
 
-constexpr uint64_t low_36_bits = (uint64_t{1} << 36) - 1;
+constexpr uint64_t ten_to_the_16 = 10000000000000000;
+
+// 128-bit unsigned arithmetic for the fixed-point fraction.
+__extension__ typedef unsigned __int128 Unsigned128;
 
 DecimalForm special_form(uint32_t bits) {
     DecimalForm form;
@@ -172,33 +115,35 @@ DecimalForm to_decimal_form(Single value) {
     ExtendedReal y;
     {
         ConversionControl control;
-        y = multiply_by_power_of_ten(fp_load_single(Single{magnitude}), -k);
+        y = multiply_by_power_of_ten(extended_of_single(Single{magnitude}), -k);
         // 5. A y rounded up to (almost) 1 is taken down one decade.
-        if (fp_compare(y, one_less_bias) >= 0) {
+        if (extended_at_least(y, one_less_bias)) {
             y = fp_mul(y, power_table(PowerHalf::Reciprocal)[0]);
             ++k;
         }
         arithmetic_wait();
     }
 
-    // 6. y as a 72-bit fraction (two 36-bit halves), plus the bias.
+    // 6. y as a fraction of 72 bits, plus the bias.
     // y = significand x 2^(e - 63), so y x 2^72 = significand x 2^(e + 9);
-    // with 0.1 <= y < 1, e lies in -4..-1.
+    // with 0.1 <= y < 1, e lies in -4..-1 and nothing is lost.
     int e = static_cast<int>(y.sign_exponent & 0x7FFF) - 16383;
     int shift = e + 9;
-    uint64_t high = y.significand >> (36 - shift);
-    uint64_t low = (shift >= 0 ? y.significand << shift : y.significand >> -shift) & low_36_bits;
-    low += bias_in_72_bit_units;
-    high += low >> 36;
-    low &= low_36_bits;
+    Unsigned128 fraction = shift >= 0 ? Unsigned128{y.significand} << shift : Unsigned128{y.significand} >> -shift;
+    fraction += bias_in_72_bit_units;
 
-    // 7. Sixteen digits, each the integer part of ten times the fraction.
-    for (int i = 0; i < DecimalForm::max_digits; ++i) {
-        low *= 10;
-        high = high * 10 + (low >> 36);
-        low &= low_36_bits;
-        form.digits[i] = static_cast<char>('0' + (high >> 36));
-        high &= low_36_bits;
+    // 7. Sixteen digits, each the integer part of ten times the remaining
+    // fraction. Taken one by one, they are the decimal digits of
+    // floor(fraction x 10^16 / 2^72), which is computed at once (the product
+    // stays below 2^126), then split into two halves of eight digits.
+    uint64_t sixteen_digits = static_cast<uint64_t>((fraction * ten_to_the_16) >> 72);
+    uint32_t upper = static_cast<uint32_t>(sixteen_digits / 100000000);
+    uint32_t lower = static_cast<uint32_t>(sixteen_digits % 100000000);
+    for (int i = 7; i >= 0; --i) {
+        form.digits[i] = static_cast<char>('0' + upper % 10);
+        form.digits[i + 8] = static_cast<char>('0' + lower % 10);
+        upper /= 10;
+        lower /= 10;
     }
 
     // 8. Trailing zeros dropped.

@@ -15,6 +15,8 @@
 #include "console/numeric_entry.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstdint>
 #include <vector>
 
@@ -31,7 +33,8 @@ constexpr int significant_digits = 18;
 constexpr int exponent_saturation = 32767;
 constexpr int lowest_power = -346;
 constexpr int highest_power = 314;
-constexpr uint64_t largest_double_bits = 0x7FEFFFFFFFFFFFFF;  // 2^1024 - 2^971
+// The largest finite double, 2^1024 - 2^971, in the 80-bit format.
+constexpr ExtendedReal largest_double = {0xFFFFFFFFFFFFF800, 0x43FE};
 constexpr uint64_t double_sign_bit = 0x8000000000000000;
 
 constexpr uint16_t message_key_of_error = 0x1000;
@@ -42,6 +45,24 @@ bool is_field_blank(uint8_t c) { return c == ' ' || c == 0x09 || c == 0x0A; }
 bool is_number_blank(uint8_t c) { return is_field_blank(c) || c == 0x0D; }
 bool is_decimal_digit(uint8_t c) { return c >= '0' && c <= '9'; }
 uint8_t upper(uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 'a' + 'A') : c; }
+
+// What a byte is to the decimal scan: one table lookup per byte.
+enum class DecimalByte : uint8_t { Other, Digit, Blank, Point };
+constexpr std::array<DecimalByte, 256> decimal_bytes = [] {
+    std::array<DecimalByte, 256> table{};
+    for (int c = '0'; c <= '9'; ++c) table[static_cast<size_t>(c)] = DecimalByte::Digit;
+    for (int c : {0x20, 0x09, 0x0A, 0x0D}) table[static_cast<size_t>(c)] = DecimalByte::Blank;
+    table['.'] = DecimalByte::Point;
+    return table;
+}();
+
+// 10^n for padding M to 18 digits.
+constexpr std::array<uint64_t, 19> integer_powers_of_ten = [] {
+    std::array<uint64_t, 19> table{};
+    table[0] = 1;
+    for (size_t n = 1; n < table.size(); ++n) table[n] = table[n - 1] * 10;
+    return table;
+}();
 
 // The digit's value in the radix, or -1.
 int radix_digit(uint8_t c, int radix) {
@@ -59,7 +80,15 @@ struct ScanText {
     uint8_t at(size_t i) const { return i < limit ? line[i] : 0; }
 };
 
-uint64_t double_bits_of_int(int64_t value) { return fp_store_double(fp_load_int64(value)); }
+// A 32-bit integer as a double: exact, so built from the integer's bits.
+uint64_t double_bits_of_int(int32_t value) {
+    if (value == 0) return 0;
+    uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(static_cast<int64_t>(value)) : static_cast<uint64_t>(value);
+    int leading = std::countl_zero(magnitude);
+    uint64_t fraction = (magnitude << leading << 1) >> 12;  // the bits below the leading 1
+    uint64_t field = static_cast<uint64_t>(1023 + 63 - leading);
+    return (value < 0 ? double_sign_bit : 0) | (field << 52) | fraction;
+}
 
 // Integer part of a plain integer in 32-bit arithmetic.
 void judge_plain_integer(NumberScan& scan, uint64_t magnitude, bool fits_32_bits) {
@@ -97,43 +126,41 @@ ScannedNumber scan_decimal(const uint8_t* line, size_t position) {
     bool any_digit = false;
     bool non_zero = false;
     uint64_t int_magnitude = 0;  // the same digits as a plain integer
-    bool int_fits_32_bits = true;
-    for (;;) {
-        skip_blanks();
+    // Beyond 2^32 the plain-integer reading has failed; the count stops there.
+    constexpr uint64_t past_32_bits = uint64_t{1} << 32;
+    for (;; ++i) {
         uint8_t c = text.at(i);
-        if (is_decimal_digit(c)) {
-            ++i;
+        DecimalByte kind = decimal_bytes[c];
+        if (kind == DecimalByte::Blank) continue;
+        if (kind == DecimalByte::Digit) {
             any_digit = true;
             unsigned digit = c - '0';
-            if (!point && int_fits_32_bits) {
-                int_magnitude = int_magnitude * 10 + digit;
-                int_fits_32_bits = int_magnitude <= UINT32_MAX;
-            }
+            if (!point) int_magnitude = std::min(int_magnitude * 10 + digit, past_32_bits);
             if (!non_zero && digit == 0) {
-                if (point) ++zeros_after_point;
+                zeros_after_point += point;
                 continue;
             }
             non_zero = true;
-            if (!point) ++digits_before_point;
+            digits_before_point += !point;
             if (collected < significant_digits) {
                 m = m * 10 + digit;
                 ++collected;
             }
             continue;
         }
-        if (c == '.' && !point) {
+        if (kind == DecimalByte::Point && !point) {
             point = true;
-            ++i;
             continue;
         }
         // A second point ends the number; it is part of it only when no
         // digit came before.
-        if (c == '.' && !any_digit) {
+        if (kind == DecimalByte::Point && !any_digit) {
             second_point = true;
             ++i;
         }
         break;
     }
+    bool int_fits_32_bits = int_magnitude < past_32_bits;
 
     // 3. Exponent: E or D, an optional sign, digits (saturating).
     int exponent = 0;
@@ -169,14 +196,14 @@ ScannedNumber scan_decimal(const uint8_t* line, size_t position) {
     if (!non_zero) return result;
 
     // 6. M padded to 18 digits, scaled by 10^k.
-    for (int d = collected; d < significant_digits; ++d) m *= 10;
+    m *= integer_powers_of_ten[static_cast<size_t>(significant_digits - collected)];
     int p = -significant_digits + digits_before_point - zeros_after_point;
     int k = std::clamp(exponent + p, lowest_power, highest_power);
     ConversionControl control;
     ExtendedReal magnitude = scale_decimal(m, k);
 
     // 7. To a double, or overflow.
-    if (fp_compare(magnitude, fp_load_double(largest_double_bits)) >= 0) {
+    if (extended_at_least(magnitude, largest_double)) {
         scan.overflow = true;
         return result;
     }
@@ -255,8 +282,8 @@ public:
 }  // namespace
 
 ExtendedReal scale_decimal(uint64_t m, int k) {
-    // M < 2^63, so the load is exact.
-    return multiply_by_power_of_ten(fp_load_int64(static_cast<int64_t>(m)), k);
+    // 1. x = M, exact.
+    return multiply_by_power_of_ten(extended_of_integer(m), k);
 }
 
 ScannedNumber scan_number(const uint8_t* line, size_t position, int radix) {
@@ -302,7 +329,7 @@ ConvertedField convert_field(const uint8_t* line, size_t position) {
     // 5, 6. Overflow, then the store to a Single (which may overflow too).
     if (scan.overflow) raise_error(error_code::overflow);
     ConvertedField field;
-    field.value = store_single(fp_load_double(scan.value_bits));
+    field.value = store_single(extended_of_double(scan.value_bits));
     arithmetic_wait();
 
     // 7. The terminator.

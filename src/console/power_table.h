@@ -30,6 +30,17 @@ constexpr int power_table_exponent(int index) {
 // of |k|, lowest digit first, each product rounded to a 64-bit significand.
 ExtendedReal multiply_by_power_of_ten(ExtendedReal x, int k);
 
+// --- exact moves between the integer forms and the 80-bit format ----------
+// Each gives the same bits as the unit's load would, and no rounding is
+// involved, so they are plain integer work on the representation. An
+// infinity or NaN goes through the unit's load, with its flags and faults.
+ExtendedReal extended_of_integer(uint64_t value);
+ExtendedReal extended_of_single(Single value);
+ExtendedReal extended_of_double(uint64_t bits);
+// a >= b for two non-negative finite values: the order of their
+// (exponent, significand) pairs.
+bool extended_at_least(ExtendedReal a, ExtendedReal b);
+
 // While one conversion runs: the exception masks of the current control word
 // are kept, the precision is forced to a 64-bit significand and the rounding
 // to nearest; the previous word is loaded again on leaving (also when an

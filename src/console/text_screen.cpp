@@ -62,7 +62,7 @@ void move_right() {
 }
 void move_left() {
     if (screen.cursor.column > 1) {
-        if (screen.cursor.column > screen.width) screen.cursor.column = screen.width;
+        // From a full row waiting to wrap this lands on the last column.
         --screen.cursor.column;
     } else if (can_move_up()) {
         --screen.cursor.row;
@@ -101,14 +101,16 @@ void clear_text_area() {
 }
 
 // A control function of the screen route; false when the byte has none.
+// Every one ends by storing the cursor with set_cursor, the bell and the
+// tab included.
 bool run_control(uint8_t byte) {
     switch (byte) {
     case 0x07:
         beep();
-        return true;
+        break;
     case 0x09:
         put_tab();
-        return true;
+        break;
     case 0x0A:
     case 0x0D:
         ensure_prepared();
@@ -148,8 +150,7 @@ void write_to_screen(uint8_t byte) {
             } else if (byte == 0x08) {
                 if (screen.cursor.column > 1) {
                     ensure_prepared();
-                    if (screen.cursor.column > screen.width) screen.cursor.column = screen.width;
-                    --screen.cursor.column;
+                    --screen.cursor.column;  // a pending wrap steps back onto the last cell
                     uint8_t blank = ' ';
                     display_write_cells(screen.cursor.row, screen.cursor.column, &blank, 1, screen.attribute);
                     set_cursor(screen.cursor);
@@ -191,7 +192,9 @@ void write_redirected(uint8_t byte) {
     }
     case 0x09:
         dos_write(1, &byte, 1);
-        screen.output_column = static_cast<uint8_t>(((screen.output_column - 1) / 8 + 1) * 8 + 1);
+        // The next column 8k + 1 above the current one, in 8 bits: past 249
+        // it wraps to 1, and from 0 (a long line wrapped) it is 1.
+        screen.output_column = static_cast<uint8_t>((screen.output_column + 7) / 8 * 8 + 1);
         return;
     case 0x0B:
     case 0x0C:
@@ -274,6 +277,9 @@ void set_color(std::initializer_list<std::optional<int>> values) {
 }
 
 void fit_item(int length) {
+    // An empty item never ends a line, not even past the right margin of a
+    // long redirected line.
+    if (length == 0) return;
     int c = cursor_column();
     int room = screen.width - (c - 1);
     if (length > room && c != 1) end_line();

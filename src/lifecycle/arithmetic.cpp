@@ -38,9 +38,11 @@ constexpr uint16_t equipment_coprocessor = 0x0002;
 // x87 ranks them. Denormal, underflow and precision are masked by the
 // program's control word; unmasked, they count as an overflow as well.
 struct Fault {
-    uint16_t flag;        ErrorCode error;
+    uint16_t flag;
+    ErrorCode error;
 };
 constexpr Fault fault_table[] = {
+    // exception             run-time error
     {x87_flag::invalid,     error_code::overflow},
     {x87_flag::zero_divide, error_code::division_by_zero},
     {x87_flag::denormal,    error_code::overflow},
@@ -82,10 +84,8 @@ void record_fault() {
     unit.signalled = 0;
 }
 
-[[noreturn]] void raise_now(ErrorCode code) { raise_error(code); }
-
 void signal_fault(uint16_t unmasked) {
-    if (unit.engine == EngineKind::Software) raise_now(fault_error(unmasked));
+    if (unit.engine == EngineKind::Software) raise_error(fault_error(unmasked));
     // The coprocessor's error line reaches the processor as the NMI.
     unit.signalled = unmasked;
     if (unit.hooks_in_place) {
@@ -110,11 +110,77 @@ void account(uint16_t flags) {
     if (unmasked != 0) signal_fault(unmasked);
 }
 
-ExtendedReal arithmetic(x87_raw::Operation op, ExtendedReal a, ExtendedReal b) {
+// The cheap way to run the hardware engine: the flags pile up in the host's
+// status word unread. It serves as long as only invalid operation, zero
+// divide and overflow are unmasked, because each of those marks the result
+// under the masked response: a NaN, an infinity, the largest finite value
+// (or an unordered compare). Only such a result is run again exactly to learn
+// its flags; the piled-up flags join the status word first.
+bool sticky_flags_serve() {
+    constexpr uint16_t marked = x87_flag::invalid | x87_flag::zero_divide | x87_flag::overflow;
+    return (~unit.control & x87_flag::all & ~marked) == 0;
+}
+
+void take_host_flags() {
+#if DMSCONV_X87_HARDWARE
+    if (unit.engine != EngineKind::Hardware) return;
+    unit.status_flags = static_cast<uint16_t>(unit.status_flags | x87_hardware::host_flags());
+    x87_hardware::clear_host_flags();
+#endif
+}
+
+// NaN, infinity, or the largest finite value (in any of the three
+// precisions its top 24 significand bits are ones).
+bool marked_extended(ExtendedReal r) {
+    uint16_t biased = r.sign_exponent & 0x7FFF;
+    return biased == 0x7FFF || (biased == 0x7FFE && (r.significand >> 40) == 0xFFFFFF);
+}
+bool marked_single(uint32_t bits) { return (bits & 0x7FFFFFFFu) >= 0x7F7FFFFFu; }
+bool marked_double(uint64_t bits) { return (bits & 0x7FFFFFFFFFFFFFFFull) >= 0x7FEFFFFFFFFFFFFFull; }
+
+// Runs one operation: `sticky` on the hardware engine when it serves and the
+// result bears no mark, else `exact` with its flags accounted. `subnormal`
+// tells whether a result is a nonzero subnormal (for an unmasked underflow).
+template <typename Exact, typename Sticky, typename Marked, typename Subnormal>
+auto run_operation(Exact exact, Sticky sticky, Marked marked, Subnormal subnormal) {
+#if DMSCONV_X87_HARDWARE
+    if (unit.engine == EngineKind::Hardware && sticky_flags_serve()) {
+        auto r = sticky();
+        if (!marked(r)) return r;
+        take_host_flags();
+    }
+#else
+    (void)sticky;
+    (void)marked;
+#endif
     uint16_t flags = 0;
-    ExtendedReal r = x87_raw::arithmetic(unit.engine, op, a, b, unit.control, flags);
-    account(with_exact_underflow(flags, (r.sign_exponent & 0x7FFF) == 0 && r.significand != 0));
+    auto r = exact(flags);
+    account(with_exact_underflow(flags, subnormal(r)));
     return r;
+}
+
+#if DMSCONV_X87_HARDWARE
+constexpr x87_hardware::FlagMode sticky_mode = x87_hardware::FlagMode::Sticky;
+#endif
+
+bool subnormal_extended(ExtendedReal r) { return (r.sign_exponent & 0x7FFF) == 0 && r.significand != 0; }
+
+ExtendedReal arithmetic(x87_raw::Operation op, ExtendedReal a, ExtendedReal b) {
+    return run_operation(
+        [&](uint16_t& flags) { return x87_raw::arithmetic(unit.engine, op, a, b, unit.control, flags); },
+        [&] {
+#if DMSCONV_X87_HARDWARE
+            uint16_t unused = 0;
+            switch (op) {
+            case x87_raw::Operation::Add: return x87_hardware::add(a, b, unit.control, unused, sticky_mode);
+            case x87_raw::Operation::Sub: return x87_hardware::sub(a, b, unit.control, unused, sticky_mode);
+            case x87_raw::Operation::Mul: return x87_hardware::mul(a, b, unit.control, unused, sticky_mode);
+            case x87_raw::Operation::Div: return x87_hardware::div(a, b, unit.control, unused, sticky_mode);
+            }
+#endif
+            return ExtendedReal{};
+        },
+        marked_extended, subnormal_extended);
 }
 
 // --- NO87 -----------------------------------------------------------------------
@@ -222,6 +288,7 @@ void init_arithmetic(uint16_t environment_segment) {
 void reset_arithmetic() {
     // The engines keep no register stack between operations: every value
     // lives in the caller's ExtendedReal, so the stack is always empty here.
+    take_host_flags();
     unit.control = start_control_word;
     unit.status_flags = 0;
     unit.signalled = 0;
@@ -244,25 +311,47 @@ bool coprocessor_in_use() { return unit.engine == EngineKind::Hardware; }
 
 // --- operations ---------------------------------------------------------------
 
+// A load raises nothing that the program unmasks except invalid (a
+// signalling NaN), which marks the result.
+template <typename Load, typename StickyLoad>
+ExtendedReal load(Load exact, StickyLoad sticky) {
+    return run_operation(exact, sticky, marked_extended, [](ExtendedReal) { return false; });
+}
+
 ExtendedReal fp_load_single(Single value) {
-    uint16_t flags = 0;
-    ExtendedReal r = x87_raw::load_single(unit.engine, value.bits, flags);
-    account(flags);
-    return r;
+    return load([&](uint16_t& flags) { return x87_raw::load_single(unit.engine, value.bits, flags); },
+                [&] {
+#if DMSCONV_X87_HARDWARE
+                    uint16_t unused = 0;
+                    return x87_hardware::load_single(value.bits, unused, sticky_mode);
+#else
+                    return ExtendedReal{};
+#endif
+                });
 }
 
 ExtendedReal fp_load_double(uint64_t bits) {
-    uint16_t flags = 0;
-    ExtendedReal r = x87_raw::load_double(unit.engine, bits, flags);
-    account(flags);
-    return r;
+    return load([&](uint16_t& flags) { return x87_raw::load_double(unit.engine, bits, flags); },
+                [&] {
+#if DMSCONV_X87_HARDWARE
+                    uint16_t unused = 0;
+                    return x87_hardware::load_double(bits, unused, sticky_mode);
+#else
+                    return ExtendedReal{};
+#endif
+                });
 }
 
 ExtendedReal fp_load_int64(int64_t value) {
-    uint16_t flags = 0;
-    ExtendedReal r = x87_raw::load_int64(unit.engine, value, flags);
-    account(flags);
-    return r;
+    return load([&](uint16_t& flags) { return x87_raw::load_int64(unit.engine, value, flags); },
+                [&] {
+#if DMSCONV_X87_HARDWARE
+                    uint16_t unused = 0;
+                    return x87_hardware::load_int64(value, unused, sticky_mode);
+#else
+                    return ExtendedReal{};
+#endif
+                });
 }
 
 ExtendedReal fp_add(ExtendedReal a, ExtendedReal b) { return arithmetic(x87_raw::Operation::Add, a, b); }
@@ -271,26 +360,48 @@ ExtendedReal fp_mul(ExtendedReal a, ExtendedReal b) { return arithmetic(x87_raw:
 ExtendedReal fp_div(ExtendedReal a, ExtendedReal b) { return arithmetic(x87_raw::Operation::Div, a, b); }
 
 int fp_compare(ExtendedReal a, ExtendedReal b) {
-    uint16_t flags = 0;
-    int relation = x87_raw::compare(unit.engine, a, b, flags);
-    account(flags);
+    int relation = run_operation([&](uint16_t& flags) { return x87_raw::compare(unit.engine, a, b, flags); },
+                                 [&] {
+#if DMSCONV_X87_HARDWARE
+                                     uint16_t unused = 0;
+                                     return x87_hardware::compare(a, b, unused, sticky_mode);
+#else
+                                     return 0;
+#endif
+                                 },
+                                 [](int r) { return r == 2; }, [](int) { return false; });
     arithmetic_wait();
     return relation;
 }
 
 uint64_t fp_store_double(ExtendedReal value) {
-    uint16_t flags = 0;
-    uint64_t bits = x87_raw::store_double(unit.engine, value, unit.control, flags);
-    constexpr uint64_t exponent_bits = 0x7FF0000000000000ull;
-    account(with_exact_underflow(flags, (bits & exponent_bits) == 0 && (bits << 1) != 0));
+    uint64_t bits = run_operation(
+        [&](uint16_t& flags) { return x87_raw::store_double(unit.engine, value, unit.control, flags); },
+        [&] {
+#if DMSCONV_X87_HARDWARE
+            uint16_t unused = 0;
+            return x87_hardware::store_double(value, unit.control, unused, sticky_mode);
+#else
+            return uint64_t{0};
+#endif
+        },
+        marked_double, [](uint64_t r) { return (r & 0x7FF0000000000000ull) == 0 && (r << 1) != 0; });
     arithmetic_wait();
     return bits;
 }
 
 Single store_single(ExtendedReal value) {
-    uint16_t flags = 0;
-    uint32_t bits = x87_raw::store_single(unit.engine, value, unit.control, flags);
-    account(with_exact_underflow(flags, (bits & 0x7F800000u) == 0 && (bits << 1) != 0));
+    uint32_t bits = run_operation(
+        [&](uint16_t& flags) { return x87_raw::store_single(unit.engine, value, unit.control, flags); },
+        [&] {
+#if DMSCONV_X87_HARDWARE
+            uint16_t unused = 0;
+            return x87_hardware::store_single(value, unit.control, unused, sticky_mode);
+#else
+            return uint32_t{0};
+#endif
+        },
+        marked_single, [](uint32_t r) { return (r & 0x7F800000u) == 0 && (r << 1) != 0; });
     arithmetic_wait();
     return {bits};
 }
@@ -299,12 +410,15 @@ void arithmetic_wait() {
     if (unit.pending_fault == 0) return;
     ErrorCode code = unit.pending_fault;
     unit.pending_fault = 0;
-    raise_now(code);
+    raise_error(code);
 }
 
 ArithmeticControl arithmetic_control() { return unit.control; }
 void set_arithmetic_control(ArithmeticControl word) { unit.control = word; }
-uint16_t arithmetic_flags() { return unit.status_flags; }
+uint16_t arithmetic_flags() {
+    take_host_flags();
+    return unit.status_flags;
+}
 
 // --- the two engines -----------------------------------------------------------
 
@@ -312,5 +426,11 @@ bool engine_available(EngineKind kind) { return kind == EngineKind::Software || 
 EngineKind engine_in_use() { return unit.engine; }
 
 void select_engine(EngineKind kind) {
-    if (engine_available(kind)) unit.engine = kind;
+    if (!engine_available(kind)) return;
+    take_host_flags();
+    unit.engine = kind;
+#if DMSCONV_X87_HARDWARE
+    // Whatever the host's status word holds now is not the program's.
+    if (kind == EngineKind::Hardware) x87_hardware::clear_host_flags();
+#endif
 }

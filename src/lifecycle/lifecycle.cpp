@@ -20,6 +20,8 @@ constexpr uint16_t pic_mask_port = 0x21;
 constexpr uint8_t irq0_timer = 0x01;
 constexpr uint8_t irq2_cascade = 0x04;
 
+constexpr uint32_t exit_pause_us = 150000;
+
 struct SavedVector {
     FarPtr value = {};
     bool taken = false;
@@ -52,9 +54,10 @@ void step_done(int step) {
 
 FarPtr handler_at(uint16_t offset) { return {code_segment(), offset}; }
 
-// Saves a vector and points it at one of the program's handlers.
-void take_over(SavedVector& saved, uint8_t number, uint16_t offset, InterruptHandler handler) {
-    saved.value = dos_get_vector(number);
+void save_vector(SavedVector& saved, uint8_t number) { saved.value = dos_get_vector(number); }
+
+// Points a saved vector at one of the program's handlers.
+void point_to_handler(SavedVector& saved, uint8_t number, uint16_t offset, InterruptHandler handler) {
     saved.taken = true;
     machine().install_handler(handler_at(offset), std::move(handler));
     dos_set_vector(number, handler_at(offset));
@@ -96,14 +99,14 @@ void exit_prompt() {
     dos_direct_output(0x0A);
     advance_row();
     write_message(error_code::exit_prompt);
-    // 200 rounds of an empty countdown of 1,000 steps.
-    for (int round = 0; round < 200; ++round) {
-        volatile int count = 1000;
-        while (count > 0) {
-            int next = count - 1;
-            count = next;
-        }
-    }
+    // A short pause (what an empty countdown lasted on the first PCs), made
+    // with the AT BIOS's wait so that no processor time is burnt; keys typed
+    // before the prompt and during the pause are discarded by the flush.
+    Registers wait;
+    wait.set_ah(0x86);
+    wait.cx = static_cast<uint16_t>(exit_pause_us >> 16);
+    wait.dx = static_cast<uint16_t>(exit_pause_us & 0xFFFF);
+    machine().interrupt(0x15, wait);
     (void)dos_flush_and_read_key();
     dos_direct_output(0x0D);
     dos_direct_output(0x0A);
@@ -133,6 +136,7 @@ void reset_lifecycle() { lifecycle = {}; }
 void record_error_code(ErrorCode code) { lifecycle.error_code = code; }
 ErrorCode recorded_error_code() { return lifecycle.error_code; }
 bool enhanced_keyboard_in_use() { return lifecycle.enhanced_keyboard; }
+void set_enhanced_keyboard_in_use(bool enhanced) { lifecycle.enhanced_keyboard = enhanced; }
 
 void start_program(Machine& m, uint16_t psp) {
     attach_process(m, psp);
@@ -169,7 +173,9 @@ void start_program(Machine& m, uint16_t psp) {
     step_done(4);
 
     // 5. A divide error from here to step 8 is fatal.
-    take_over(lifecycle.start_divide, 0x00, handler_offset::start_divide_error, [](Registers&) { fatal_exit(3); });
+    save_vector(lifecycle.start_divide, 0x00);
+    point_to_handler(lifecycle.start_divide, 0x00, handler_offset::start_divide_error,
+                     [](Registers&) { fatal_exit(3); });
     step_done(5);
 
     // 6. The arithmetic unit.
@@ -181,12 +187,15 @@ void start_program(Machine& m, uint16_t psp) {
     if (lifecycle.dos.packed() < 0x020A) raise_error(error_code::requires_dos_210);
     step_done(7);
 
-    // 8. The run-time traps.
-    take_over(lifecycle.divide, 0x00, handler_offset::divide_error,
-              [](Registers&) { raise_error(error_code::division_by_zero); });
-    take_over(lifecycle.overflow_trap, 0x04, handler_offset::overflow_trap,
-              [](Registers&) { raise_error(error_code::overflow); });
-    take_over(lifecycle.critical, 0x24, handler_offset::critical_error, on_critical_error);
+    // 8. The run-time traps: all three vectors saved, then all three set.
+    save_vector(lifecycle.divide, 0x00);
+    save_vector(lifecycle.overflow_trap, 0x04);
+    save_vector(lifecycle.critical, 0x24);
+    point_to_handler(lifecycle.divide, 0x00, handler_offset::divide_error,
+                     [](Registers&) { raise_error(error_code::division_by_zero); });
+    point_to_handler(lifecycle.overflow_trap, 0x04, handler_offset::overflow_trap,
+                     [](Registers&) { raise_error(error_code::overflow); });
+    point_to_handler(lifecycle.critical, 0x24, handler_offset::critical_error, on_critical_error);
     step_done(8);
 
     // 9. The keyboard kind, the console, and the keyboard and timer vectors.

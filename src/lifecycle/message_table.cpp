@@ -89,8 +89,10 @@ const uint8_t* find_message(uint16_t key) {
     for (;;) {
         uint16_t record = static_cast<uint16_t>(stored_table[at] | (stored_table[at + 1] << 8));
         at += 2;
-        if (record == key) return &stored_table[at];
+        // The end record first: its text (the byte FFh) has no NUL, so it is
+        // nobody's text, not even of a search for FFFFh.
         if (record == 0xFFFF) return nullptr;
+        if (record == key) return &stored_table[at];
         while (stored_table[at] != 0) ++at;
         ++at;
     }

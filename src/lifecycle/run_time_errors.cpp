@@ -70,7 +70,8 @@ void raise_error(ErrorCode code) {
         // then reported as usual.
     }
     ErrorLocation location = current_error_location();
-    record_error_code(code);
+    // An error met while a report is written keeps the code of the report.
+    if (!errors.reporting) record_error_code(code);
     reset_arithmetic();
     report_error(code, location);
 }

@@ -2,111 +2,187 @@
 
 #if DMSCONV_X87_HARDWARE
 
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace x87_hardware {
 
 namespace {
 
+constexpr uint16_t all = x87_flag::all;
+
+uint16_t read_status() {
+    uint16_t status;
+    __asm__ volatile("fnstsw %0" : "=m"(status));
+    return status;
+}
+void clear_flags() { __asm__ volatile("fnclex"); }
+uint16_t read_control() {
+    uint16_t control;
+    __asm__ volatile("fnstcw %0" : "=m"(control));
+    return control;
+}
+void load_control(uint16_t control) { __asm__ volatile("fldcw %0" : : "m"(control)); }
+
 // The host runs with all six exceptions masked (bits 0-5) and bit 6 set as
 // FNINIT leaves it; precision and rounding control come from the caller.
+// With the program's 1332h this is the host's usual 037Fh.
 uint16_t host_control(uint16_t control) {
     return static_cast<uint16_t>(0x007F | (control & (x87_control::precision_mask | x87_control::rounding_mask)));
 }
 
-// The status word's exception flags; its condition codes C0 (bit 8),
-// C2 (bit 10) and C3 (bit 14) are read by compare.
-uint16_t exceptions(uint16_t status) { return static_cast<uint16_t>(status & x87_flag::all); }
+// An 80-bit operand in memory. Written as one 16-byte store where the host
+// has SSE2: the processor can then forward it to the 10-byte FLD, where the
+// two stores of significand and exponent would stall the load.
+struct Slot {
+    alignas(16) unsigned char bytes[16];
+};
+
+Slot slot(ExtendedReal x) {
+    Slot s;
+#if defined(__SSE2__)
+    _mm_store_si128(reinterpret_cast<__m128i*>(s.bytes),
+                    _mm_set_epi64x(static_cast<long long>(x.sign_exponent), static_cast<long long>(x.significand)));
+#else
+    std::memcpy(s.bytes, &x.significand, 8);
+    std::memcpy(s.bytes + 8, &x.sign_exponent, 2);
+#endif
+    return s;
+}
+
+ExtendedReal extended(const Slot& s) {
+    ExtendedReal x;
+    std::memcpy(&x.significand, s.bytes, 8);
+    std::memcpy(&x.sign_exponent, s.bytes + 8, 2);
+    return x;
+}
+
+// Brackets one instruction. In exact mode the flags are cleared first if
+// any are set (FNCLEX is slow on some processors, so only then) and read
+// after it; in sticky mode neither: the flags pile up in the host's status
+// word. The host's control word is changed only when it differs, and no flag
+// is left that the host's own word would turn into a pending trap (a host
+// word with unmasked exceptions forces exact mode).
+class Bracket {
+public:
+    Bracket(uint16_t control, FlagMode mode, bool set_control)
+        : saved_(read_control()), wanted_(set_control ? host_control(control) : saved_),
+          exact_(mode == FlagMode::Exact || (saved_ & all) != all) {
+        if (exact_ && (read_status() & all)) clear_flags();
+        if (wanted_ != saved_) load_control(wanted_);
+    }
+    Bracket(const Bracket&) = delete;
+    Bracket& operator=(const Bracket&) = delete;
+
+    bool exact() const { return exact_; }
+
+    // The flags the instruction raised (none in sticky mode); `status` is
+    // the status word read after it.
+    uint16_t finish(uint16_t status) {
+        uint16_t raised = static_cast<uint16_t>(status & all);
+        if (raised & ~saved_ & all) clear_flags();
+        if (wanted_ != saved_) load_control(saved_);
+        return raised;
+    }
+    uint16_t finish() { return finish(exact_ ? read_status() : uint16_t{0}); }
+
+private:
+    uint16_t saved_;
+    uint16_t wanted_;
+    bool exact_;
+};
 
 // One arithmetic instruction on ST(0) = a, ST(1) = b, result in ST(0).
 // The register-to-register forms with ST(0) as destination compute
 // ST(0) op ST(1), so a is always the first operand.
-#define DMSCONV_X87_BINARY(instruction)                                                              \
-    ExtendedReal result;                                                                             \
-    uint16_t cw = host_control(control), saved = 0, status = 0;                                     \
-    __asm__ volatile("fnstcw %[saved]\n\t"                                                           \
-                     "fldcw %[cw]\n\t"                                                               \
-                     "fnclex\n\t"                                                                    \
-                     "fldt %[b]\n\t"                                                                 \
-                     "fldt %[a]\n\t" instruction " %%st(1), %%st\n\t"                                \
-                     "fstpt %[r]\n\t"                                                                \
-                     "fstp %%st(0)\n\t"                                                              \
-                     "fnstsw %[status]\n\t"                                                          \
-                     "fnclex\n\t"                                                                    \
-                     "fldcw %[saved]"                                                                \
-                     : [r] "=m"(result), [saved] "=m"(saved), [status] "=m"(status)                  \
-                     : [a] "m"(a), [b] "m"(b), [cw] "m"(cw)                                          \
-                     : "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)", "st(6)", "st(7)", "memory"); \
-    flags = static_cast<uint16_t>(flags | exceptions(status));                                      \
-    return result
+#define DMSCONV_X87_BINARY(instruction)                                                               \
+    Slot result, first = slot(a), second = slot(b);                                                   \
+    Bracket bracket(control, mode, true);                                                             \
+    __asm__ volatile("fldt %[b]\n\t"                                                                  \
+                     "fldt %[a]\n\t" instruction " %%st(1), %%st\n\t"                                 \
+                     "fstpt %[r]\n\t"                                                                 \
+                     "fstp %%st(0)"                                                                   \
+                     : [r] "=m"(result.bytes)                                                         \
+                     : [a] "m"(first.bytes), [b] "m"(second.bytes)                                    \
+                     : "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)", "st(6)", "st(7)");          \
+    flags = static_cast<uint16_t>(flags | bracket.finish());                                          \
+    return extended(result)
 
-// A load into ST(0), stored as it stands.
-#define DMSCONV_X87_LOAD(instruction, source)                                                        \
-    ExtendedReal result;                                                                             \
-    uint16_t status = 0;                                                                             \
-    __asm__ volatile("fnclex\n\t" instruction " %[s]\n\t"                                            \
-                     "fstpt %[r]\n\t"                                                                \
-                     "fnstsw %[status]\n\t"                                                          \
-                     "fnclex"                                                                        \
-                     : [r] "=m"(result), [status] "=m"(status)                                       \
-                     : [s] "m"(source)                                                               \
-                     : "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)", "st(6)", "st(7)", "memory"); \
-    flags = static_cast<uint16_t>(flags | exceptions(status));                                      \
-    return result
+// A load into ST(0), stored as it stands (FSTP m80 raises nothing).
+#define DMSCONV_X87_LOAD(instruction, source)                                                         \
+    Slot result;                                                                                      \
+    Bracket bracket(0, mode, false);                                                                  \
+    __asm__ volatile(instruction " %[s]\n\t"                                                          \
+                     "fstpt %[r]"                                                                     \
+                     : [r] "=m"(result.bytes)                                                         \
+                     : [s] "m"(source)                                                                \
+                     : "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)", "st(6)", "st(7)");          \
+    flags = static_cast<uint16_t>(flags | bracket.finish());                                          \
+    return extended(result)
 
 // A store from ST(0) to memory under the caller's rounding control.
-#define DMSCONV_X87_STORE(instruction, target)                                                       \
-    uint16_t cw = host_control(control), saved = 0, status = 0;                                     \
-    __asm__ volatile("fnstcw %[saved]\n\t"                                                           \
-                     "fldcw %[cw]\n\t"                                                               \
-                     "fnclex\n\t"                                                                    \
-                     "fldt %[v]\n\t" instruction " %[t]\n\t"                                         \
-                     "fnstsw %[status]\n\t"                                                          \
-                     "fnclex\n\t"                                                                    \
-                     "fldcw %[saved]"                                                                \
-                     : [t] "=m"(target), [saved] "=m"(saved), [status] "=m"(status)                  \
-                     : [v] "m"(value), [cw] "m"(cw)                                                  \
-                     : "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)", "st(6)", "st(7)", "memory"); \
-    flags = static_cast<uint16_t>(flags | exceptions(status))
+#define DMSCONV_X87_STORE(instruction, target)                                                        \
+    Slot source = slot(value);                                                                        \
+    Bracket bracket(control, mode, true);                                                             \
+    __asm__ volatile("fldt %[v]\n\t" instruction " %[t]"                                              \
+                     : [t] "=m"(target)                                                               \
+                     : [v] "m"(source.bytes)                                                          \
+                     : "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)", "st(6)", "st(7)");          \
+    flags = static_cast<uint16_t>(flags | bracket.finish())
 
 }  // namespace
 
-// The loads do not depend on precision or rounding control; the host's
-// control word masks everything already.
-ExtendedReal load_single(uint32_t bits, uint16_t& flags) { DMSCONV_X87_LOAD("flds", bits); }
-ExtendedReal load_double(uint64_t bits, uint16_t& flags) { DMSCONV_X87_LOAD("fldl", bits); }
-ExtendedReal load_int64(int64_t value, uint16_t& flags) { DMSCONV_X87_LOAD("fildll", value); }
+uint16_t host_flags() { return static_cast<uint16_t>(read_status() & all); }
+void clear_host_flags() { clear_flags(); }
 
-ExtendedReal add(ExtendedReal a, ExtendedReal b, uint16_t control, uint16_t& flags) { DMSCONV_X87_BINARY("fadd"); }
-ExtendedReal sub(ExtendedReal a, ExtendedReal b, uint16_t control, uint16_t& flags) { DMSCONV_X87_BINARY("fsub"); }
-ExtendedReal mul(ExtendedReal a, ExtendedReal b, uint16_t control, uint16_t& flags) { DMSCONV_X87_BINARY("fmul"); }
-ExtendedReal div(ExtendedReal a, ExtendedReal b, uint16_t control, uint16_t& flags) { DMSCONV_X87_BINARY("fdiv"); }
+// The loads do not depend on precision or rounding control.
+ExtendedReal load_single(uint32_t bits, uint16_t& flags, FlagMode mode) { DMSCONV_X87_LOAD("flds", bits); }
+ExtendedReal load_double(uint64_t bits, uint16_t& flags, FlagMode mode) { DMSCONV_X87_LOAD("fldl", bits); }
+ExtendedReal load_int64(int64_t value, uint16_t& flags, FlagMode mode) { DMSCONV_X87_LOAD("fildll", value); }
 
-int compare(ExtendedReal a, ExtendedReal b, uint16_t& flags) {
-    uint16_t status = 0;
-    // FCOMPP compares ST(0) = a with ST(1) = b and pops both.
-    __asm__ volatile("fnclex\n\t"
-                     "fldt %[b]\n\t"
-                     "fldt %[a]\n\t"
-                     "fcompp\n\t"
-                     "fnstsw %[status]\n\t"
-                     "fnclex"
-                     : [status] "=m"(status)
-                     : [a] "m"(a), [b] "m"(b)
-                     : "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)", "st(6)", "st(7)", "memory");
-    flags = static_cast<uint16_t>(flags | exceptions(status));
-    // C3 C2 C0: 000 greater, 001 less, 100 equal, 111 unordered.
-    constexpr uint16_t c0 = 0x0100, c2 = 0x0400, c3 = 0x4000;
-    if (status & c2) return 2;
-    if (status & c3) return 0;
-    return (status & c0) ? -1 : 1;
+ExtendedReal add(ExtendedReal a, ExtendedReal b, uint16_t control, uint16_t& flags, FlagMode mode) {
+    DMSCONV_X87_BINARY("fadd");
+}
+ExtendedReal sub(ExtendedReal a, ExtendedReal b, uint16_t control, uint16_t& flags, FlagMode mode) {
+    DMSCONV_X87_BINARY("fsub");
+}
+ExtendedReal mul(ExtendedReal a, ExtendedReal b, uint16_t control, uint16_t& flags, FlagMode mode) {
+    DMSCONV_X87_BINARY("fmul");
+}
+ExtendedReal div(ExtendedReal a, ExtendedReal b, uint16_t control, uint16_t& flags, FlagMode mode) {
+    DMSCONV_X87_BINARY("fdiv");
 }
 
-uint64_t store_double(ExtendedReal value, uint16_t control, uint16_t& flags) {
+int compare(ExtendedReal a, ExtendedReal b, uint16_t& flags, FlagMode mode) {
+    Slot first = slot(a), second = slot(b);
+    Bracket bracket(0, mode, false);
+    bool below = false, equal = false, unordered = false;
+    // FCOMIP compares ST(0) = a with ST(1) = b into ZF, PF and CF (with the
+    // same exceptions as FCOM: any NaN is invalid), and pops one.
+    __asm__ volatile("fldt %[b]\n\t"
+                     "fldt %[a]\n\t"
+                     "fcomip %%st(1), %%st\n\t"
+                     "fstp %%st(0)"
+                     : "=@ccc"(below), "=@ccz"(equal), "=@ccp"(unordered)
+                     : [a] "m"(first.bytes), [b] "m"(second.bytes)
+                     : "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)", "st(6)", "st(7)");
+    flags = static_cast<uint16_t>(flags | bracket.finish());
+    // ZF PF CF: 000 greater, 001 less, 100 equal, 111 unordered.
+    if (unordered) return 2;
+    if (equal) return 0;
+    return below ? -1 : 1;
+}
+
+uint64_t store_double(ExtendedReal value, uint16_t control, uint16_t& flags, FlagMode mode) {
     uint64_t bits = 0;
     DMSCONV_X87_STORE("fstpl", bits);
     return bits;
 }
 
-uint32_t store_single(ExtendedReal value, uint16_t control, uint16_t& flags) {
+uint32_t store_single(ExtendedReal value, uint16_t control, uint16_t& flags, FlagMode mode) {
     uint32_t bits = 0;
     DMSCONV_X87_STORE("fstps", bits);
     return bits;

@@ -2,11 +2,11 @@
 // assembly on 80-bit memory operands. It exists only on x86 hosts whose
 // long double is the x87 80-bit format (DMSCONV_X87_HARDWARE).
 //
-// Each operation saves the host's control word, loads one with every
-// exception masked and the caller's precision and rounding control, clears
-// the flags, runs the one instruction, reads the status word and puts the
-// host's control word back: the host never traps and its own long double
-// code is not affected.
+// Each operation runs its one instruction under a control word with every
+// exception masked and the caller's precision and rounding control, reads
+// the status word for the flags it raised, and gives the host its own
+// control word back: the host never traps and its own long double code is
+// not affected.
 #pragma once
 
 #include <cstdint>
@@ -23,16 +23,24 @@
 #if DMSCONV_X87_HARDWARE
 namespace x87_hardware {
 
-ExtendedReal load_single(uint32_t bits, uint16_t& flags);
-ExtendedReal load_double(uint64_t bits, uint16_t& flags);
-ExtendedReal load_int64(int64_t value, uint16_t& flags);
-ExtendedReal add(ExtendedReal a, ExtendedReal b, uint16_t control, uint16_t& flags);
-ExtendedReal sub(ExtendedReal a, ExtendedReal b, uint16_t control, uint16_t& flags);
-ExtendedReal mul(ExtendedReal a, ExtendedReal b, uint16_t control, uint16_t& flags);
-ExtendedReal div(ExtendedReal a, ExtendedReal b, uint16_t control, uint16_t& flags);
-int compare(ExtendedReal a, ExtendedReal b, uint16_t& flags);
-uint64_t store_double(ExtendedReal value, uint16_t control, uint16_t& flags);
-uint32_t store_single(ExtendedReal value, uint16_t control, uint16_t& flags);
+// Exact: `flags` gets every exception the operation raised. Sticky: the
+// status word is neither cleared nor read (that is what costs most); the
+// exceptions pile up in the host's status word, read with host_flags().
+enum class FlagMode { Exact, Sticky };
+
+uint16_t host_flags();
+void clear_host_flags();
+
+ExtendedReal load_single(uint32_t bits, uint16_t& flags, FlagMode mode = FlagMode::Exact);
+ExtendedReal load_double(uint64_t bits, uint16_t& flags, FlagMode mode = FlagMode::Exact);
+ExtendedReal load_int64(int64_t value, uint16_t& flags, FlagMode mode = FlagMode::Exact);
+ExtendedReal add(ExtendedReal a, ExtendedReal b, uint16_t control, uint16_t& flags, FlagMode mode = FlagMode::Exact);
+ExtendedReal sub(ExtendedReal a, ExtendedReal b, uint16_t control, uint16_t& flags, FlagMode mode = FlagMode::Exact);
+ExtendedReal mul(ExtendedReal a, ExtendedReal b, uint16_t control, uint16_t& flags, FlagMode mode = FlagMode::Exact);
+ExtendedReal div(ExtendedReal a, ExtendedReal b, uint16_t control, uint16_t& flags, FlagMode mode = FlagMode::Exact);
+int compare(ExtendedReal a, ExtendedReal b, uint16_t& flags, FlagMode mode = FlagMode::Exact);
+uint64_t store_double(ExtendedReal value, uint16_t control, uint16_t& flags, FlagMode mode = FlagMode::Exact);
+uint32_t store_single(ExtendedReal value, uint16_t control, uint16_t& flags, FlagMode mode = FlagMode::Exact);
 
 }  // namespace x87_hardware
 #endif

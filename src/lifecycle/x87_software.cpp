@@ -70,6 +70,21 @@ Unpacked unpack(ExtendedReal x) {
     return u;
 }
 
+// The common case, a normal finite number, without the classification.
+bool is_normal(ExtendedReal x) {
+    uint32_t biased = x.sign_exponent & 0x7FFFu;
+    return biased - 1u < 0x7FFEu && (x.significand & integer_bit) != 0;
+}
+
+Unpacked unpack_normal(ExtendedReal x) {
+    Unpacked u;
+    u.kind = Kind::Finite;
+    u.sign = (x.sign_exponent & 0x8000) != 0;
+    u.exponent = static_cast<int32_t>(x.sign_exponent & 0x7FFF) - extended_bias;
+    u.significand = x.significand;
+    return u;
+}
+
 constexpr ExtendedReal default_nan = {0xC000000000000000ull, 0xFFFF};
 
 ExtendedReal make_zero(bool sign) { return {0, static_cast<uint16_t>(sign ? 0x8000 : 0)}; }
@@ -295,6 +310,8 @@ void note_denormals(const Unpacked& a, const Unpacked& b, uint16_t& flags) {
     if (a.denormal || b.denormal) raise(flags, x87_flag::denormal);
 }
 
+ExtendedReal add_finite(Unpacked a, Unpacked b, uint16_t control, uint16_t& flags);
+
 ExtendedReal add_signed(Unpacked a, Unpacked b, uint16_t control, uint16_t& flags) {
     bool round_down = (control & x87_control::rounding_mask) == x87_control::round_down;
     if (a.kind == Kind::Infinity || b.kind == Kind::Infinity) {
@@ -309,7 +326,12 @@ ExtendedReal add_signed(Unpacked a, Unpacked b, uint16_t control, uint16_t& flag
     if (a.kind == Kind::Zero && b.kind == Kind::Zero) return make_zero(a.sign == b.sign ? a.sign : round_down);
     if (b.kind == Kind::Zero) return round_extended(a.sign, a.exponent, {a.significand, 0}, control, flags);
     if (a.kind == Kind::Zero) return round_extended(b.sign, b.exponent, {b.significand, 0}, control, flags);
+    return add_finite(a, b, control, flags);
+}
 
+// Two finite nonzero numbers, signs as they are added.
+ExtendedReal add_finite(Unpacked a, Unpacked b, uint16_t control, uint16_t& flags) {
+    bool round_down = (control & x87_control::rounding_mask) == x87_control::round_down;
     // The larger exponent first; b aligned to it.
     if (b.exponent > a.exponent || (b.exponent == a.exponent && b.significand > a.significand)) {
         Unpacked t = a;
@@ -395,6 +417,7 @@ ExtendedReal load_int64(int64_t value, uint16_t&) {
 // --- arithmetic ---------------------------------------------------------------
 
 ExtendedReal add(ExtendedReal a, ExtendedReal b, uint16_t control, uint16_t& flags) {
+    if (is_normal(a) && is_normal(b)) return add_finite(unpack_normal(a), unpack_normal(b), control, flags);
     Unpacked x = unpack(a), y = unpack(b);
     ExtendedReal result;
     if (settle_nans(x, y, flags, result)) return result;
@@ -402,6 +425,11 @@ ExtendedReal add(ExtendedReal a, ExtendedReal b, uint16_t control, uint16_t& fla
 }
 
 ExtendedReal sub(ExtendedReal a, ExtendedReal b, uint16_t control, uint16_t& flags) {
+    if (is_normal(a) && is_normal(b)) {
+        Unpacked y = unpack_normal(b);
+        y.sign = !y.sign;
+        return add_finite(unpack_normal(a), y, control, flags);
+    }
     Unpacked x = unpack(a), y = unpack(b);
     ExtendedReal result;
     if (settle_nans(x, y, flags, result)) return result;
@@ -410,9 +438,10 @@ ExtendedReal sub(ExtendedReal a, ExtendedReal b, uint16_t control, uint16_t& fla
 }
 
 ExtendedReal mul(ExtendedReal a, ExtendedReal b, uint16_t control, uint16_t& flags) {
-    Unpacked x = unpack(a), y = unpack(b);
+    bool normal = is_normal(a) && is_normal(b);
+    Unpacked x = normal ? unpack_normal(a) : unpack(a), y = normal ? unpack_normal(b) : unpack(b);
     ExtendedReal result;
-    if (settle_nans(x, y, flags, result)) return result;
+    if (!normal && settle_nans(x, y, flags, result)) return result;
     bool sign = x.sign != y.sign;
     if (x.kind == Kind::Infinity || y.kind == Kind::Infinity) {
         if (x.kind == Kind::Zero || y.kind == Kind::Zero) {
@@ -434,9 +463,10 @@ ExtendedReal mul(ExtendedReal a, ExtendedReal b, uint16_t control, uint16_t& fla
 }
 
 ExtendedReal div(ExtendedReal a, ExtendedReal b, uint16_t control, uint16_t& flags) {
-    Unpacked x = unpack(a), y = unpack(b);
+    bool normal = is_normal(a) && is_normal(b);
+    Unpacked x = normal ? unpack_normal(a) : unpack(a), y = normal ? unpack_normal(b) : unpack(b);
     ExtendedReal result;
-    if (settle_nans(x, y, flags, result)) return result;
+    if (!normal && settle_nans(x, y, flags, result)) return result;
     bool sign = x.sign != y.sign;
     if (x.kind == Kind::Infinity) {
         if (y.kind == Kind::Infinity) {
@@ -461,18 +491,20 @@ ExtendedReal div(ExtendedReal a, ExtendedReal b, uint16_t control, uint16_t& fla
     note_denormals(x, y, flags);
     if (x.kind == Kind::Zero) return make_zero(sign);
 
-    // Quotient digits: one integer bit, then two 64-bit fraction digits.
+    // Quotient digits: one integer bit, one 64-bit fraction digit, and from
+    // the remainder the next bit and whether anything follows it.
     uint64_t dividend = x.significand, divisor = y.significand;
     bool integer = dividend >= divisor;
     uint64_t remainder = integer ? dividend - divisor : dividend;
-    uint64_t q0 = divide(remainder, 0, divisor, remainder);
-    uint64_t q1 = divide(remainder, 0, divisor, remainder);
-    Wide quotient = {q0, q1 | (remainder != 0 ? 1u : 0u)};
+    uint64_t digit = divide(remainder, 0, divisor, remainder);
     int32_t exponent = x.exponent - y.exponent;
+    Wide quotient;
     if (integer) {
-        quotient = shift_right_sticky(quotient, 1);
-        quotient.hi |= integer_bit;
+        quotient = {integer_bit | (digit >> 1), (digit << 63) | (remainder != 0 ? 1u : 0u)};
     } else {
+        bool half = remainder >= divisor - remainder;  // 2 * remainder >= divisor
+        bool rest = half ? remainder != divisor - remainder : remainder != 0;
+        quotient = {digit, (half ? integer_bit : 0) | (rest ? 1u : 0u)};
         --exponent;
     }
     return round_extended(sign, exponent, quotient, control, flags);

@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <memory>
 #include <new>
 
 #include "pc/machine.h"
@@ -17,9 +16,13 @@ public:
     PcMemory() : bytes_(static_cast<uint8_t*>(std::calloc(size_bytes, 1))) {
         if (!bytes_) throw std::bad_alloc();
     }
+    ~PcMemory() { std::free(bytes_); }
+    PcMemory(const PcMemory&) = delete;
+    PcMemory& operator=(const PcMemory&) = delete;
 
-    uint8_t byte(uint32_t linear) const { return bytes_[linear % size_bytes]; }
-    void set_byte(uint32_t linear, uint8_t value) { bytes_[linear % size_bytes] = value; }
+    // Addresses wrap at 1 MiB, as on a PC with the A20 line off.
+    uint8_t byte(uint32_t linear) const { return bytes_[linear & (size_bytes - 1)]; }
+    void set_byte(uint32_t linear, uint8_t value) { bytes_[linear & (size_bytes - 1)] = value; }
     uint16_t word(uint32_t linear) const {
         return static_cast<uint16_t>(byte(linear) | (byte(linear + 1) << 8));
     }
@@ -38,13 +41,10 @@ public:
         set_word(n * 4u + 2, to.segment);
     }
 
-    const uint8_t* data() const { return bytes_.get(); }
+    const uint8_t* data() const { return bytes_; }
 
 private:
-    struct Free {
-        void operator()(uint8_t* p) const { std::free(p); }
-    };
-    std::unique_ptr<uint8_t[], Free> bytes_;
+    uint8_t* bytes_;
 };
 
 // BIOS data area (segment 0040h): the bytes that the display and keyboard

@@ -74,7 +74,8 @@ void StandInPc::install_handler(FarPtr at, InterruptHandler handler) {
 }
 
 bool StandInPc::run_builtin(FarPtr vector, Registers& regs) {
-    for (uint8_t n : {uint8_t{0x10}, uint8_t{0x11}, uint8_t{0x16}, uint8_t{0x20}, uint8_t{0x21}, uint8_t{0x24}}) {
+    for (uint8_t n : {uint8_t{0x10}, uint8_t{0x11}, uint8_t{0x15}, uint8_t{0x16}, uint8_t{0x20}, uint8_t{0x21},
+                      uint8_t{0x24}}) {
         if (!(vector == builtin_vector(n))) continue;
         switch (n) {
         case 0x10:
@@ -82,6 +83,9 @@ bool StandInPc::run_builtin(FarPtr vector, Registers& regs) {
             return true;
         case 0x11:
             regs.ax = memory_.word(FarPtr{bda::segment, bda::equipment});
+            return true;
+        case 0x15:
+            system_services(regs);
             return true;
         case 0x16:
             keyboard_.interrupt16(regs);
@@ -111,6 +115,20 @@ void StandInPc::interrupt(uint8_t n, Registers& regs) {
         return;
     }
     run_builtin(vector, regs);  // anything else is an IRET
+}
+
+// INT 15h, the AT BIOS's system services: only AH=86h, wait CX:DX
+// microseconds, which the host sleeps.
+void StandInPc::system_services(Registers& regs) {
+    if (regs.ah() != 0x86) {
+        regs.carry = true;
+        regs.set_ah(0x86);  // function not supported
+        return;
+    }
+    uint32_t microseconds = (static_cast<uint32_t>(regs.cx) << 16) | regs.dx;
+    host_.present();
+    host_.delay_ms((microseconds + 999) / 1000);
+    regs.carry = false;
 }
 
 uint16_t StandInPc::load_process() { return dos_.load_process(host_.environment()); }

@@ -52,6 +52,7 @@ public:
 private:
     void power_on();
     bool run_builtin(FarPtr vector, Registers& regs);
+    void system_services(Registers& regs);
 
     PcSettings settings_;
     Host& host_;

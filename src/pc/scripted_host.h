@@ -40,6 +40,7 @@ public:
     unsigned presents = 0;
     std::vector<ScrollEvent> scrolls;
     unsigned waits = 0;         // blocking key waits
+    unsigned delayed_ms = 0;    // time the program asked to wait
 
     void type(uint16_t code) { keys.push_back({code, false}); }
     void type_text(const std::string& text) {
@@ -79,5 +80,6 @@ public:
     void video_scrolled(const ScrollEvent& event) override { scrolls.push_back(event); }
     void present() override { ++presents; }
     void bell() override { ++bells; }
+    void delay_ms(unsigned ms) override { delayed_ms += ms; }
     std::vector<std::string> environment() override { return environment_strings; }
 };

@@ -101,6 +101,10 @@ uint8_t VideoBios::highest_page() const {
 
 // --- power-on -----------------------------------------------------------------
 
+// A monochrome display shows only the monochrome modes, and a card starts
+// only in a mode it has: other start modes become mode 7 or mode 3. The
+// screen shown at start is blank; the rest of video memory stays as the
+// machine came up (zero), which spares a full clear on every start.
 void VideoBios::power_on() {
     uint8_t mode = settings_.start_mode;
     if (mono_display() && mode != 0x07 && mode != 0x0F) mode = 0x07;
@@ -115,10 +119,16 @@ void VideoBios::power_on() {
     if (settings_.card == VideoCard::Vga) card_.vga_scan_lines = settings_.start_rows == 43 ? 350 : 400;
     write_bda_card_bytes();
     install_functionality_table();
-    set_mode(mode, true);
+    set_mode(mode, false);
+    memory_.set_byte(at(bda::ega_misc), static_cast<uint8_t>(memory_.byte(at(bda::ega_misc)) & ~ega_misc_kept_memory));
     if (card_.text && settings_.start_rows != 25 && ega_class(settings_.card)) set_rows(settings_.start_rows, 8);
     select_page(settings_.start_page);
     uint8_t page = memory_.byte(at(bda::active_page));
+    if (card_.text) {
+        uint32_t base = page_linear(page);
+        uint32_t cells = static_cast<uint32_t>(columns()) * rows();
+        for (uint32_t i = 0; i < cells; ++i) memory_.set_word(base + i * 2, blank_cell);
+    }
     memory_.set_word(cursor_of(page),
                      static_cast<uint16_t>((settings_.start_cursor_row << 8) | settings_.start_cursor_column));
     set_cursor_shape(settings_.start_cursor_shape);
@@ -263,12 +273,22 @@ void VideoBios::write_repeated(uint8_t page, uint8_t ch, uint8_t attribute, uint
     for (unsigned i = first; i < end; ++i) memory_.set_word(base + i * 2, static_cast<uint16_t>(ch | (attribute << 8)));
 }
 
+// AH=0Eh on the displayed page. A cursor left just past the last column
+// (a program that wrote a full row into video memory) first wraps, so the
+// character shows at the start of the next row.
 void VideoBios::teletype(uint8_t ch) {
     uint8_t page = memory_.byte(at(bda::active_page));
     uint16_t cursor = memory_.word(cursor_of(page));
     unsigned column = cursor & 0xFF, row = cursor >> 8;
     unsigned cols = columns(), row_count = rows();
     uint32_t base = page_linear(page);
+    // The whole screen scrolls with the attribute found at the cursor.
+    auto line_feed = [&] {
+        if (++row < row_count) return;
+        row = row_count - 1;
+        uint8_t fill = memory_.byte(base + (row * cols + std::min(column, cols - 1)) * 2 + 1);
+        scroll_up(0, 0, static_cast<uint8_t>(row_count - 1), static_cast<uint8_t>(cols - 1), 1, fill);
+    };
     switch (ch) {
     case 0x07:
         host_.bell();
@@ -277,23 +297,22 @@ void VideoBios::teletype(uint8_t ch) {
         column = 0;
         break;
     case 0x0A:
-        ++row;
+        line_feed();
         break;
     case 0x08:
-        if (column > 0) --column;
+        if (column > 0) column = std::min(column, cols) - 1;
         break;
     default:
+        if (column >= cols) {
+            column = 0;
+            line_feed();
+        }
         if (card_.text) memory_.set_byte(base + (row * cols + column) * 2, ch);
         if (++column >= cols) {
             column = 0;
-            ++row;
+            line_feed();
         }
         break;
-    }
-    if (row >= row_count) {
-        row = row_count - 1;
-        uint8_t fill = memory_.byte(base + (row * cols + std::min(column, cols - 1)) * 2 + 1);
-        scroll_up(0, 0, static_cast<uint8_t>(row_count - 1), static_cast<uint8_t>(cols - 1), 1, fill);
     }
     memory_.set_word(cursor_of(page), static_cast<uint16_t>((row << 8) | column));
 }

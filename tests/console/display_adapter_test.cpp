@@ -224,7 +224,13 @@ TEST_F(DisplayAdapter, GraphicsModeIsReplacedAtTheFirstAccess) {
     EXPECT_EQ(view().mode, 2);
     EXPECT_TRUE(view().text);
     EXPECT_EQ(row_text(1), "first");
+    EXPECT_EQ(cell(2, 1), 0x0720) << "the mode set blanked the screen";
     EXPECT_EQ(count(0x05), 1u) << "the page selected again after the mode set";
+
+    // The end keeps the text mode: the mode found maps to the one in use.
+    restore_screen();
+    EXPECT_EQ(count(0x00), 1u);
+    EXPECT_EQ(row_text(1), "first");
 }
 
 TEST_F(DisplayAdapter, TallRowsStayOrFallBack) {

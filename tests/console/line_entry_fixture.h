@@ -21,22 +21,29 @@ struct EditorWait {
     unsigned bells = 0;
     int cursor_row = 0, cursor_column = 0;  // the BIOS cursor, 1-based
     uint16_t cursor_shape = 0;
+    std::string key_row;            // the function-key line, row 25
+    std::vector<std::string> rows;  // the watched rows
 };
 
 class LineEntryFixture : public ConsoleFixture {
 protected:
     std::vector<EditorWait> waits;
+    std::vector<int> watched_rows;  // rows whose text each wait records
 
-    void start_entry(ConsoleRedirection redirection = {}) {
+    // The console started on the usual machine, whose keyboard BIOS gives the
+    // enhanced keyboard's codes.
+    void start_entry(ConsoleRedirection redirection = {}, bool enhanced_keyboard = true) {
         host.keys.clear();
         host.input.clear();
         host.input_position = 0;
         host.output.clear();
         host.bells = 0;
         start(redirection);
+        set_enhanced_keyboard_in_use(enhanced_keyboard);
         reset_keyboard();
         reset_line_editor();
         waits.clear();
+        watched_rows.clear();
         current() = this;
         set_key_wait_probe(&record);
     }
@@ -80,7 +87,8 @@ private:
         VideoBios::View v = f.pc->video().view();
         f.waits.push_back({std::string(reinterpret_cast<const char*>(line.text), line.length), line.cursor,
                            line.insert_mode, line.pending_count, f.host.bells, v.cursor_row + 1, v.cursor_column + 1,
-                           v.cursor_shape});
+                           v.cursor_shape, f.row_text(25), {}});
+        for (int row : f.watched_rows) f.waits.back().rows.push_back(f.row_text(row));
     }
 };
 

@@ -46,6 +46,43 @@ TEST(LineEntryBreak, ByteOfRedirectedInputBreaksOff) {
     EXPECT_EQ(run.host.input_position, 8u) << "nothing read past the Break";
 }
 
+// Break and the end of input first bring the cursor to the end of the entry
+// with the editor's own routing and glyphs, and only then leave editing: the
+// tail goes where the echo went, and FFh is one cell.
+TEST(LineEntryBreak, TailIsRewrittenWhereTheEchoGoes) {
+    {
+        ProgramRun run;
+        run.host.type_text("45\r1");
+        run.host.type(0x00FF);
+        run.host.type(0x4700);  // Home
+        run.host.type(0x2E03);
+        run.host.type_while_waiting(0x1C0D);
+        run.run();
+        EXPECT_EQ(run.row_text(11), "          Minutos..... 1\xff*Break*");
+    }
+    {
+        SCOPED_TRACE("only output redirected");
+        ProgramRun run;
+        run.host.output_kind = HandleKind::File;
+        run.host.type_text("45\r123");
+        run.host.type(0x4700);
+        run.host.type(0x2E03);
+        run.run();
+        EXPECT_NE(run.host.output.find("          Minutos..... *Break*"), std::string::npos) << run.host.output;
+        EXPECT_EQ(run.row_text(2), "123") << run.screen_dump();
+    }
+    {
+        SCOPED_TRACE("both redirected, input runs out");
+        ProgramRun run;
+        run.host.input_kind = HandleKind::File;
+        run.host.output_kind = HandleKind::File;
+        run.host.input = "45\r12\x0b";  // Ctrl-K: the cursor to the start
+        run.run();
+        EXPECT_NE(run.host.output.find("          Minutos..... \r\n"), std::string::npos) << run.host.output;
+        EXPECT_EQ(run.host.output.find("12"), std::string::npos) << run.host.output;
+    }
+}
+
 TEST(LineEntryEndOfInput, EndsTheProgramWithInputPastEndOfFile) {
     ProgramRun run;
     run.host.input_kind = HandleKind::File;

@@ -226,6 +226,7 @@ TEST_F(LineEntry, EntryOverTwoRowsKeepsItsCellsAndCursorThroughMoves) {
         {"Ctrl-Right", key::ctrl_right, 15, 6, 6},
     };
     start_entry();
+    watched_rows = {5, 6, 7};
     prompt_at(5, 1, prompt);
     press_text("abcdefghijklmno");
     for (const auto& s : steps) press({s.code});
@@ -239,10 +240,8 @@ TEST_F(LineEntry, EntryOverTwoRowsKeepsItsCellsAndCursorThroughMoves) {
         EXPECT_EQ(w.cursor, steps[i].cursor);
         EXPECT_EQ(w.cursor_row, steps[i].row);
         EXPECT_EQ(w.cursor_column, steps[i].column);
+        EXPECT_EQ(w.rows, (std::vector<std::string>{prompt + "abcdefghij", "klmno", ""}));
     }
-    EXPECT_EQ(row_text(5), prompt + "abcdefghij");
-    EXPECT_EQ(row_text(6), "klmno");
-    EXPECT_EQ(row_text(7), "");
 }
 
 TEST_F(LineEntry, EditsAcrossTheRowEndRedrawBothRows) {
@@ -277,6 +276,34 @@ TEST_F(LineEntry, EditsAcrossTheRowEndRedrawBothRows) {
     after = edit_until_keys_run_out();
     EXPECT_EQ(after.cursor_row, 6);
     EXPECT_EQ(after.cursor_column, 1);
+}
+
+// Enter moves to the end of the entry, so the line end follows its last row
+// even when Enter is pressed on an earlier one.
+TEST_F(LineEntry, LineEndFollowsTheWholeEntry) {
+    const struct {
+        const char* why;
+        std::string typed;
+        std::vector<uint16_t> keys;
+        CursorPosition after;
+    } cases[] = {
+        {"Enter on the first of two rows", "123456789012345", {key::home, key::enter}, {7, 1}},
+        {"Enter at the end", "123456789012345", {key::enter}, {7, 1}},
+        {"entry up to the last column", "1234567890", {key::left, key::left, key::enter}, {7, 1}},
+        {"entry on one row", "12345", {key::home, key::enter}, {6, 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        start_entry();
+        set_cursor({5, 1});
+        press_text(c.typed);
+        press(c.keys);
+        Single target = {0};
+        input_number(TextString(std::string(69, '.') + " "), {}, target);
+        EXPECT_EQ(screen_state().cursor, c.after);
+        EXPECT_EQ(row_text(5).substr(70), c.typed.substr(0, 10));
+        EXPECT_EQ(row_text(6), c.typed.size() > 10 ? c.typed.substr(10) : "");
+    }
 }
 
 TEST_F(LineEntry, BothStreamsRedirectedEchoNothingAndWriteTheEntryOnceAtEnter) {

@@ -1,10 +1,86 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 #include "console/number_display.h"
 #include "console/number_display_internal.h"
+#include "number_conversion_big.h"
 #include "number_conversion_fixtures.h"
 
 namespace {
+
+using test_exact::Big;
+
+// |value| >= 10^j, exactly, for a positive finite Single.
+bool at_least_power_of_ten(uint32_t bits, int j) {
+    uint32_t field = bits >> 23;
+    uint64_t s = bits & 0x7FFFFF;
+    int e = field ? static_cast<int>(field) - 150 : -149;
+    if (field) s |= 0x800000;
+    Big lhs = Big::of(s), rhs = Big::of(1);
+    if (j >= 0) rhs = Big::power_of_ten(j);
+    else lhs = lhs.times(Big::power_of_ten(-j));
+    if (e >= 0) lhs.shift_left(e);
+    else rhs.shift_left(-e);
+    return compare(lhs, rhs) >= 0;
+}
+
+// k with 10^(k-1) <= |value| < 10^k.
+int exact_decimal_exponent(uint32_t bits) {
+    // Start two decades below the estimate from the binary exponent.
+    int binary_exponent = static_cast<int>(bits >> 23) - 127;
+    int j = std::max(-45, binary_exponent * 3 / 10 - 3);
+    while (j > -45 && !at_least_power_of_ten(bits, j)) --j;
+    while (j < 38 && at_least_power_of_ten(bits, j + 1)) ++j;
+    return j + 1;
+}
+
+// Whether `text` (sign, then digits with point and exponent) shows the exact
+// value of `bits` rounded to seven significant digits, ties away from zero:
+// with D the shown digits on the grid 10^(k-7),
+// (2D - 1) x 10^(k-7) <= 2|value| < (2D + 1) x 10^(k-7).
+testing::AssertionResult is_exact_seven_digit_rounding(uint32_t bits, const std::string& text) {
+    uint32_t magnitude = bits & 0x7FFFFFFF;
+    char sign = (bits >> 31) && magnitude ? '-' : ' ';
+    if (text.empty() || text[0] != sign) return testing::AssertionFailure() << "sign of " << text;
+    uint64_t d = 0;
+    int q = 0;
+    bool point = false;
+    size_t i = 1;
+    for (; i < text.size() && text[i] != 'E'; ++i) {
+        if (text[i] == '.') {
+            point = true;
+            continue;
+        }
+        d = d * 10 + static_cast<uint64_t>(text[i] - '0');
+        if (point) --q;
+    }
+    if (i < text.size()) q += std::stoi(text.substr(i + 1));
+    int k = exact_decimal_exponent(magnitude);
+    for (; q > k - 7; --q) d *= 10;
+    if (q != k - 7) return testing::AssertionFailure() << text << " has more than seven digits";
+    uint32_t field = magnitude >> 23;
+    uint64_t s = magnitude & 0x7FFFFF;
+    int e = field ? static_cast<int>(field) - 150 : -149;
+    if (field) s |= 0x800000;
+    Big twice = Big::of(2 * s), low = Big::of(2 * d - 1), high = Big::of(2 * d + 1);
+    int a = 7 - k;
+    if (a >= 0) {
+        twice = twice.times(Big::power_of_ten(a));
+    } else {
+        low = low.times(Big::power_of_ten(-a));
+        high = high.times(Big::power_of_ten(-a));
+    }
+    if (e >= 0) {
+        twice.shift_left(e);
+    } else {
+        low.shift_left(-e);
+        high.shift_left(-e);
+    }
+    if (compare(low, twice) <= 0 && compare(twice, high) < 0) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << std::hex << "0x" << bits << " shown as \"" << text << "\"";
+}
 
 struct Shown {
     uint32_t bits;
@@ -121,6 +197,16 @@ TEST_P(NumberDisplay, ExpansionCutsSixteenDigitsAfterTheBias) {
     EXPECT_EQ(to_decimal_form(Single{0xC0000000}).sign, '-');
 }
 
+TEST_P(NumberDisplay, ExpansionKeepsTheControlWordOfItsCaller) {
+    // A 24-bit significand rounded toward zero, all exceptions masked: the
+    // expansion still works at 64 bits, to nearest, and gives the word back.
+    constexpr ArithmeticControl truncating = 0x1C3F;
+    set_arithmetic_control(truncating);
+    EXPECT_EQ(to_decimal_form(Single{0x7F7FFFFF}).digit_text(), "3402823466385289");
+    EXPECT_EQ(to_decimal_form(Single{0x00000001}).digit_text(), "1401298464324817");
+    EXPECT_EQ(arithmetic_control(), truncating);
+}
+
 TEST(NumberDisplaySteps, EighthDigitAloneDecidesTheRounding) {
     struct Case {
         const char* digits;
@@ -152,6 +238,22 @@ TEST(NumberDisplaySteps, EighthDigitAloneDecidesTheRounding) {
     }
 }
 
+TEST(NumberDisplaySteps, DecimalExponentStepsAtEachPowerOfTen) {
+    for (int j = -45; j <= 38; ++j) {
+        // The smallest Single >= 10^j, found with exact comparisons.
+        uint32_t low = 1, high = 0x7F7FFFFF;
+        while (low < high) {
+            uint32_t middle = low + (high - low) / 2;
+            if (at_least_power_of_ten(middle, j)) high = middle;
+            else low = middle + 1;
+        }
+        EXPECT_EQ(decimal_exponent_of(Single{low}), j + 1) << "10^" << j;
+        if (low > 1) {
+            EXPECT_EQ(decimal_exponent_of(Single{low - 1}), j) << "below 10^" << j;
+        }
+    }
+}
+
 TEST(NumberDisplaySteps, DecimalExponentIsExactAtPowersOfTen) {
     EXPECT_EQ(decimal_exponent_of(Single{0x3F800000}), 1);   // 1 = 0.1 x 10^1
     EXPECT_EQ(decimal_exponent_of(Single{0x3F7FFFFF}), 0);   // just below 1
@@ -161,6 +263,16 @@ TEST(NumberDisplaySteps, DecimalExponentIsExactAtPowersOfTen) {
     EXPECT_EQ(decimal_exponent_of(Single{0x2EDBE6FE}), -10); // ... and the one below it
     EXPECT_EQ(decimal_exponent_of(Single{0x7F7FFFFF}), 39);
     EXPECT_EQ(decimal_exponent_of(Single{0x00000001}), -44);
+}
+
+TEST_P(NumberDisplay, RandomValuesShowTheirExactSevenDigitRounding) {
+    // Bit patterns spread over every binade, both signs.
+    std::mt19937 random(2024);
+    for (int i = 0; i < 2000; ++i) {
+        uint32_t bits = static_cast<uint32_t>(random());
+        if ((bits & 0x7F800000) == 0x7F800000) continue;
+        ASSERT_TRUE(is_exact_seven_digit_rounding(bits, format_single(Single{bits})));
+    }
 }
 
 class NumberLine : public OnEachEngine {

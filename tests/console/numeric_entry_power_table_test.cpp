@@ -1,95 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 #include "console/power_table.h"
+#include "number_conversion_big.h"
+#include "number_conversion_fixtures.h"
 
 namespace {
 
-// A small unsigned big integer, 32-bit limbs, little-endian.
-struct Big {
-    std::vector<uint64_t> limb;
-
-    static Big of(uint64_t v) {
-        Big b;
-        b.limb = {v & 0xFFFFFFFF, v >> 32};
-        b.trim();
-        return b;
-    }
-    static Big power_of_ten(int n) {
-        Big b = of(1);
-        for (int i = 0; i < n; ++i) b.multiply(10);
-        return b;
-    }
-    static Big power_of_two(int n) {
-        Big b = of(1);
-        b.shift_left(n);
-        return b;
-    }
-    void trim() {
-        while (!limb.empty() && limb.back() == 0) limb.pop_back();
-    }
-    void multiply(uint32_t factor) {
-        uint64_t carry = 0;
-        for (uint64_t& l : limb) {
-            uint64_t product = l * factor + carry;
-            l = product & 0xFFFFFFFF;
-            carry = product >> 32;
-        }
-        if (carry) limb.push_back(carry);
-    }
-    void shift_left(int bits) {
-        limb.insert(limb.begin(), static_cast<size_t>(bits / 32), 0);
-        bits %= 32;
-        if (bits == 0) return;
-        uint64_t carry = 0;
-        for (uint64_t& l : limb) {
-            uint64_t shifted = (l << bits) | carry;
-            l = shifted & 0xFFFFFFFF;
-            carry = shifted >> 32;
-        }
-        if (carry) limb.push_back(carry);
-    }
-    Big times(const Big& other) const {
-        Big product;
-        product.limb.assign(limb.size() + other.limb.size() + 1, 0);
-        for (size_t i = 0; i < limb.size(); ++i) {
-            uint64_t carry = 0;
-            for (size_t j = 0; j < other.limb.size(); ++j) {
-                uint64_t t = product.limb[i + j] + limb[i] * other.limb[j] + carry;
-                product.limb[i + j] = t & 0xFFFFFFFF;
-                carry = t >> 32;
-            }
-            for (size_t k = i + other.limb.size(); carry; ++k) {
-                uint64_t t = product.limb[k] + carry;
-                product.limb[k] = t & 0xFFFFFFFF;
-                carry = t >> 32;
-            }
-        }
-        product.trim();
-        return product;
-    }
-    friend int compare(const Big& a, const Big& b) {
-        if (a.limb.size() != b.limb.size()) return a.limb.size() < b.limb.size() ? -1 : 1;
-        for (size_t i = a.limb.size(); i-- > 0;)
-            if (a.limb[i] != b.limb[i]) return a.limb[i] < b.limb[i] ? -1 : 1;
-        return 0;
-    }
-    // |a - b|
-    friend Big distance(const Big& a, const Big& b) {
-        const Big& high = compare(a, b) >= 0 ? a : b;
-        const Big& low = compare(a, b) >= 0 ? b : a;
-        Big d = high;
-        int64_t borrow = 0;
-        for (size_t i = 0; i < d.limb.size(); ++i) {
-            int64_t t = static_cast<int64_t>(d.limb[i]) - borrow - (i < low.limb.size() ? static_cast<int64_t>(low.limb[i]) : 0);
-            borrow = t < 0;
-            d.limb[i] = static_cast<uint64_t>(t + (borrow ? (int64_t{1} << 32) : 0));
-        }
-        d.trim();
-        return d;
-    }
-};
+using test_exact::Big;
 
 // Whether `entry` (significand S, exponent e: S x 2^(e-63)) is 10^p rounded
 // to nearest, ties to even, at 64 bits. With both sides scaled to integers A
@@ -139,6 +59,42 @@ TEST(PowerTable, CheckRejectsAnEntryOffByOneUnit) {
     ExtendedReal big = power_table(PowerHalf::Positive)[18];
     big.significand += 1;
     EXPECT_FALSE(is_rounded_power(big, 320));
+}
+
+class ExactMoves : public OnEachEngine {};
+INSTANTIATE_ON_BOTH_ENGINES(ExactMoves);
+
+TEST_P(ExactMoves, GiveTheBitsOfTheUnitsLoads) {
+    std::mt19937_64 random(7);
+    std::vector<uint32_t> singles = {0x00000000, 0x80000000, 0x00000001, 0x007FFFFF, 0x00800000,
+                                     0x3F800000, 0x7F7FFFFF, 0xFF7FFFFF, 0x80400000};
+    std::vector<uint64_t> doubles = {0, 0x8000000000000000, 1, 0x000FFFFFFFFFFFFF, 0x0010000000000000,
+                                     0x7FEFFFFFFFFFFFFF, 0x3FF0000000000000, 0x800FFFFFFFFFFFFF};
+    std::vector<uint64_t> integers = {0, 1, 100000000000000000, 999999999999999999, 0x7FFFFFFFFFFFFFFF};
+    for (int i = 0; i < 2000; ++i) {
+        uint64_t r = random();
+        if (((r >> 23) & 0xFF) != 0xFF) singles.push_back(static_cast<uint32_t>(r));
+        if (((r >> 52) & 0x7FF) != 0x7FF) doubles.push_back(r);
+        integers.push_back(r >> (1 + r % 63));
+    }
+    for (uint32_t bits : singles)
+        ASSERT_EQ(extended_of_single(Single{bits}), fp_load_single(Single{bits})) << std::hex << bits;
+    for (uint64_t bits : doubles) ASSERT_EQ(extended_of_double(bits), fp_load_double(bits)) << std::hex << bits;
+    for (uint64_t value : integers)
+        ASSERT_EQ(extended_of_integer(value), fp_load_int64(static_cast<int64_t>(value))) << value;
+}
+
+TEST_P(ExactMoves, OrderOfNonNegativeValuesIsTheUnitsCompare) {
+    std::mt19937_64 random(11);
+    for (int i = 0; i < 2000; ++i) {
+        uint64_t r = random();
+        ExtendedReal a = extended_of_double(r & 0x7FEFFFFFFFFFFFFF);
+        // Near a as often as far from it, equal now and then.
+        uint64_t near = ((r & 0x7FEFFFFFFFFFFFFF) + static_cast<uint64_t>((i % 2 ? 1 : -1) * (i % 7))) & 0x7FEFFFFFFFFFFFFF;
+        ExtendedReal b = i % 3 == 0 ? a : extended_of_double(near);
+        if (i % 5 == 0) b = extended_of_double(random() & 0x7FEFFFFFFFFFFFFF);
+        ASSERT_EQ(extended_at_least(a, b), fp_compare(a, b) >= 0) << std::hex << r;
+    }
 }
 
 }  // namespace

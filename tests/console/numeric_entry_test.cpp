@@ -237,9 +237,9 @@ TEST_P(NumericEntry, FieldsAreSeparatedByCommas) {
 }
 
 TEST_P(NumericEntry, ScanKeepsTheControlWordOfItsCaller) {
-    // Rounding toward zero, all exceptions masked: the scan still rounds to
-    // nearest and gives the word back.
-    constexpr ArithmeticControl truncating = 0x1F3F;
+    // A 24-bit significand rounded toward zero, all exceptions masked: the
+    // scan still works at 64 bits, to nearest, and gives the word back.
+    constexpr ArithmeticControl truncating = 0x1C3F;
     set_arithmetic_control(truncating);
     ScannedNumber tenth = scan_number(reinterpret_cast<const uint8_t*>("0.1"), 0, 10);
     EXPECT_EQ(tenth.scan.value_bits, 0x3FB999999999999Au);

@@ -211,6 +211,18 @@ TEST_F(TextScreen, KeyLineShowsTheKeyNumbers) {
     EXPECT_EQ(row_text(25), "");
 }
 
+TEST_F(TextScreen, KeyNumbersAreNotShownOrWrittenWhenOutputIsRedirected) {
+    start({false, true});
+    mark_screen();
+    toggle_key_line();
+    EXPECT_TRUE(s().key_line_on);
+    EXPECT_EQ(host.output, "") << "the key numbers do not go to the file";
+    EXPECT_EQ(row_text(25), std::string(80, '#'));
+    toggle_key_line();
+    EXPECT_EQ(row_text(25), "") << "blanking still works";
+    EXPECT_EQ(host.output, "");
+}
+
 TEST_F(TextScreen, RedirectedOutputGoesToHandleOneInDosForm) {
     start({false, true});
     mark_screen();
@@ -244,6 +256,160 @@ TEST_F(TextScreen, FastPathAndBytePathGiveTheSameScreen) {
     EXPECT_EQ(row_text(7).substr(74), "012345");
     EXPECT_EQ(row_text(8), "6789");
     EXPECT_EQ(s().cursor, (CursorPosition{8, 5}));
+}
+
+TEST_F(TextScreen, PendingWrapStepsBackOntoTheLastCell) {
+    mark_screen('.', 0x07);
+    at(3, 1);
+    write_text(TextString(std::string(80, 'a')));
+    write_char(0x1D);  // cursor left from the pending wrap
+    EXPECT_EQ(s().cursor, (CursorPosition{3, 80}));
+    EXPECT_EQ(cell(3, 80).ch, 'a') << "a movement writes no cell";
+
+    at(5, 1);
+    write_text(TextString(std::string(80, 'b')));
+    set_edit_flags(true, true);
+    write_char(0xFF);
+    write_char(0x08);  // prefixed backspace from the pending wrap: the last cell
+    EXPECT_EQ(s().cursor, (CursorPosition{5, 80}));
+    EXPECT_EQ(cell(5, 80).ch, ' ');
+    EXPECT_EQ(cell(5, 79).ch, 'b');
+
+    set_edit_flags(false, false);
+    at(7, 1);
+    write_text(TextString(std::string(80, 'c')));
+    write_char(0x09);  // a tab from the pending wrap: its first blank wraps
+    EXPECT_EQ(s().cursor, (CursorPosition{8, 9}));
+    EXPECT_EQ(row_text(7), std::string(80, 'c'));
+    EXPECT_EQ(row_text(8).substr(0, 9), "        .");
+}
+
+TEST_F(TextScreen, RedirectedColumnCountsInEightBits) {
+    start({false, true});
+    write_text(TextString(std::string(255, 'a')));
+    EXPECT_EQ(cursor_column(), 0) << "column 256 wraps to 0";
+    write_char(0x09);
+    EXPECT_EQ(cursor_column(), 1) << "the next 8k + 1 above 0";
+    print_text(TextString(std::string(80, 'b')));  // at column 1: no line end
+    EXPECT_EQ(host.output, std::string(255, 'a') + "\t" + std::string(80, 'b'));
+
+    start({false, true});
+    host.output.clear();
+    write_text(TextString(std::string(100, 'c')));
+    print_line(TextString(""));  // an empty item past the margin: one line end only
+    EXPECT_EQ(host.output, std::string(100, 'c') + "\r\n");
+}
+
+// The hidden cursor reaches the video BIOS with each cursor placement (the
+// position; the shape only when the display shows another one), and not
+// after a printable character while the display already has it hidden.
+TEST_F(TextScreen, HiddenCursorIsSentOnPlacementsNotPerCharacter) {
+    at(2, 5);  // prepares the screen and hides the cursor
+    seam->calls.clear();
+    at(2, 5);
+    EXPECT_EQ(video_calls(), (std::vector<std::string>{"0200 0000 0000 0104"}));
+
+    seam->calls.clear();
+    write_char('a');
+    write_text(TextString("bc"));
+    EXPECT_EQ(video_calls(), std::vector<std::string>{}) << "nothing while the display has it hidden";
+
+    show_cursor(CursorLook::Normal);
+    seam->calls.clear();
+    write_char('d');  // the display shows a cursor: hide it at the new place, once
+    write_char('e');
+    EXPECT_EQ(video_calls(), (std::vector<std::string>{"0200 0000 0000 0108", "0100 0000 2707 0000"}));
+
+    seam->calls.clear();
+    write_char(0x09);  // a control function: the cursor stored once at its end
+    write_char(0x07);
+    EXPECT_EQ(video_calls(), (std::vector<std::string>{"0200 0000 0000 0110", "0200 0000 0000 0110"}));
+
+    seam->calls.clear();
+    write_text(TextString(std::string(64, 'f')));  // to the pending wrap
+    write_char(0x1F);  // a movement: shown on the last column, not past it
+    EXPECT_EQ(s().cursor, (CursorPosition{3, 81}));
+    EXPECT_EQ(video_calls(), (std::vector<std::string>{"0200 0000 0000 024F"}));
+}
+
+// The monochrome mode of an EGA keeps only reverse video as a background;
+// the border reaches the BIOS (with the background's bit 3) only on
+// monochrome and plain colour displays, and only there is it stored.
+TEST_F(TextScreen, SetColorFollowsTheDisplayType) {
+    struct Case {
+        const char* name;
+        VideoCard card;
+        uint8_t mode, ega_switches;
+        bool ega_monochrome;
+        std::initializer_list<std::optional<int>> values;
+        uint8_t attribute, background;
+        const char* border_call;  // INT 10h AH=0Bh BX; nullptr: none
+        uint8_t border;
+    };
+    // clang-format off
+    const Case cases[] = {
+        // name                  card            mode sw    mono   values        attr  bg  border call  stored
+        {"EGA mono, fg 7 bg 1",  VideoCard::Ega, 7, 0x0B, true,  {7, 1},       0x07, 0,  "0000",     0},
+        {"EGA mono, reverse",    VideoCard::Ega, 7, 0x0B, true,  {8, 15, 2},   0x78, 15, "0012",     2},
+        {"EGA mono, fg 1 bg 7",  VideoCard::Ega, 7, 0x0B, true,  {1, 7},       0x01, 0,  "0000",     0},
+        {"MDA, fg 7 bg 1",       VideoCard::Mda, 7, 0x09, false, {7, 1},       0x17, 1,  "0000",     0},
+        {"EGA colour, mode 3",   VideoCard::Ega, 3, 0x09, false, {7, 1, 3},    0x17, 1,  nullptr,    0},
+        {"VGA colour",           VideoCard::Vga, 3, 0x09, false, {7, 9, 4},    0x17, 9,  nullptr,    0},
+        {"CGA, border only",     VideoCard::Cga, 3, 0x09, false, {std::nullopt, std::nullopt, 5}, 0x07, 0, "0005", 5},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings.video.card = c.card;
+        settings.video.start_mode = c.mode;
+        settings.video.ega_switches = c.ega_switches;
+        settings.video.ega_monochrome = c.ega_monochrome;
+        start();
+        clear_screen();
+        seam->calls.clear();
+        set_color(c.values);
+        EXPECT_EQ(s().attribute, c.attribute);
+        EXPECT_EQ(s().background, c.background);
+        EXPECT_EQ(s().border, c.border);
+        std::vector<std::string> calls = video_calls();
+        std::vector<std::string> expected;
+        if (c.border_call) expected.push_back(std::string("0B00 ") + c.border_call + " 0000 0000");
+        EXPECT_EQ(calls, expected);
+    }
+}
+
+// A line end taken on the function-key row counts as one on the last text
+// row; new_line scrolls there, advance_row (after a line end written
+// through DOS) never does.
+TEST_F(TextScreen, LineEndsFromTheKeyLineRowLandOnTheLastTextRow) {
+    const struct {
+        bool through_dos;
+        uint8_t row, column;
+        uint8_t row_after;
+        bool scrolled;
+    } cases[] = {
+        // DOS   row col  after scrolled
+        {false, 25, 7,  24, true},
+        {false, 24, 81, 24, true},
+        {false, 10, 3,  11, false},
+        {true,  25, 7,  24, false},
+        {true,  24, 81, 24, false},
+        {true,  10, 3,  11, false},
+    };
+    for (const auto& c : cases) {
+        start();
+        clear_screen();
+        at(1, 1);
+        write_text(TextString("top"));
+        place_cursor({c.row, c.column});
+        if (c.through_dos) {
+            advance_row();
+        } else {
+            new_line();
+        }
+        EXPECT_EQ(s().cursor, (CursorPosition{c.row_after, 1})) << int(c.row) << "," << int(c.column);
+        EXPECT_EQ(row_text(1) == "", c.scrolled) << int(c.row) << "," << int(c.column);
+    }
 }
 
 }  // namespace

@@ -59,7 +59,7 @@ expect_eq "the accepted entry stays" "          Grados...... 45" "$(row 10)"
 tmux_cmd send-keys 3 0 C-c
 wait_text "*Break*" "Ctrl-C"
 expect_eq "Break after the entry" "          Minutos..... 30*Break*" "$(row 11)"
-tmux_cmd send-keys x
+answer_exit_prompt "Break"
 wait_end "Break"
 expect_eq "exit status after Break" 0 "$status"
 cmp -s "$tmp/before" "$tmp/after" || failed "terminal modes not given back"

@@ -40,8 +40,7 @@ tmux_cmd send-keys 7
 wait_text "Grados...... ☺→é½7" "typed after the refused characters"
 grep -aq "$(printf '\a')" "$tmp/raw" || failed "no bell for the refused character"
 tmux_cmd send-keys C-c
-wait_text "Hit any key" "Break"
-tmux_cmd send-keys x
+answer_exit_prompt "Break"
 wait_end "typing"
 
 finish "tmux glyphs"

@@ -46,6 +46,14 @@ wait_until() {
     return 0
 }
 
+# answer_exit_prompt NAME: a key for "Hit any key to return to system",
+# typed after the prompt's pause (keys typed during it are discarded).
+answer_exit_prompt() {
+    wait_text "Hit any key" "$1"
+    sleep 0.4
+    tmux_cmd send-keys x
+}
+
 screen_has() { tmux_cmd capture-pane -p | grep -qF -- "$1"; }
 wait_text() { wait_until screen_has "$1" || failed "$2: \"$1\" never showed"; }
 

@@ -51,8 +51,7 @@ for size in 80x25:25 100x45:43 100x50:50; do
     wait_until sh -c "tmux -L '$socket' -f /dev/null capture-pane -p | sed -n '${last}p' | grep -q '^1       2       3'" ||
         failed "${w}x$h: key line not on row $last"
     tmux_cmd send-keys C-c
-    wait_text "Hit any key" "${w}x$h Break"
-    tmux_cmd send-keys x
+    answer_exit_prompt "${w}x$h Break"
     wait_end "${w}x$h"
 done
 
@@ -66,8 +65,7 @@ tmux_cmd capture-pane -p -e > "$tmp/colours"
 grep -q "38;2;255;255;85m *CONVERSION DE COORDENADAS" "$tmp/colours" || failed "truecolor: title not VGA yellow"
 grep -q "38;2;170;170;170m *Valores angulares:" "$tmp/colours" || failed "truecolor: label not VGA light grey"
 tmux_cmd send-keys C-c
-wait_text "Hit any key" "truecolor Break"
-tmux_cmd send-keys x
+answer_exit_prompt "truecolor Break"
 wait_end "truecolor"
 
 # A batch job (standard input and output redirected) never touches the

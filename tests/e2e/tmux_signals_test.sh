@@ -26,8 +26,7 @@ for case in INT:0 TERM:143 HUP:129 QUIT:131 SEGV:139 ABRT:134; do
         wait_until sh -c "tmux -L '$socket' -f /dev/null capture-pane -p | sed -n 10p | grep -q 'Grados...... 4$'"
         kill -"$sig" "$pid"
         if [ "$sig" = INT ]; then
-            wait_text "Hit any key" "$name"
-            tmux_cmd send-keys x
+            answer_exit_prompt "$name"
         fi
         wait_end "$name"
         expect_eq "$name: exit status" "$want" "$status"

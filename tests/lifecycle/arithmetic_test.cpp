@@ -12,6 +12,7 @@
 #include "lifecycle/run_time_errors.h"
 #include "pc/pc.h"
 #include "pc/scripted_host.h"
+#include "lifecycle/arithmetic_operands.h"
 #include "support/program_run.h"
 
 namespace {
@@ -277,6 +278,98 @@ TEST_P(ArithmeticUnit, CtrlCUnhooksBothBeforeThePreviousHandlerRuns) {
     EXPECT_TRUE(pc->memory().vector(0x02) == (FarPtr{0x5555, 0x0004})) << "no hook left behind";
     EXPECT_TRUE(pc->memory().vector(0x23) == (FarPtr{0x4444, 0x0003}));
     pc.reset();
+}
+
+// One step of a sequence on the unit: the value (not observable after a
+// fault), the sticky status word and the error raised.
+struct Step {
+    arithmetic_operands::Outcome outcome;
+    uint16_t status = 0;
+    ErrorCode error = 0;
+    friend bool operator==(const Step&, const Step&) = default;
+};
+
+// clang-format off
+constexpr uint16_t sequence_control_words[] = {
+    0x1332, 0x1332, 0x1332, 0x1332,  // the program's own word most of the time
+    0x1732, 0x1B32, 0x1F32,          // directed rounding: overflow gives the largest value
+    0x1032, 0x1232,                  // 24 and 53 bits
+    0x133F,                          // all masked
+    0x1322, 0x1330, 0x1312,          // underflow, denormal, precision unmasked
+};
+// clang-format on
+
+Step unit_step(const arithmetic_operands::Case& c) {
+    using arithmetic_operands::Kind;
+    Step step;
+    ExtendedReal r = {};
+    bool extended = true;
+    try {
+        switch (c.kind) {
+        case Kind::LoadSingle: r = fp_load_single({static_cast<uint32_t>(c.raw)}); break;
+        case Kind::LoadDouble: r = fp_load_double(c.raw); break;
+        case Kind::LoadInt64: r = fp_load_int64(static_cast<int64_t>(c.raw)); break;
+        case Kind::Add: r = fp_add(c.a, c.b); break;
+        case Kind::Sub: r = fp_sub(c.a, c.b); break;
+        case Kind::Mul: r = fp_mul(c.a, c.b); break;
+        case Kind::Div: r = fp_div(c.a, c.b); break;
+        case Kind::Compare:
+            extended = false;
+            step.outcome.value_low = static_cast<uint64_t>(fp_compare(c.a, c.b) + 1);
+            break;
+        case Kind::StoreDouble:
+            extended = false;
+            step.outcome.value_low = fp_store_double(c.a);
+            break;
+        case Kind::StoreSingle:
+            extended = false;
+            step.outcome.value_low = store_single(c.a).bits;
+            break;
+        }
+        arithmetic_wait();
+    } catch (const RaisedError& e) {
+        step.error = e.code;
+    }
+    if (extended) step.outcome = {r.significand, r.sign_exponent, 0};
+    if (step.error != 0) step.outcome = {};
+    step.status = arithmetic_flags();
+    return step;
+}
+
+std::vector<Step> unit_sequence(EngineKind engine, uint64_t seed) {
+    select_engine(engine);
+    reset_arithmetic();
+    arithmetic_operands::Random random(seed);
+    std::vector<Step> steps;
+    for (int i = 0; i < 40; ++i) {
+        arithmetic_operands::Case c = arithmetic_operands::random_case(random);
+        set_arithmetic_control(sequence_control_words[random.below(13)]);
+        steps.push_back(unit_step(c));
+    }
+    return steps;
+}
+
+// The unit's own bookkeeping (the sticky status word, the errors, the
+// faster path of the hardware engine) on sequences of operations: both modes
+// give the same values, flags after every step and errors.
+TEST_P(ArithmeticUnit, SequencesGiveTheSameValuesFlagsAndErrorsInBothModes) {
+    if (GetParam() != EngineKind::Hardware) GTEST_SKIP() << "compares the coprocessor with software";
+    int mismatches = 0;
+    for (uint64_t seed = 1; seed <= 1500; ++seed) {
+        std::vector<Step> hardware = unit_sequence(EngineKind::Hardware, seed);
+        std::vector<Step> software = unit_sequence(EngineKind::Software, seed);
+        for (size_t i = 0; i < hardware.size(); ++i) {
+            if (hardware[i] == software[i]) continue;
+            if (++mismatches <= 5)
+                ADD_FAILURE() << "seed " << seed << " step " << i << std::hex << ": hw "
+                              << hardware[i].outcome.value_high << ":" << hardware[i].outcome.value_low << " status "
+                              << hardware[i].status << " error " << hardware[i].error << " / sw "
+                              << software[i].outcome.value_high << ":" << software[i].outcome.value_low << " status "
+                              << software[i].status << " error " << software[i].error;
+            break;
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothModes, ArithmeticUnit, testing::Values(EngineKind::Hardware, EngineKind::Software),

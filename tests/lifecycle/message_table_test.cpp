@@ -52,6 +52,7 @@ TEST(MessageTable, FindMessageGivesTheTextOrNothing) {
         {0x1008, nullptr},
         {0x0006, nullptr},  // error numbers are looked up as 1000h + n by the caller
         {0xFFFE, nullptr},
+        {0xFFFF, nullptr},  // the end record holds no text (its FFh has no NUL)
     };
     for (const auto& c : cases) {
         const uint8_t* text = find_message(c.key);

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
+#include <vector>
 
 #include "lifecycle/lifecycle.h"
 #include "lifecycle/lifecycle_internal.h"
 #include "lifecycle/process.h"
 #include "lifecycle/run_time_errors.h"
 #include "support/console_fixture.h"
+#include "support/program_run.h"
+#include "support/recording_machine.h"
 
 namespace {
 
@@ -36,6 +40,26 @@ TEST_F(ErrorReport, ReportFormByCodeClass) {
     }
 }
 
+TEST_F(ErrorReport, KeyWithoutTextWritesUnprintableError) {
+    const struct {
+        ErrorCode key;
+        const char* text;
+    } cases[] = {
+        {6, "Overflow"},       // an error number: looked up as 1006h
+        {0x800D, "*Break*"},
+        {1, "Unprintable error"},
+        {0x1001, "Unprintable error"},
+        {0x80FF, "Unprintable error"},
+        {0xFFFF, "Unprintable error"},  // the end record's key
+    };
+    for (const auto& c : cases) {
+        start({false, true});
+        host.output.clear();
+        write_message(c.key);
+        EXPECT_EQ(host.output, c.text) << std::hex << c.key;
+    }
+}
+
 TEST_F(ErrorReport, InterceptTakesTheErrorInstead) {
     start({false, true});
     struct Caught {
@@ -61,6 +85,7 @@ TEST_F(ErrorReport, ExitPromptWaitsForAKeyTypedAfterIt) {
     note_call_site(0x00F4);
     EXPECT_EQ(run_to_exit([] { raise_error(6); }), 0);
     EXPECT_TRUE(host.keys.empty()) << "the wait took the key typed during it";
+    EXPECT_GT(host.delayed_ms, 0u) << "a pause before the wait";
     EXPECT_EQ(row_text(2), "Overflow in module DMSCONV1 at address 1010:00F4");
     EXPECT_EQ(row_text(3), "");
     EXPECT_EQ(row_text(4), "Hit any key to return to system");
@@ -114,6 +139,66 @@ TEST(CriticalError, DosCodeAndDeviceGiveTheRunTimeError) {
     for (const auto& c : cases)
         EXPECT_EQ(critical_error_to_run_time_error(c.dos_code, c.non_disk, c.attribute, c.extended), c.expected)
             << "code " << int(c.dos_code) << " non-disk " << c.non_disk << " attribute " << std::hex << c.attribute;
+}
+
+// The handler's DOS calls, from the failed write on: the disk reset only for
+// a write-protected disk, the extended error only from DOS 3 on, the version
+// always; then the report starts.
+TEST(CriticalError, HandlerAsksDosInItsOrderBeforeTheReport) {
+    const struct {
+        int write_errno;
+        uint8_t dos_major, dos_minor;
+        std::vector<std::string> calls;
+        ErrorCode error;
+    } cases[] = {
+        {EROFS,  6, 22, {"4000 bx=0001 cx=0001", "0D00", "5900 bx=0000", "3000", "0600 dl=0D"}, 70},
+        {EROFS,  2, 11, {"4000 bx=0001 cx=0001", "0D00", "3000", "0600 dl=0D"},                 70},
+        {ENOSPC, 3, 0,  {"4000 bx=0001 cx=0001", "5900 bx=0000", "3000", "0600 dl=0D"},         25},
+        {ENOSPC, 2, 10, {"4000 bx=0001 cx=0001", "3000", "0600 dl=0D"},                         25},
+    };
+    for (const auto& c : cases) {
+        ProgramRun run;
+        run.settings.dos.version_major = c.dos_major;
+        run.settings.dos.version_minor = c.dos_minor;
+        run.host.input_kind = HandleKind::File;
+        run.host.output_kind = HandleKind::File;
+        run.host.output_room = 0;
+        run.host.output_error = c.write_errno;
+        EXPECT_EQ(run.run_recorded(), 0);
+        std::vector<std::string> dos;
+        bool from_write = false;
+        for (const MachineCall& call : run.recorder().calls) {
+            if (call.kind != MachineCall::Kind::Interrupt || call.number != 0x21) continue;
+            from_write = from_write || call.in.ah() == 0x40;
+            if (from_write && dos.size() < c.calls.size()) dos.push_back(describe_dos_call(call.in));
+        }
+        EXPECT_EQ(dos, c.calls) << "errno " << c.write_errno << " DOS " << int(c.dos_major) << "." << int(c.dos_minor);
+        EXPECT_EQ(recorded_error_code(), c.error);
+    }
+}
+
+// Standard output fails in the middle of the overflow report: the rest of
+// the report is dropped, the end sequence runs once, with the code of the
+// report in progress.
+TEST(CriticalError, FailureDuringTheReportEndsWithTheReportsCode) {
+    auto prepare = [](ProgramRun& run) {
+        run.host.input_kind = HandleKind::File;
+        run.host.output_kind = HandleKind::File;
+        run.host.input = "3.4E38\n3.4E38\n0\n";
+    };
+    ProgramRun whole;
+    prepare(whole);
+    EXPECT_EQ(whole.run(), 0);
+    size_t report = whole.host.output.rfind("\r\nOverflow");
+    ASSERT_NE(report, std::string::npos);
+
+    ProgramRun cut;
+    prepare(cut);
+    cut.host.output_room = report + 5;  // up to "Ove"
+    cut.host.output_error = ENOSPC;
+    EXPECT_EQ(cut.run(), 0);
+    EXPECT_EQ(cut.host.output, whole.host.output.substr(0, report + 5));
+    EXPECT_EQ(recorded_error_code(), error_code::overflow);
 }
 
 }  // namespace

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "console/text_screen.h"
 #include "lifecycle/lifecycle_internal.h"
 #include "lifecycle/process.h"
 #include "support/program_run.h"
+#include "support/recording_machine.h"
 
 namespace {
 
@@ -65,6 +68,24 @@ const EndKind end_kinds[] = {
      0, "\r\nOut of memory\r\n"},
     {"divide error during start-up", [](ProgramRun&) { set_start_up_probe(end_at_step6); }, 255,
      "\r\nrun-time error R6003\r\n- integer divide by 0\r\n"},
+    {"Break",
+     [](ProgramRun& run) {
+         run.host.type('4');
+         run.host.type(0x2E03);
+     },
+     0, nullptr},
+    {"overflow in the formula",
+     [](ProgramRun& run) {
+         run.host.input_kind = HandleKind::File;
+         run.host.input = "3.4E38\n3.4E38\n0\n";
+     },
+     0, nullptr},
+    {"input past its end",
+     [](ProgramRun& run) {
+         run.host.input_kind = HandleKind::File;
+         run.host.input = "1\n";
+     },
+     0, nullptr},
 };
 
 TEST(StartUp, EveryEndGivesBackTheVectorsFoundAtStart) {
@@ -144,6 +165,205 @@ TEST(StartUp, RedirectionFlagsFollowTheHandles) {
         run.run();
         EXPECT_EQ(console_redirection().input_redirected, c.input_redirected);
         EXPECT_EQ(console_redirection().output_redirected, c.output_redirected);
+    }
+}
+
+// --- the calls at the seam ---------------------------------------------------
+
+RecordingMachine* marked_log = nullptr;
+void mark_step(int step) { marked_log->mark(static_cast<uint8_t>(step)); }
+
+std::string far(FarPtr p) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%04X:%04X", p.segment, p.offset);
+    return text;
+}
+
+// Vectors the arithmetic unit hooks for itself: left out of these lists.
+bool arithmetic_vector_call(const Registers& r) {
+    if (r.ah() != 0x25 && r.ah() != 0x35) return false;
+    return r.al() == 0x02 || r.al() == 0x23 || (r.al() >= 0x34 && r.al() <= 0x3E);
+}
+
+// The INT 21h calls of each start-up step, by step number.
+std::vector<std::vector<std::string>> dos_calls_by_step(const RecordingMachine& log) {
+    std::vector<std::vector<std::string>> steps(16);
+    size_t step = 1;
+    for (const MachineCall& c : log.calls) {
+        if (c.kind == MachineCall::Kind::Mark) {
+            step = c.number + 1u;
+            continue;
+        }
+        if (step > 14) break;
+        if (c.kind == MachineCall::Kind::Interrupt && c.number == 0x21) steps[step].push_back(describe_dos_call(c.in));
+    }
+    return steps;
+}
+
+TEST(StartUp, EachStepMakesItsDosCallsInOrder) {
+    ProgramRun run;
+    seed_vectors(run.settings);
+    run.settings.dos.memory_top_segment = 0x9FFF;
+    for (int i = 0; i < 4; ++i) run.host.type(0x1C0D);
+    VectorTable before = vectors_of(run.machine());
+    marked_log = &run.recorder();
+    set_start_up_probe(mark_step);
+    EXPECT_EQ(run.run_recorded(), 0);
+    set_start_up_probe(nullptr);
+
+    const std::string code = "1010:";  // the program's code segment (PSP + 10h)
+    std::vector<std::vector<std::string>> expected(16);
+    expected[1] = {"3000"};
+    expected[2] = {"4A00 es=1000 bx=1190"};  // data segment 1190h + 1000h paragraphs, from the PSP
+    expected[4] = {"3000"};
+    expected[5] = {"3500", "2500 " + code + "1100"};
+    expected[8] = {"3500", "3504", "3524", "2500 " + code + "1110", "2504 " + code + "1120", "2524 " + code + "1130"};
+    expected[9] = {"35EF", "35F0", "3509", "25EF " + far(before[0x09]), "3508", "25F0 " + far(before[0x08]), "351C"};
+    expected[11] = {"4400 bx=0001", "4400 bx=0000"};
+    expected[12] = {"3300", "3301 dl=00"};
+    std::vector<std::vector<std::string>> steps = dos_calls_by_step(run.recorder());
+    for (size_t step = 1; step <= 14; ++step) {
+        if (step == 6) continue;  // the arithmetic unit's own start
+        EXPECT_EQ(steps[step], expected[step]) << "step " << step;
+    }
+}
+
+// What the end sequence sends after the dialogue's last key read: INT 21h
+// calls (the arithmetic unit's own vectors left out), the BIOS wait and
+// writes to the interrupt controller's mask.
+std::vector<std::string> calls_from(const RecordingMachine& log, size_t start);
+
+std::vector<std::string> calls_after_last_key_read(const RecordingMachine& log) {
+    size_t start = 0;
+    for (size_t i = 0; i < log.calls.size(); ++i)
+        if (log.calls[i].kind == MachineCall::Kind::Interrupt && log.calls[i].number == 0x16) start = i + 1;
+    return calls_from(log, start);
+}
+
+// The same after the last byte written through DOS direct console output.
+std::vector<std::string> calls_after_last_direct_output(const RecordingMachine& log) {
+    size_t start = 0;
+    for (size_t i = 0; i < log.calls.size(); ++i) {
+        const MachineCall& c = log.calls[i];
+        if (c.kind == MachineCall::Kind::Interrupt && c.number == 0x21 && c.in.ah() == 0x06) start = i + 1;
+    }
+    return calls_from(log, start);
+}
+
+std::vector<std::string> calls_from(const RecordingMachine& log, size_t start) {
+    std::vector<std::string> out;
+    for (size_t i = start; i < log.calls.size(); ++i) {
+        const MachineCall& c = log.calls[i];
+        if (c.kind == MachineCall::Kind::PortOut && c.port == 0x21) {
+            char text[16];
+            std::snprintf(text, sizeof text, "out 21h %02X", c.value);
+            out.push_back(text);
+        } else if (c.kind == MachineCall::Kind::Interrupt && c.number == 0x15) {
+            out.push_back("wait");
+        } else if (c.kind == MachineCall::Kind::Interrupt && c.number == 0x21 && !arithmetic_vector_call(c.in)) {
+            out.push_back(describe_dos_call(c.in));
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> direct_output(const std::string& text) {
+    std::vector<std::string> calls;
+    for (unsigned char ch : text) {
+        char call[16];
+        std::snprintf(call, sizeof call, "0600 dl=%02X", ch);
+        calls.push_back(call);
+    }
+    return calls;
+}
+
+TEST(EndSequence, RestoresInOrderAfterPromptOrNone) {
+    const struct {
+        const char* name;
+        bool break_key;
+        bool break_checking;
+    } cases[] = {
+        {"normal end, Ctrl-Break checking off", false, false},
+        {"normal end, Ctrl-Break checking on", false, true},
+        {"Break", true, true},
+    };
+    for (const auto& c : cases) {
+        ProgramRun run;
+        seed_vectors(run.settings);
+        run.settings.dos.break_checking = c.break_checking;
+        if (c.break_key) {
+            run.host.type('4');
+            run.host.type(0x2E03);
+            run.host.type_while_waiting(0x1C0D);
+        } else {
+            for (int i = 0; i < 4; ++i) run.host.type(0x1C0D);
+        }
+        VectorTable before = vectors_of(run.machine());
+        uint8_t mask = run.pc->pic_mask();
+        EXPECT_EQ(run.run_recorded(), 0) << c.name;
+
+        std::vector<std::string> expected;
+        auto add = [&](const std::vector<std::string>& calls) { expected.insert(expected.end(), calls.begin(), calls.end()); };
+        if (c.break_key) {
+            add({"0C00"});
+            add(direct_output("*Break*"));
+            add(direct_output("\r\n"));
+            add(direct_output("Hit any key to return to system"));
+            add({"wait", "0C07"});
+            add(direct_output("\r\n"));
+        }
+        char masked[16], unmasked[16];
+        std::snprintf(masked, sizeof masked, "out 21h %02X", mask | 0x01);
+        std::snprintf(unmasked, sizeof unmasked, "out 21h %02X", mask & 0xFE);
+        add({masked, "251C " + far(before[0x1C]), "35EF", "2509 " + far(before[0x09]), "25EF " + far(before[0xEF]),
+             "25F0 " + far(before[0xF0]), unmasked, c.break_checking ? "3301 dl=01" : "3301 dl=00",
+             "2500 1010:1100",  // back to the start-up handler of step 5 ...
+             "2504 " + far(before[0x04]), "2524 " + far(before[0x24]),
+             "2500 " + far(before[0x00]),  // ... and then to the vector found at start
+             "4C00"});
+        EXPECT_EQ(calls_after_last_key_read(run.recorder()), expected) << c.name;
+    }
+}
+
+// An end during start-up gives back only what was taken over before it.
+TEST(EndSequence, EndDuringStartUpRestoresOnlyWhatWasTaken) {
+    ProgramRun dos2;
+    dos2.settings.dos.version_major = 2;
+    dos2.settings.dos.version_minor = 0;
+    ProgramRun no_memory;
+    no_memory.settings.dos.memory_top_segment = static_cast<uint16_t>(no_memory.settings.dos.psp_segment + 0x190 + 0x80);
+    ProgramRun divide;
+    const struct {
+        const char* name;
+        ProgramRun& run;
+        bool divide_at_step6;
+        int exit_code;
+        bool console_and_traps_back;  // start-up steps 8 and 9 were made
+    } cases[] = {
+        {"DOS 2.00 (step 7)", dos2, false, 0, false},
+        {"out of memory (step 10)", no_memory, false, 0, true},
+        {"divide error in step 6", divide, true, 255, false},
+    };
+    for (const auto& c : cases) {
+        seed_vectors(c.run.settings);
+        VectorTable before = vectors_of(c.run.machine());
+        uint8_t mask = c.run.pc->pic_mask();
+        if (c.divide_at_step6) set_start_up_probe(end_at_step6);
+        EXPECT_EQ(c.run.run_recorded(), c.exit_code) << c.name;
+        set_start_up_probe(nullptr);
+
+        std::vector<std::string> expected;
+        if (c.console_and_traps_back) {
+            char masked[16], unmasked[16];
+            std::snprintf(masked, sizeof masked, "out 21h %02X", mask | 0x01);
+            std::snprintf(unmasked, sizeof unmasked, "out 21h %02X", mask & 0xFE);
+            expected = {masked, "251C " + far(before[0x1C]), "35EF", "2509 " + far(before[0x09]),
+                        "25EF " + far(before[0xEF]), "25F0 " + far(before[0xF0]), unmasked,
+                        "2500 1010:1100", "2504 " + far(before[0x04]), "2524 " + far(before[0x24])};
+        }
+        expected.push_back("2500 " + far(before[0x00]));
+        expected.push_back(c.exit_code == 255 ? "4CFF" : "4C00");
+        EXPECT_EQ(calls_after_last_direct_output(c.run.recorder()), expected) << c.name;
     }
 }
 

@@ -90,9 +90,9 @@ TEST_F(VideoBiosTest, DetectionQuestionsAnswerAsTheCardDoes) {
         SCOPED_TRACE(c.name);
         boot(c.video);
         EXPECT_EQ(bda_word(bda::equipment) & 0x30, c.equipment_bits);
-        Registers r = int10(0x1B00, 0, 0, 0);
+        Registers r;
+        r.ax = 0x1B00;
         r.es = 0x2000;
-        r.di = 0;
         pc->interrupt(0x10, r);
         EXPECT_EQ(r.al() == 0x1B, c.answers_1b);
         r = int10(0x1200, 0x0010);
@@ -336,6 +336,13 @@ TEST_F(VideoBiosScroll, TeletypeWrapsScrollsAndRingsAtTheCursor) {
     EXPECT_EQ(host.events.size(), 2u);
     EXPECT_EQ(pc->memory().byte(cell_at(0, 23, 0)), 'w');
     EXPECT_EQ(int10(0x0300).dx, 0x1800);
+
+    // A cursor just past the last column, as a program leaves it after a
+    // full row: the next character starts the next row.
+    int10(0x0200, 0, 0, 0x0550);
+    pc->video().teletype('n');
+    EXPECT_EQ(pc->memory().byte(cell_at(0, 6, 0)), 'n');
+    EXPECT_EQ(int10(0x0300).dx, 0x0601);
 
     int10(0x0502);  // teletype writes on the displayed page
     pc->video().teletype('p');

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "console/display_adapter.h"
 #include "console/text_screen.h"
@@ -14,26 +15,39 @@
 #include "lifecycle/run_time_errors.h"
 #include "pc/pc.h"
 #include "pc/scripted_host.h"
+#include "support/recording_machine.h"
 
 class ConsoleFixture : public ::testing::Test {
 protected:
     PcSettings settings;
     ScriptedHost host;
     std::unique_ptr<StandInPc> pc;
+    // The program's side of the seam: every call it makes is logged here.
+    std::unique_ptr<RecordingMachine> seam;
 
     // Builds the machine and starts the console as start-up does.
     // The host's handles follow the redirection asked for.
     void start(ConsoleRedirection redirection = {}) {
         host.input_kind = redirection.input_redirected ? HandleKind::File : HandleKind::Console;
         host.output_kind = redirection.output_redirected ? HandleKind::File : HandleKind::Console;
+        seam.reset();
         pc = std::make_unique<StandInPc>(settings, host);
-        attach_process(*pc, pc->load_process());
+        seam = std::make_unique<RecordingMachine>(*pc);
+        attach_process(*seam, pc->load_process());
         reset_lifecycle();
         reset_run_time_errors();
         reset_text_screen();
         reset_display_adapter();
         start_screen();
         set_console_redirection(redirection);
+    }
+
+    // The INT 10h calls made since the log was last cleared.
+    std::vector<std::string> video_calls() const {
+        std::vector<std::string> calls;
+        for (const MachineCall& c : seam->calls)
+            if (c.kind == MachineCall::Kind::Interrupt && c.number == 0x10) calls.push_back(describe_video_call(c.in));
+        return calls;
     }
 
     struct Cell {

@@ -12,6 +12,24 @@ int ProgramRun::run() {
     return exit_code;
 }
 
+RecordingMachine& ProgramRun::recorder() {
+    if (!recording) recording = std::make_unique<RecordingMachine>(machine());
+    return *recording;
+}
+
+int ProgramRun::run_recorded() {
+    StandInPc& stand_in = machine();
+    RecordingMachine& log = recorder();
+    uint16_t psp = stand_in.load_process();
+    try {
+        start_program(log, psp);
+    } catch (const ProcessExit& end) {
+        exit_code = end.exit_code;
+    }
+    stand_in.shut_down();
+    return exit_code;
+}
+
 uint8_t ProgramRun::columns() const { return pc->video().view().columns; }
 uint8_t ProgramRun::rows() const { return pc->video().view().rows; }
 

@@ -7,6 +7,7 @@
 
 #include "pc/pc.h"
 #include "pc/scripted_host.h"
+#include "support/recording_machine.h"
 
 struct Cell {
     uint8_t ch = ' ';
@@ -22,6 +23,11 @@ struct ProgramRun {
     // Builds the machine (so a test can look at or change it) before start().
     StandInPc& machine();
     int run();
+    // The same run with the program's calls at the seam kept in the
+    // recorder (made on first use, so a test can mark it before the run).
+    int run_recorded();
+    RecordingMachine& recorder();
+    std::unique_ptr<RecordingMachine> recording;
 
     // The displayed text page, 1-based rows and columns.
     uint8_t columns() const;

@@ -1,0 +1,181 @@
+// Numeric entry (scan and store of one field) and number display
+// (format_single) on both arithmetic engines, side by side with the C++
+// library's std::from_chars<float> and std::to_chars(float, general, 7) on
+// the same inputs. After the runs a summary gives each conversion's time per
+// value as a ratio to the library's.
+//
+//   conversion_bench [--benchmark_filter=...]
+#include <benchmark/benchmark.h>
+
+#include <bit>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "console/number_display.h"
+#include "console/numeric_entry_internal.h"
+#include "lifecycle/arithmetic.h"
+
+namespace {
+
+constexpr size_t input_count = 4096;
+
+// Finite Singles: half from the whole binary32 range (uniform bit patterns),
+// half of the size the dialogue meets (0.001 to 100000).
+const std::vector<Single>& sample_values() {
+    static const std::vector<Single> values = [] {
+        std::mt19937 random(12345);
+        std::vector<Single> v;
+        std::uniform_real_distribution<float> everyday(0.001f, 100000.0f);
+        while (v.size() < input_count) {
+            uint32_t bits = static_cast<uint32_t>(random());
+            if ((bits & 0x7F800000) == 0x7F800000) continue;
+            v.push_back(Single{bits});
+            v.push_back(Single{std::bit_cast<uint32_t>(everyday(random))});
+        }
+        return v;
+    }();
+    return values;
+}
+
+// Entry texts: the sample values written with 9 significant digits (enough
+// to come back to the same Single), as a user would type them, plus short
+// integers like the dialogue's.
+const std::vector<std::string>& sample_texts() {
+    static const std::vector<std::string> texts = [] {
+        std::vector<std::string> t;
+        int n = 0;
+        for (Single s : sample_values()) {
+            char text[32];
+            if (n++ % 4 == 0) {
+                std::snprintf(text, sizeof text, "%d", n % 360);
+            } else {
+                std::snprintf(text, sizeof text, "%.9g", static_cast<double>(std::bit_cast<float>(s.bits)));
+            }
+            t.emplace_back(text);
+        }
+        return t;
+    }();
+    return texts;
+}
+
+bool use_engine(benchmark::State& state, EngineKind kind) {
+    if (!engine_available(kind)) {
+        state.SkipWithError("engine not available");
+        return false;
+    }
+    select_engine(kind);
+    set_arithmetic_control(start_control_word);
+    return true;
+}
+
+void entry_on(benchmark::State& state, EngineKind kind) {
+    if (!use_engine(state, kind)) return;
+    const auto& texts = sample_texts();
+    size_t i = 0;
+    for (auto _ : state) {
+        const std::string& text = texts[i++ % texts.size()];
+        ConvertedField field = convert_field(reinterpret_cast<const uint8_t*>(text.c_str()), 0);
+        benchmark::DoNotOptimize(field);
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+
+void BM_EntryHardware(benchmark::State& state) { entry_on(state, EngineKind::Hardware); }
+void BM_EntrySoftware(benchmark::State& state) { entry_on(state, EngineKind::Software); }
+
+void BM_EntryFromChars(benchmark::State& state) {
+    const auto& texts = sample_texts();
+    size_t i = 0;
+    for (auto _ : state) {
+        const std::string& text = texts[i++ % texts.size()];
+        float value = 0;
+        auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+        benchmark::DoNotOptimize(result);
+        benchmark::DoNotOptimize(value);
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+
+void display_on(benchmark::State& state, EngineKind kind) {
+    if (!use_engine(state, kind)) return;
+    const auto& values = sample_values();
+    size_t i = 0;
+    for (auto _ : state) {
+        std::string text = format_single(values[i++ % values.size()]);
+        benchmark::DoNotOptimize(text);
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+
+void BM_DisplayHardware(benchmark::State& state) { display_on(state, EngineKind::Hardware); }
+void BM_DisplaySoftware(benchmark::State& state) { display_on(state, EngineKind::Software); }
+
+void BM_DisplayToChars(benchmark::State& state) {
+    const auto& values = sample_values();
+    size_t i = 0;
+    for (auto _ : state) {
+        char text[32];
+        float value = std::bit_cast<float>(values[i++ % values.size()].bits);
+        auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 7);
+        benchmark::DoNotOptimize(result);
+        benchmark::DoNotOptimize(text);
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+
+BENCHMARK(BM_EntryHardware);
+BENCHMARK(BM_EntrySoftware);
+BENCHMARK(BM_EntryFromChars);
+BENCHMARK(BM_DisplayHardware);
+BENCHMARK(BM_DisplaySoftware);
+BENCHMARK(BM_DisplayToChars);
+
+// The console report, and the time per value of each run kept for the
+// summary.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> ns_per_value;
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        // With --benchmark_repetitions the median stands for the run.
+        for (const Run& run : runs) {
+            if (run.error_occurred) continue;
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
+            ns_per_value[run.run_name.function_name] = run.GetAdjustedRealTime();
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void print_summary() const {
+        std::printf("\nTime per value as a ratio to the C++ library on the same inputs:\n");
+        ratio("entry,   hardware engine / std::from_chars<float>", "BM_EntryHardware", "BM_EntryFromChars");
+        ratio("entry,   software engine / std::from_chars<float>", "BM_EntrySoftware", "BM_EntryFromChars");
+        ratio("display, hardware engine / std::to_chars(general, 7)", "BM_DisplayHardware", "BM_DisplayToChars");
+        ratio("display, software engine / std::to_chars(general, 7)", "BM_DisplaySoftware", "BM_DisplayToChars");
+    }
+
+private:
+    void ratio(const char* label, const char* ours, const char* library) const {
+        auto a = ns_per_value.find(ours);
+        auto b = ns_per_value.find(library);
+        if (a == ns_per_value.end() || b == ns_per_value.end() || b->second <= 0) return;
+        std::printf("  %-55s %6.2f  (%.1f ns / %.1f ns)\n", label, a->second / b->second, a->second, b->second);
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.print_summary();
+    benchmark::Shutdown();
+    return 0;
+}
