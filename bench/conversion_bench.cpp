@@ -142,9 +142,11 @@ public:
     std::map<std::string, double> ns_per_value;
 
     void ReportRuns(const std::vector<Run>& runs) override {
+        // With --benchmark_repetitions the median stands for the run.
         for (const Run& run : runs) {
-            if (run.error_occurred || run.iterations == 0) continue;
-            ns_per_value[run.benchmark_name()] = run.GetAdjustedRealTime();
+            if (run.error_occurred) continue;
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
+            ns_per_value[run.run_name.function_name] = run.GetAdjustedRealTime();
         }
         ConsoleReporter::ReportRuns(runs);
     }

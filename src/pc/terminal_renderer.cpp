@@ -102,6 +102,12 @@ std::string param(const std::string& cap, int a, int b) {
     return cap.empty() ? std::string() : std::string(tiparm(cap.c_str(), a, b));
 }
 
+// A blank shows only its background: any foreground (bold, blink) will do.
+bool is_blank(uint16_t cell) {
+    auto ch = static_cast<uint8_t>(cell);
+    return ch == 0x00 || ch == 0x20 || ch == 0xFF;
+}
+
 constexpr int style_block = 2;
 constexpr int style_underline = 4;
 
@@ -222,6 +228,19 @@ void TerminalRenderer::scrolled(const ScrollEvent& e) {
     }
 }
 
+bool TerminalRenderer::pen_fits(uint16_t cell) const {
+    if (!pen_known_) return false;
+    Pen want = pen_for(static_cast<uint8_t>(cell >> 8));
+    if (is_blank(cell)) return want.background == pen_.background;
+    return want == pen_;
+}
+
+void TerminalRenderer::paint_background(uint8_t attribute) {
+    Pen want = pen_for(attribute);
+    pending_ += colour_sequence(caps_.setab, 48, want.background);
+    pen_.background = want.background;
+}
+
 void TerminalRenderer::bridge_gap(const ScreenImage& image, int row, int column) {
     // A few cells short of the cell to draw on the same row, writing the
     // cells between again (unchanged, in the pen already set) is shorter
@@ -233,8 +252,7 @@ void TerminalRenderer::bridge_gap(const ScreenImage& image, int row, int column)
     size_t row_start = static_cast<size_t>(row) * columns_;
     for (int c = cursor_column_; c < column; ++c) {
         size_t i = row_start + static_cast<size_t>(c);
-        if (!written_[i] || shown_[i] != image.cells[i] || !(pen_for(static_cast<uint8_t>(image.cells[i] >> 8)) == pen_))
-            return;
+        if (!written_[i] || shown_[i] != image.cells[i] || !pen_fits(image.cells[i])) return;
     }
     for (int c = cursor_column_; c < column; ++c)
         pending_ += cp437_glyph(static_cast<uint8_t>(image.cells[row_start + static_cast<size_t>(c)]));
@@ -342,7 +360,13 @@ std::string TerminalRenderer::present(const ScreenImage& image) {
             if (shown_[i] == want) continue;
             bridge_gap(image, r, c);
             move_to(r, c);
-            set_pen(static_cast<uint8_t>(want >> 8));
+            if (!pen_fits(want)) {
+                if (is_blank(want) && pen_known_) {
+                    paint_background(static_cast<uint8_t>(want >> 8));
+                } else {
+                    set_pen(static_cast<uint8_t>(want >> 8));
+                }
+            }
             pending_ += cp437_glyph(static_cast<uint8_t>(want));
             shown_[i] = want;
             // At the terminal's last column the cursor waits to wrap: where

@@ -72,9 +72,11 @@ private:
 
     void reset_geometry(const ScreenImage& image);
     void clear_terminal(uint8_t attribute);
+    bool pen_fits(uint16_t cell) const;
     void bridge_gap(const ScreenImage& image, int row, int column);
     void move_to(int row, int column);
     void set_pen(uint8_t attribute);
+    void paint_background(uint8_t attribute);
     Pen pen_for(uint8_t attribute) const;
     std::string colour_sequence(const std::string& cap, int sgr_base, int32_t colour) const;
     void draw_cursor(const ScreenImage& image);

@@ -20,8 +20,9 @@ dialogue() {  # WIDTH HEIGHT GOLDEN PROMPT-ROW
     head -n 23 "$tmp/screen" | diff "$golden/$3" - > "$tmp/diff" || { failed "$1x$2: screen differs"; cat "$tmp/diff"; }
     # Yellow (bright) title and prompts, light grey label, on black.
     tmux_cmd capture-pane -p -e > "$tmp/colours"
-    grep -q "$(printf '\033')\[93m          CONVERSION DE COORDENADAS" "$tmp/colours" || failed "$1x$2: title not yellow"
-    grep -q "$(printf '\033')\[93m          Grados...... 45" "$tmp/colours" || failed "$1x$2: prompt not yellow"
+    grep -q "$(printf '\033')\\[93m *CONVERSION DE COORDENADAS" "$tmp/colours" || failed "$1x$2: title not yellow"
+    grep -q "$(printf '\033')\\[93m *Grados...... 45" "$tmp/colours" || failed "$1x$2: prompt not yellow"
+    grep -q "$(printf '\033')\\[37m *Valores angulares:" "$tmp/colours" || failed "$1x$2: label not light grey"
     tmux_cmd send-keys Enter
     wait_end "$1x$2"
     expect_eq "$1x$2 exit status" 0 "$status"
@@ -53,5 +54,31 @@ for size in 80x25:25 100x45:43 100x50:50; do
     answer_exit_prompt "${w}x$h Break"
     wait_end "${w}x$h"
 done
+
+# 24-bit colour where COLORTERM says so: the VGA's exact yellow (FFFF55h)
+# and light grey (AAAAAAh).
+tmux_start truecolour 80 25
+tmux_cmd send-keys "export COLORTERM=truecolor" Enter
+run_program
+wait_text "Grados......" "truecolor"
+tmux_cmd capture-pane -p -e > "$tmp/colours"
+grep -q "38;2;255;255;85m *CONVERSION DE COORDENADAS" "$tmp/colours" || failed "truecolor: title not VGA yellow"
+grep -q "38;2;170;170;170m *Valores angulares:" "$tmp/colours" || failed "truecolor: label not VGA light grey"
+tmux_cmd send-keys C-c
+wait_text "Hit any key" "truecolor Break"
+tmux_cmd send-keys x
+wait_end "truecolor"
+
+# A batch job (standard input and output redirected) never touches the
+# terminal: not a byte to it, its modes unchanged.
+tmux_start batch 80 25
+rm -f "$tmp/before" "$tmp/after" "$tmp/rc"
+tmux_cmd pipe-pane "cat >> '$tmp/batch_raw'"
+tmux_cmd send-keys "stty -g > before; printf '1\\n2\\n3\\n\\n' | '$bin' > out; echo \$? > rc; stty -g > after" Enter
+wait_until test -s "$tmp/after" || failed "batch: the program did not end"
+expect_eq "batch exit status" 0 "$(cat "$tmp/rc")"
+grep -q "Valor decimal" "$tmp/out" || failed "batch: no output: $(head -c 300 "$tmp/out" | od -c | head -5)"
+grep -aq "$(printf '\033')" "$tmp/batch_raw" && failed "batch: escape sequences sent to the terminal"
+cmp -s "$tmp/before" "$tmp/after" || failed "batch: terminal modes changed"
 
 finish "tmux screen"

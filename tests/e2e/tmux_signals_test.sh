@@ -40,6 +40,22 @@ for case in INT:0 TERM:143 HUP:129 QUIT:131 SEGV:139 ABRT:134; do
     done
 done
 
+# Redirected input: SIGINT makes the read of handle 0 that is blocked (on
+# a pipe nobody writes to) deliver 03h, which breaks off the entry.
+mkfifo "$tmp/fifo"
+sleep 10 > "$tmp/fifo" &
+writer=$!
+run_program "< fifo"
+wait_text "Grados......" "redirected input"
+sleep 0.2
+kill -INT "$pid"
+wait_end "SIGINT on a blocked read"
+expect_eq "SIGINT on a blocked read: exit status" 0 "$status"
+grep -aqF "*Break*" "$tmp/raw" || failed "SIGINT on a blocked read: no *Break*"
+screen_has "Hit any key" && failed "SIGINT on a blocked read: exit prompt with redirected input"
+cmp -s "$tmp/before" "$tmp/after" || failed "SIGINT on a blocked read: terminal modes not given back"
+kill "$writer" 2> /dev/null
+
 # The terminal goes away under the program.
 run_program
 wait_text "Grados......" "hang-up"

@@ -94,6 +94,16 @@ TEST_F(TerminalRendering, ShortRunOfUnchangedCellsIsWrittenAgainInsteadOfAMove) 
     EXPECT_EQ(renderer.present(image), "\x1b[12;1HX\x1b[12;11HX");
 }
 
+TEST_F(TerminalRendering, BlankCellsNeedOnlyTheirBackground) {
+    start_cleared();
+    put(image, 9, 10, "Grados ", 0x0E);
+    put(image, 9, 17, "  ", 0x07);  // grey blanks after the yellow prompt
+    put(image, 9, 19, "4", 0x0E);
+    EXPECT_EQ(renderer.present(image), "\x1b[10;11H\x1b[93mGrados   4");
+    put(image, 9, 20, " ", 0x17);  // a blank on blue needs the blue
+    EXPECT_EQ(renderer.present(image), "\x1b[44m ");
+}
+
 TEST_F(TerminalRendering, TrueColourSendsTheExactVgaColours) {
     caps.truecolour = true;
     TerminalRenderer truecolour(caps, 25, 80);
