@@ -65,8 +65,7 @@ tmux_cmd capture-pane -p -e > "$tmp/colours"
 grep -q "38;2;255;255;85m *CONVERSION DE COORDENADAS" "$tmp/colours" || failed "truecolor: title not VGA yellow"
 grep -q "38;2;170;170;170m *Valores angulares:" "$tmp/colours" || failed "truecolor: label not VGA light grey"
 tmux_cmd send-keys C-c
-wait_text "Hit any key" "truecolor Break"
-tmux_cmd send-keys x
+answer_exit_prompt "truecolor Break"
 wait_end "truecolor"
 
 # A batch job (standard input and output redirected) never touches the

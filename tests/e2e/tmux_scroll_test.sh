@@ -26,8 +26,7 @@ sleep 0.3
 tmux_cmd capture-pane -p > "$tmp/redrawn"
 cmp -s "$tmp/scrolled" "$tmp/redrawn" || { failed "scrolled screen differs from a full redraw"; diff "$tmp/scrolled" "$tmp/redrawn"; }
 tmux_cmd send-keys C-c
-wait_text "Hit any key" "Break"
-tmux_cmd send-keys x
+answer_exit_prompt "Break"
 wait_end "end"
 cmp -s "$tmp/before" "$tmp/after" || failed "terminal modes not given back"
 
