@@ -136,6 +136,7 @@ void reset_lifecycle() { lifecycle = {}; }
 void record_error_code(ErrorCode code) { lifecycle.error_code = code; }
 ErrorCode recorded_error_code() { return lifecycle.error_code; }
 bool enhanced_keyboard_in_use() { return lifecycle.enhanced_keyboard; }
+void set_enhanced_keyboard_in_use(bool enhanced) { lifecycle.enhanced_keyboard = enhanced; }
 
 void start_program(Machine& m, uint16_t psp) {
     attach_process(m, psp);

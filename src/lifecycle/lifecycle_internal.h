@@ -15,6 +15,10 @@ ErrorCode critical_error_to_run_time_error(uint8_t dos_code, bool non_disk, uint
 // Forgets everything, as a fresh load of the program does.
 void reset_lifecycle();
 
+// What start-up decides about the keyboard, for tests that start only the
+// console.
+void set_enhanced_keyboard_in_use(bool enhanced);
+
 // Called after each numbered start-up step, so a test can act between them.
 using StartUpProbe = void (*)(int step_done);
 void set_start_up_probe(StartUpProbe probe);

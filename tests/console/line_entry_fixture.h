@@ -30,13 +30,16 @@ protected:
     std::vector<EditorWait> waits;
     std::vector<int> watched_rows;  // rows whose text each wait records
 
-    void start_entry(ConsoleRedirection redirection = {}) {
+    // The console started on the usual machine, whose keyboard BIOS gives the
+    // enhanced keyboard's codes.
+    void start_entry(ConsoleRedirection redirection = {}, bool enhanced_keyboard = true) {
         host.keys.clear();
         host.input.clear();
         host.input_position = 0;
         host.output.clear();
         host.bells = 0;
         start(redirection);
+        set_enhanced_keyboard_in_use(enhanced_keyboard);
         reset_keyboard();
         reset_line_editor();
         waits.clear();

@@ -109,7 +109,7 @@ constexpr KeyCase key_cases[] = {
     {"Ctrl-Z",           0x2C1A, 0,    "ab cd\x1a",     6,   false, 0},
     {"character 80h",    0x0080, 0,    "ab cd\x80",     6,   false, 0},
     {"character FEh",    0x00FE, 0,    "ab cd\xfe",     6,   false, 0},
-    {"E0h, old keyboard",0x48E0, 0,    "ab cd\xe0",     6,   false, 0},
+    {"grey Up",          0x48E0, 0,    "ab cd",         5,   false, 1},
 };
 // clang-format on
 
@@ -134,6 +134,18 @@ TEST_F(LineEntryKeys, EveryKeyActsOnLineCursorScreenAndBell) {
         EXPECT_EQ(after.cursor_shape, c.insert_mode ? 0x0407 : 0x0707);
         EXPECT_EQ(row_text(25), "") << "the key line stays off";
     }
+}
+
+// Without the enhanced keyboard E0h is no key prefix: Alt and 224 on the
+// keypad types the character.
+TEST_F(LineEntryKeys, E0hIsACharacterOnTheOldKeyboard) {
+    start_entry({}, false);
+    prompt_at(5, 1, "P> ");
+    press_text("ab");
+    press({0x00E0, key::f1});
+    EditorWait after = edit_until_keys_run_out();
+    EXPECT_EQ(after.text, "ab\xe0");
+    EXPECT_EQ(row_text(5), "P> ab\xe0");
 }
 
 TEST_F(LineEntryKeys, ByteFFhIsOneCellAndOneByteOfTheLine) {
