@@ -15,6 +15,8 @@ public:
     void power_on();
 
     // INT 16h: functions 00h/10h (wait and read), 01h/11h (is a key waiting).
+    // 10h/11h give the codes as the enhanced keyboard stores them; 00h/01h
+    // give the 84-key keyboard's form and skip the keys it does not have.
     void interrupt16(Registers& regs);
 
     // Waits for a key and takes it out of the buffer (what 00h does).
@@ -31,6 +33,9 @@ private:
     // Moves keys the host has ready into the buffer; with wait, blocks until
     // at least one is there.
     void pull_from_host(bool wait);
+    // Takes out of the head of the buffer the keys that functions 00h and
+    // 01h do not give.
+    void drop_enhanced_only_keys();
 
     PcMemory& memory_;
     Host& host_;
