@@ -223,10 +223,74 @@ bool KeyDecoder::translate_key(const std::string& name, int modifiers, FunctionK
     return false;  // mouse and keys the PC keyboard does not have
 }
 
+namespace {
+
+// A control sequence in `data` that must not reach libtickit's reader as it
+// stands: one with intermediate bytes (Esc [ params intermediates final),
+// which no key sends and on which the reader crashes, or one that is not
+// finished yet, whose next bytes might make it such a sequence.
+struct HeldSequence {
+    size_t start = std::string::npos;
+    size_t end = std::string::npos;  // npos: not finished yet
+    bool foreign = false;            // has intermediate bytes: never a key
+};
+
+// Esc [ code ; modifiers u names a key by its Unicode code; the reader
+// crashes on one without a valid code, so only those with one pass.
+bool plausible_csi_u(const std::string& data, size_t start, size_t final_at) {
+    if (data[final_at] != 'u') return true;
+    size_t i = start + (data[start] == '\x1b' ? 2 : 1);
+    uint32_t code = 0;
+    size_t digits = 0;
+    for (; i < final_at && data[i] >= '0' && data[i] <= '9' && digits < 8; ++i, ++digits)
+        code = code * 10 + static_cast<uint32_t>(data[i] - '0');
+    return digits > 0 && code >= 1 && code <= 0x10FFFF;
+}
+
+HeldSequence find_sequence_to_hold(const std::string& data) {
+    // Sequences are read left to right as the reader reads them: from the
+    // introducer (Esc [, or the one byte 9Bh) to the final byte (40h-7Fh),
+    // every byte between belonging to the sequence whatever it is.
+    size_t at = 0;
+    while (at < data.size()) {
+        size_t i = at + 1;
+        if (data[at] == '\x1b') {
+            if (i == data.size()) return {at, std::string::npos, false};  // a lone Esc at the end
+            if (data[i] != '[') {
+                at = i;
+                continue;
+            }
+            ++i;
+        } else if (data[at] != '\x9b') {
+            ++at;
+            continue;
+        }
+        bool intermediates = false;
+        for (; i < data.size(); ++i) {
+            auto byte = static_cast<unsigned char>(data[i]);
+            if (byte >= 0x40 && byte <= 0x7F) break;
+            if (byte == 0x1B || byte == 0x9B) break;  // a new sequence cuts this one off
+            if (byte >= 0x20 && byte <= 0x2F) intermediates = true;
+        }
+        // Cut off unfinished: it goes, so the reader never waits in it.
+        if (i < data.size() && (data[i] == '\x1b' || data[i] == '\x9b')) return {at, i, true};
+        if (i == data.size()) return {at, std::string::npos, intermediates};
+        if (intermediates || !plausible_csi_u(data, at, i)) return {at, i + 1, true};
+        at = i + 1;
+    }
+    return {};
+}
+
+}  // namespace
+
 KeyDecoder::KeyDecoder(const std::string& termtype) {
     // libtickit is asked only for types terminfo has: it leaks what it
-    // built for one it cannot find.
-    std::string type = terminfo_known(termtype) ? termtype : "xterm";
+    // built for one it cannot find, and aborts the process for one that
+    // lacks a control string it requires (vt100, ansi, dumb). Those read
+    // keys as xterm does.
+    std::string type = terminfo_known(termtype) && terminfo_has_strings(termtype, {"ich", "setaf", "csr", "cup", "cuu"})
+                           ? termtype
+                           : "xterm";
     term_ = tickit_term_new_for_termtype(type.c_str());
     if (type.rfind("linux", 0) == 0) sink_.numbering = FunctionKeyNumbering::LinuxConsole;
     if (term_ == nullptr) return;
@@ -242,11 +306,26 @@ void KeyDecoder::push(const uint8_t* bytes, size_t count) {
     if (term_ == nullptr) return;
     std::string data = held_ + std::string(reinterpret_cast<const char*>(bytes), count);
     held_.clear();
+    // Cutting a sequence out can join the bytes around it into another: look
+    // again from the start each time.
+    for (HeldSequence h = find_sequence_to_hold(data); h.start != std::string::npos;
+         h = find_sequence_to_hold(data)) {
+        // The Escs in front of a sequence belong to it (Esc before a key is Alt).
+        while (h.start > 0 && data[h.start - 1] == '\x1b') --h.start;
+        if (h.end == std::string::npos) {
+            // Held until the rest arrives (the wait for it is the Esc wait).
+            held_ = data.substr(h.start);
+            held_since_ = std::chrono::steady_clock::now();
+            data.resize(h.start);
+            break;
+        }
+        data.erase(h.start, h.end - h.start);
+    }
     // libtickit reads "Esc [ [" as a whole sequence when it ends a read, so
     // the Linux console's F1-F5 (Esc [ [ A to E) split there would come out
     // as two keys: hold those three bytes for the next read.
     constexpr std::string_view linux_function_prefix = "\x1b[[";
-    if (data.size() >= linux_function_prefix.size() &&
+    if (held_.empty() && data.size() >= linux_function_prefix.size() &&
         std::string_view(data).substr(data.size() - linux_function_prefix.size()) == linux_function_prefix) {
         held_ = linux_function_prefix;
         data.resize(data.size() - linux_function_prefix.size());
@@ -273,7 +352,10 @@ int KeyDecoder::pending_ms() {
 void KeyDecoder::expire() {
     if (term_ == nullptr) return;
     if (held_ms_left() == 0) {
-        tickit_term_input_push_bytes(term_, held_.data(), held_.size());
+        // Escs alone were typed as Esc; a sequence that never finished is
+        // no key, and given to the reader it could join with what comes next.
+        if (held_.find_first_not_of('\x1b') == std::string::npos)
+            for (size_t i = 0; i < held_.size(); ++i) sink_.decoded.push_back({DecodedKey::Kind::Key, 0x011B});
         held_.clear();
     }
     (void)tickit_term_input_check_timeout_msec(term_);

@@ -36,6 +36,17 @@ bool terminfo_known(const std::string& termtype) {
     return known;
 }
 
+bool terminfo_has_strings(const std::string& termtype, std::initializer_list<const char*> names) {
+    if (!load(termtype)) return false;
+    bool all = true;
+    for (const char* name : names) {
+        char* value = tigetstr(name);
+        all = all && value != nullptr && value != reinterpret_cast<char*>(-1);
+    }
+    unload();
+    return all;
+}
+
 TerminalCaps terminfo_caps(const std::string& termtype, bool truecolour) {
     TerminalCaps caps = TerminalCaps::xterm();
     caps.truecolour = truecolour;

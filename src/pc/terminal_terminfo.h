@@ -1,12 +1,16 @@
 // The terminal's control strings from its terminfo entry.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 
 #include "pc/terminal_renderer.h"
 
 // Whether terminfo has an entry for the terminal type.
 bool terminfo_known(const std::string& termtype);
+
+// Whether the entry has every one of these strings (terminfo names).
+bool terminfo_has_strings(const std::string& termtype, std::initializer_list<const char*> names);
 
 // The entry's strings; those it lacks (and every one for an unknown type)
 // are xterm's, except the cursor style, which only terminals of the xterm

@@ -224,4 +224,46 @@ TEST(KeyDecoder, UnknownTerminalTypeReadsXtermForms) {
     EXPECT_EQ(keys[2].code, 0x8C00);
 }
 
+// Control sequences that no key sends, found by fuzzing to crash
+// libtickit's reader, each fed whole and one byte at a time: they give no
+// key, and the keys around them still arrive.
+TEST(KeyDecoder, SequencesNoKeySendsNeverReachTheReader) {
+    const char* const foreign[] = {
+        "\x1b[,E", "\x1b[1,E", "\x1b[)D", "\x1b[\xff!D", "\x9b&E", "\x1b[\x1b[&[!D", "\x1b\x1b\x1b[&][!D",
+        "\x1b[;u", "\x1b[<;1;\x1b[*D", "\x1b[\x7f\x1b[!\x1b[)A\x1b[%[E",
+    };
+    for (const char* termtype : {"xterm", "linux"}) {
+        for (const char* sequence : foreign) {
+            for (size_t chunk : {size_t{0}, size_t{1}}) {
+                SCOPED_TRACE(std::string(termtype) + " " + hex(static_cast<uint16_t>(chunk)));
+                KeyDecoder decoder(termtype);
+                std::string bytes = std::string("a") + sequence + "b";
+                if (chunk == 0) {
+                    push(decoder, bytes);
+                } else {
+                    for (char c : bytes) push(decoder, std::string(1, c));
+                }
+                std::vector<uint16_t> codes;
+                for (const DecodedKey& k : drain(decoder)) codes.push_back(k.code);
+                ASSERT_GE(codes.size(), 2u);
+                EXPECT_EQ(codes.front(), 0x1E61);
+                EXPECT_EQ(codes.back(), 0x3062);
+            }
+        }
+    }
+}
+
+// libtickit cannot build its reader for types without the output strings it
+// needs (it ends the process): those read keys as xterm does.
+TEST(KeyDecoder, TerminalTypesTheReaderCannotServeReadXtermForms) {
+    for (const char* termtype : {"vt100", "vt220", "ansi", "dumb"}) {
+        KeyDecoder decoder(termtype);
+        push(decoder, "\x1b[A\x1b[1;5C");
+        std::vector<DecodedKey> keys = drain(decoder);
+        ASSERT_EQ(keys.size(), 2u) << termtype;
+        EXPECT_EQ(keys[0].code, 0x48E0) << termtype;
+        EXPECT_EQ(keys[1].code, 0x74E0) << termtype;
+    }
+}
+
 }  // namespace
