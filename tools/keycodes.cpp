@@ -51,7 +51,7 @@ int main() {
         fprintf(stderr, "keycodes: not a terminal\n");
         return 1;
     }
-    terminal_signals::install();
+    terminal_signals::install(true);
     terminal_signals::own_terminal(tty, found);
     if (!terminal_signals::enter_raw()) {
         fprintf(stderr, "keycodes: run it in the foreground\n");

@@ -76,6 +76,8 @@ struct TerminalHost::Impl {
     std::string restore_sent;  // restore sequence last handed to the signal handlers
     std::deque<uint16_t> keys;
     bool input_console = false;
+    bool input_regular_file = false;  // standard input is a disk file
+    HandleKind kinds[2] = {HandleKind::Console, HandleKind::Console};
     bool break_input = false;  // the next read of handle 0 gives 03h
     std::string out;           // handle 1, buffered
 
@@ -199,15 +201,21 @@ struct TerminalHost::Impl {
 
 TerminalHost::TerminalHost() : impl_(std::make_unique<Impl>()) {
     Impl& h = *impl_;
-    h.input_console = isatty(0);
-    terminal_signals::install();
-    if (!isatty(0) && !isatty(1)) return;
+    // What the standard handles are does not change while the program runs.
+    h.kinds[0] = kind_of(0);
+    h.kinds[1] = kind_of(1);
+    h.input_console = h.kinds[0] == HandleKind::Console;
+    struct stat input {};
+    h.input_regular_file = fstat(0, &input) == 0 && S_ISREG(input.st_mode);
+    bool terminal = h.input_console || h.kinds[1] == HandleKind::Console;
+    terminal_signals::install(terminal);
+    if (!terminal) return;
     int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (fd >= 0) {
         h.tty = fd;
         h.tty_opened = true;
     } else {
-        h.tty = isatty(0) ? 0 : 1;
+        h.tty = h.input_console ? 0 : 1;
     }
     h.keyboard = (h.tty_opened || h.tty == 0);
     termios found{};
@@ -240,7 +248,7 @@ void TerminalHost::attach(StandInPc& pc) {
     if (impl_->renderer) impl_->renderer->adopt(impl_->image());
 }
 
-HandleKind TerminalHost::handle_kind(int handle) { return kind_of(handle); }
+HandleKind TerminalHost::handle_kind(int handle) { return impl_->kinds[handle == 0 ? 0 : 1]; }
 
 HostIo TerminalHost::read_input(uint8_t* byte) {
     Impl& h = *impl_;
@@ -251,9 +259,13 @@ HostIo TerminalHost::read_input(uint8_t* byte) {
             *byte = 0x03;
             return {1, 0};
         }
-        pollfd fds[2] = {{terminal_signals::wake_fd(), POLLIN, 0}, {0, POLLIN, 0}};
-        if (poll(fds, 2, -1) < 0 && errno != EINTR) return {0, errno};
-        if (!(fds[1].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))) continue;
+        // A file never makes a read wait; anything else might, and the wait
+        // must wake for a Break.
+        if (!h.input_regular_file) {
+            pollfd fds[2] = {{terminal_signals::wake_fd(), POLLIN, 0}, {0, POLLIN, 0}};
+            if (poll(fds, 2, -1) < 0 && errno != EINTR) return {0, errno};
+            if (!(fds[1].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))) continue;
+        }
         ssize_t n = read(0, byte, 1);
         if (n >= 0) return {static_cast<size_t>(n), 0};
         if (errno != EINTR && errno != EAGAIN) return {0, errno};

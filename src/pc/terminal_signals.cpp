@@ -26,6 +26,9 @@ struct SignalState {
     std::array<std::array<char, restore_room>, 2> restore{};
     std::array<size_t, 2> restore_length{};
     volatile sig_atomic_t restore_current = 0;
+    // Set by a handler that posted an event: the pipe is read only then, so
+    // a program that reads its input byte by byte makes no extra call.
+    volatile sig_atomic_t posted = 0;
 };
 SignalState state = {};
 
@@ -33,6 +36,7 @@ void post(Event event) {
     if (state.wake_write < 0) return;
     char byte = static_cast<char>(event);
     (void)!write(state.wake_write, &byte, 1);  // a full pipe drops it: events coalesce
+    state.posted = 1;
 }
 
 bool in_foreground() { return state.tty >= 0 && tcgetpgrp(state.tty) == getpgrp(); }
@@ -103,7 +107,7 @@ void set_handler(int signal_number, void (*handler)(int), int flags) {
 
 }  // namespace
 
-void install() {
+void install(bool terminal) {
     if (state.installed) return;
     state.installed = true;
     int fds[2];
@@ -112,6 +116,7 @@ void install() {
         state.wake_write = fds[1];
     }
     set_handler(SIGINT, on_break, SA_RESTART);
+    if (!terminal) return;
     set_handler(SIGCONT, on_continue, SA_RESTART);
     set_handler(SIGWINCH, on_resize, SA_RESTART);
     set_handler(SIGTSTP, on_stop, SA_RESTART);
@@ -122,10 +127,13 @@ void install() {
 int wake_fd() { return state.wake_read; }
 
 bool next_event(Event& event) {
-    if (state.wake_read < 0) return false;
+    if (state.wake_read < 0 || !state.posted) return false;
+    // Cleared before the read: an event posted after it sets it again.
+    state.posted = 0;
     char byte = 0;
     ssize_t n = read(state.wake_read, &byte, 1);
     if (n != 1) return false;
+    state.posted = 1;  // there may be more
     event = static_cast<Event>(byte);
     return true;
 }

@@ -29,7 +29,9 @@ enum class Event {
 };
 
 // Installs the handlers and the self-pipe (once; later calls do nothing).
-void install();
+// Without a terminal only Break is caught: there is nothing to give back,
+// so every other signal keeps its default action.
+void install(bool terminal);
 int wake_fd();
 // The next event that arrived, if any.
 bool next_event(Event& event);
