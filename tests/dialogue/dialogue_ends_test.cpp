@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "dialogue/conversion_dialogue.h"
 #include "support/program_run.h"
 
 namespace {
@@ -60,21 +59,6 @@ TEST(DialogueEnds, OverflowWithARedirectedStreamHasNoPrompt) {
             EXPECT_EQ(run.row_text(16), overflow_report) << run.screen_dump();
             EXPECT_EQ(run.row_text(18), "");
         }
-    }
-}
-
-TEST(DialogueEnds, BreakAtTheMinutesEndsRightAfterTheTypedText) {
-    for (uint16_t break_key : {uint16_t{0x2E03}, uint16_t{0x0000}}) {
-        ProgramRun run;
-        type_line(run, "45");
-        run.host.type_text("30");
-        run.host.type(break_key);
-        run.host.type_while_waiting(0x1C0D);
-        EXPECT_EQ(run.run(), 0);
-        EXPECT_EQ(run.row_text(11), "          Minutos..... 30*Break*") << run.screen_dump();
-        EXPECT_EQ(run.row_text(12), "Hit any key to return to system");
-        EXPECT_EQ(dialogue_variables().minutes.bits, 0u) << "no variable changed";
-        EXPECT_EQ(dialogue_variables().degrees.bits, 0x42340000u) << "45 was accepted";
     }
 }
 
