@@ -125,42 +125,75 @@ ScannedNumber scan_decimal(const uint8_t* line, size_t position) {
     bool second_point = false;
     bool any_digit = false;
     bool non_zero = false;
-    uint64_t int_magnitude = 0;  // the same digits as a plain integer
-    // Beyond 2^32 the plain-integer reading has failed; the count stops there.
-    constexpr uint64_t past_32_bits = uint64_t{1} << 32;
+    auto collect = [&](uint8_t c) {
+        if (collected < significant_digits) {
+            m = m * 10 + static_cast<unsigned>(c - '0');
+            ++collected;
+        }
+    };
+    // 2a. Blanks, zeros and the point up to the first non-zero digit. A
+    // second point ends the number; it is part of it only when no digit came
+    // before.
+    DecimalByte kind;
     for (;; ++i) {
         uint8_t c = text.at(i);
-        DecimalByte kind = decimal_bytes[c];
+        kind = decimal_bytes[c];
         if (kind == DecimalByte::Blank) continue;
-        if (kind == DecimalByte::Digit) {
+        if (c == '0') {
             any_digit = true;
-            unsigned digit = c - '0';
-            if (!point) int_magnitude = std::min(int_magnitude * 10 + digit, past_32_bits);
-            if (!non_zero && digit == 0) {
-                zeros_after_point += point;
+            zeros_after_point += point;
+            continue;
+        }
+        if (kind == DecimalByte::Point) {
+            if (!point) {
+                point = true;
                 continue;
             }
-            non_zero = true;
-            digits_before_point += !point;
-            if (collected < significant_digits) {
-                m = m * 10 + digit;
-                ++collected;
+            if (!any_digit) {
+                second_point = true;
+                ++i;
             }
-            continue;
-        }
-        if (kind == DecimalByte::Point && !point) {
-            point = true;
-            continue;
-        }
-        // A second point ends the number; it is part of it only when no
-        // digit came before.
-        if (kind == DecimalByte::Point && !any_digit) {
-            second_point = true;
-            ++i;
         }
         break;
     }
-    bool int_fits_32_bits = int_magnitude < past_32_bits;
+    if (kind == DecimalByte::Digit && !second_point) {
+        any_digit = true;
+        non_zero = true;
+        // 2b. Digits before the point, then 2c. after it; a point in 2c ends
+        // the number.
+        if (!point) {
+            for (;; ++i) {
+                uint8_t c = text.at(i);
+                kind = decimal_bytes[c];
+                if (kind == DecimalByte::Digit) {
+                    ++digits_before_point;
+                    collect(c);
+                    continue;
+                }
+                if (kind == DecimalByte::Blank) continue;
+                if (kind == DecimalByte::Point) {
+                    point = true;
+                    ++i;
+                }
+                break;
+            }
+        }
+        if (point) {
+            for (;; ++i) {
+                uint8_t c = text.at(i);
+                kind = decimal_bytes[c];
+                if (kind == DecimalByte::Digit) {
+                    collect(c);
+                    continue;
+                }
+                if (kind != DecimalByte::Blank) break;
+            }
+        }
+    }
+    // The same digits as a plain integer: with no point they are all in M
+    // while there are at most 18 of them, and 10 digits already pass 2^32.
+    uint64_t int_magnitude = m;
+    bool int_fits_32_bits = digits_before_point <= 10 && m <= UINT32_MAX;
 
     // 3. Exponent: E or D, an optional sign, digits (saturating).
     int exponent = 0;

@@ -359,6 +359,46 @@ ExtendedReal fp_sub(ExtendedReal a, ExtendedReal b) { return arithmetic(x87_raw:
 ExtendedReal fp_mul(ExtendedReal a, ExtendedReal b) { return arithmetic(x87_raw::Operation::Mul, a, b); }
 ExtendedReal fp_div(ExtendedReal a, ExtendedReal b) { return arithmetic(x87_raw::Operation::Div, a, b); }
 
+ExtendedReal fp_multiply_chain(ExtendedReal x, const ExtendedReal* const* factors, int count) {
+    auto step_by_step = [&] {
+        for (int i = 0; i < count; ++i) x = fp_mul(x, *factors[i]);
+        return x;
+    };
+    if (count <= 0) return x;
+    // An unmasked underflow is raised for exact tiny products too, which the
+    // raw flags do not tell: step by step then.
+    if (!(unit.control & x87_flag::underflow)) return step_by_step();
+    constexpr uint16_t marked_flags = x87_flag::invalid | x87_flag::zero_divide | x87_flag::overflow;
+#if DMSCONV_X87_HARDWARE
+    if (unit.engine == EngineKind::Hardware && sticky_flags_serve()) {
+        // Only invalid, zero divide and overflow can fault here. Under round
+        // to nearest each of them, raised anywhere in the chain, marks the
+        // product (a NaN or an infinity stays one through the later steps);
+        // under the other roundings the host's status word tells. When one
+        // may have been raised, the chain's own flags are dropped and the
+        // steps run one by one.
+        uint16_t before = x87_hardware::host_flags();
+        if (before & marked_flags) {
+            take_host_flags();
+            before = 0;
+        }
+        uint16_t unused = 0;
+        ExtendedReal r = x87_hardware::multiply_chain(x, factors, count, unit.control, unused, sticky_mode);
+        bool nearest = (unit.control & x87_control::rounding_mask) == x87_control::round_nearest;
+        if (nearest ? !marked_extended(r) : !(x87_hardware::host_flags() & marked_flags)) return r;
+        x87_hardware::clear_host_flags();
+        unit.status_flags = static_cast<uint16_t>(unit.status_flags | before);
+        return step_by_step();
+    }
+#endif
+    uint16_t flags = 0;
+    ExtendedReal r = x87_raw::multiply_chain(unit.engine, x, factors, count, unit.control, flags);
+    // A fault inside the chain would have stopped it there.
+    if (flags & ~unit.control & x87_flag::all) return step_by_step();
+    account(flags);
+    return r;
+}
+
 int fp_compare(ExtendedReal a, ExtendedReal b) {
     int relation = run_operation([&](uint16_t& flags) { return x87_raw::compare(unit.engine, a, b, flags); },
                                  [&] {

@@ -87,4 +87,21 @@ inline uint32_t store_single(EngineKind engine, ExtendedReal value, uint16_t con
     return x87_software::store_single(value, control, flags);
 }
 
+inline ExtendedReal multiply_chain(EngineKind engine, ExtendedReal x, const ExtendedReal* const* factors, int count,
+                                   uint16_t control, uint16_t& flags) {
+#if DMSCONV_X87_HARDWARE
+    if (engine == EngineKind::Hardware) return x87_hardware::multiply_chain(x, factors, count, control, flags);
+#endif
+    (void)engine;
+    return x87_software::multiply_chain(x, factors, count, control, flags);
+}
+
 }  // namespace x87_raw
+
+// --- fused sequences of the unit ----------------------------------------------
+// One call for a fixed sequence of the unit's operations, with the same
+// result, status flags and faults as the sequence run step by step.
+
+constexpr int max_chain_factors = 3;
+// x = fp_mul(x, *factors[i]) for i = 0 .. count-1 (count 0..3).
+ExtendedReal fp_multiply_chain(ExtendedReal x, const ExtendedReal* const* factors, int count);

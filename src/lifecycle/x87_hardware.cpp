@@ -188,6 +188,53 @@ uint32_t store_single(ExtendedReal value, uint16_t control, uint16_t& flags, Fla
     return bits;
 }
 
+ExtendedReal multiply_chain(ExtendedReal x, const ExtendedReal* const* factors, int count, uint16_t control,
+                            uint16_t& flags, FlagMode mode) {
+    if (count <= 0) return x;
+    Slot result, first = slot(x);
+    Bracket bracket(control, mode, true);
+    // Each factor is read straight from its 80-bit table entry; FMULP
+    // multiplies ST(1) = the product so far by ST(0) = the factor and pops.
+    switch (count) {
+    case 1:
+        __asm__ volatile("fldt %[x]\n\t"
+                         "fldt %[f0]\n\t"
+                         "fmulp\n\t"
+                         "fstpt %[r]"
+                         : [r] "=m"(result.bytes)
+                         : [x] "m"(first.bytes), [f0] "m"(*factors[0])
+                         : "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)", "st(6)", "st(7)");
+        break;
+    case 2:
+        __asm__ volatile("fldt %[x]\n\t"
+                         "fldt %[f0]\n\t"
+                         "fmulp\n\t"
+                         "fldt %[f1]\n\t"
+                         "fmulp\n\t"
+                         "fstpt %[r]"
+                         : [r] "=m"(result.bytes)
+                         : [x] "m"(first.bytes), [f0] "m"(*factors[0]), [f1] "m"(*factors[1])
+                         : "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)", "st(6)", "st(7)");
+        break;
+    default:
+        __asm__ volatile("fldt %[x]\n\t"
+                         "fldt %[f0]\n\t"
+                         "fmulp\n\t"
+                         "fldt %[f1]\n\t"
+                         "fmulp\n\t"
+                         "fldt %[f2]\n\t"
+                         "fmulp\n\t"
+                         "fstpt %[r]"
+                         : [r] "=m"(result.bytes)
+                         : [x] "m"(first.bytes), [f0] "m"(*factors[0]), [f1] "m"(*factors[1]),
+                           [f2] "m"(*factors[2])
+                         : "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)", "st(6)", "st(7)");
+        break;
+    }
+    flags = static_cast<uint16_t>(flags | bracket.finish());
+    return extended(result);
+}
+
 #undef DMSCONV_X87_BINARY
 #undef DMSCONV_X87_LOAD
 #undef DMSCONV_X87_STORE

@@ -41,6 +41,11 @@ ExtendedReal div(ExtendedReal a, ExtendedReal b, uint16_t control, uint16_t& fla
 int compare(ExtendedReal a, ExtendedReal b, uint16_t& flags, FlagMode mode = FlagMode::Exact);
 uint64_t store_double(ExtendedReal value, uint16_t control, uint16_t& flags, FlagMode mode = FlagMode::Exact);
 uint32_t store_single(ExtendedReal value, uint16_t control, uint16_t& flags, FlagMode mode = FlagMode::Exact);
+// x times *factors[0], *factors[1], ... in turn (count 0..3), each product
+// rounded under the control word: the same as `count` calls of mul(), with
+// the products kept on the x87 stack in between.
+ExtendedReal multiply_chain(ExtendedReal x, const ExtendedReal* const* factors, int count, uint16_t control,
+                            uint16_t& flags, FlagMode mode = FlagMode::Exact);
 
 }  // namespace x87_hardware
 #endif
