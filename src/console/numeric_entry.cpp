@@ -23,6 +23,7 @@
 #include "console/numeric_entry_internal.h"
 #include "console/power_table.h"
 #include "console/text_screen.h"
+#include "lifecycle/arithmetic_internal.h"
 #include "lifecycle/message_table.h"
 
 namespace {
@@ -232,15 +233,15 @@ ScannedNumber scan_decimal(const uint8_t* line, size_t position) {
     m *= integer_powers_of_ten[static_cast<size_t>(significant_digits - collected)];
     int p = -significant_digits + digits_before_point - zeros_after_point;
     int k = std::clamp(exponent + p, lowest_power, highest_power);
+    // 7. To a double, or overflow: scale_decimal(m, k), then the store
+    // unless the magnitude reaches the largest double, in one sequence.
     ConversionControl control;
-    ExtendedReal magnitude = scale_decimal(m, k);
-
-    // 7. To a double, or overflow.
-    if (extended_at_least(magnitude, largest_double)) {
+    const ExtendedReal* factors[max_chain_factors];
+    int count = power_of_ten_factors(k, factors);
+    if (!fp_multiply_chain_to_double(extended_of_integer(m), factors, count, largest_double, scan.value_bits)) {
         scan.overflow = true;
         return result;
     }
-    scan.value_bits = fp_store_double(magnitude);
     if (scan.minus_sign) scan.value_bits |= double_sign_bit;
     return result;
 }
@@ -362,7 +363,7 @@ ConvertedField convert_field(const uint8_t* line, size_t position) {
     // 5, 6. Overflow, then the store to a Single (which may overflow too).
     if (scan.overflow) raise_error(error_code::overflow);
     ConvertedField field;
-    field.value = store_single(extended_of_double(scan.value_bits));
+    field.value = fp_store_single_of_double(scan.value_bits);
     arithmetic_wait();
 
     // 7. The terminator.

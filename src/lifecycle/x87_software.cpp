@@ -375,29 +375,28 @@ bool nearest_64(uint16_t control) {
            (x87_control::precision_64 | x87_control::round_nearest);
 }
 
-bool multiply_nearest_64(ExtendedReal a, ExtendedReal b, ExtendedReal& result, uint16_t& flags) {
+// Without branches on the data: the normalising shift and the rounding
+// increment are as often taken as not.
+inline bool multiply_nearest_64(ExtendedReal a, ExtendedReal b, ExtendedReal& result, uint16_t& flags) {
     Unsigned128 product = Unsigned128{a.significand} * b.significand;
     uint64_t high = static_cast<uint64_t>(product >> 64);
     uint64_t low = static_cast<uint64_t>(product);
     // Unbiased exponent of the product with bit 127 set.
     int32_t exponent = static_cast<int32_t>(a.sign_exponent & 0x7FFF) + static_cast<int32_t>(b.sign_exponent & 0x7FFF) -
                        2 * extended_bias + 1;
-    if (!(high & integer_bit)) {
-        high = (high << 1) | (low >> 63);
-        low <<= 1;
-        --exponent;
-    }
+    uint64_t short_by_one = (high >> 63) ^ 1;
+    high = (high << short_by_one) | ((low >> 63) & short_by_one);
+    low <<= short_by_one;
+    exponent -= static_cast<int32_t>(short_by_one);
     // Normal and with room for a carry.
     if (exponent < 1 - extended_bias || exponent >= extended_bias) return false;
-    if (low != 0) raise(flags, x87_flag::precision);
-    bool guard = (low >> 63) != 0;
-    bool sticky = (low << 1) != 0;
-    if (guard && (sticky || (high & 1))) {
-        ++high;
-        if (high == 0) {
-            high = integer_bit;
-            ++exponent;
-        }
+    flags = static_cast<uint16_t>(flags | (low != 0 ? x87_flag::precision : 0));
+    uint64_t guard = low >> 63;
+    uint64_t sticky = (low << 1) != 0;
+    high += guard & (sticky | (high & 1));
+    if (high == 0) {
+        high = integer_bit;
+        ++exponent;
     }
     uint16_t sign = static_cast<uint16_t>((a.sign_exponent ^ b.sign_exponent) & 0x8000);
     result = {high, static_cast<uint16_t>(sign | (exponent + extended_bias))};
@@ -418,14 +417,12 @@ bool store_nearest(ExtendedReal value, uint16_t control, uint64_t& bits, uint16_
     uint64_t kept = value.significand >> dropped;
     uint64_t below = value.significand & ((uint64_t{1} << dropped) - 1);
     constexpr uint64_t half = uint64_t{1} << (dropped - 1);
-    if (below != 0) raise(flags, x87_flag::precision);
-    if (below > half || (below == half && (kept & 1))) {
-        ++kept;
-        if (kept >> (fraction_bits + 1)) {
-            kept >>= 1;
-            ++exponent;
-        }
-    }
+    flags = static_cast<uint16_t>(flags | (below != 0 ? x87_flag::precision : 0));
+    kept += static_cast<uint64_t>(below > half) | (static_cast<uint64_t>(below == half) & kept & 1);
+    // A carry out of the significand: 2^(fraction_bits + 1) becomes 2^fraction_bits.
+    uint64_t carry = kept >> (fraction_bits + 1);
+    kept >>= carry;
+    exponent += static_cast<int32_t>(carry);
     uint64_t sign = uint64_t{(value.sign_exponent & 0x8000u) != 0} << (fraction_bits + exponent_bits);
     uint64_t fraction = kept & ((uint64_t{1} << fraction_bits) - 1);
     bits = sign | (static_cast<uint64_t>(exponent + bias) << fraction_bits) | fraction;
@@ -538,7 +535,14 @@ ExtendedReal mul(ExtendedReal a, ExtendedReal b, uint16_t control, uint16_t& fla
 
 ExtendedReal multiply_chain(ExtendedReal x, const ExtendedReal* const* factors, int count, uint16_t control,
                             uint16_t& flags) {
-    for (int i = 0; i < count; ++i) x = mul(x, *factors[i], control, flags);
+    for (int i = 0; i < count; ++i) {
+        ExtendedReal product;
+        if (nearest_64(control) && is_normal(x) && is_normal(*factors[i]) &&
+            multiply_nearest_64(x, *factors[i], product, flags))
+            x = product;
+        else
+            x = mul(x, *factors[i], control, flags);
+    }
     return x;
 }
 

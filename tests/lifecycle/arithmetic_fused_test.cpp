@@ -218,6 +218,72 @@ TEST_P(FusedUnit, FaultInsideTheChainStopsItThere) {
     }
 }
 
+// A limit for the chain's store: the largest double (as numeric entry
+// uses it), another positive double, or any operand.
+ExtendedReal random_limit(Random& random) {
+    switch (random.below(4)) {
+    case 0: return x(0x43FE, 0xFFFFFFFFFFFFF800);
+    case 1: return x(static_cast<uint16_t>(0x3C01 + random.below(0x7FE)), (random.next() | 0x8000000000000000) & ~0x7FFull);
+    default: return arithmetic_operands::operand(random);
+    }
+}
+
+bool at_least(ExtendedReal a, ExtendedReal b) {
+    if (a.sign_exponent != b.sign_exponent) return a.sign_exponent > b.sign_exponent;
+    return a.significand >= b.significand;
+}
+
+TEST_P(FusedUnit, ChainToDoubleLeavesTheStoreAndFlagsOfItsSteps) {
+    Random random(99);
+    for (int n = 0; n < 3000 && !HasFailure(); ++n) {
+        Chain c = random_chain(random);
+        ExtendedReal limit = random_limit(random);
+        uint16_t control = unit_control_words[random.below(12)];
+        ExtendedReal before_a = arithmetic_operands::operand(random);
+        ExtendedReal before_b = arithmetic_operands::operand(random, &before_a);
+        // The outcome's value: the stored bits, and 1 in the high half when stored.
+        auto stepped = outcome(control, before_a, before_b, [&] {
+            ExtendedReal v = c.start;
+            for (int i = 0; i < c.count; ++i) v = fp_mul(v, *c.factors[i]);
+            if (at_least(v, limit)) return ExtendedReal{};
+            return ExtendedReal{fp_store_double(v), 1};
+        });
+        auto fused = outcome(control, before_a, before_b, [&] {
+            uint64_t bits = 0;
+            bool stored = fp_multiply_chain_to_double(c.start, c.factors, c.count, limit, bits);
+            return stored ? ExtendedReal{bits, 1} : ExtendedReal{};
+        });
+        EXPECT_EQ(stepped, fused) << "case " << n << std::hex << " control " << control << ": stepped "
+                                  << stepped.value.sign_exponent << ":" << stepped.value.significand << " status "
+                                  << stepped.status << " error " << stepped.error << ", fused "
+                                  << fused.value.sign_exponent << ":" << fused.value.significand << " status "
+                                  << fused.status << " error " << fused.error;
+    }
+}
+
+TEST_P(FusedUnit, StoreSingleOfDoubleLeavesTheStoreAndFlagsOfItsSteps) {
+    Random random(5);
+    // Around the Single's overflow, its smallest normal and the double's
+    // subnormals, then random patterns.
+    const uint64_t edges[] = {0x47EFFFFFE0000000, 0x47EFFFFFF0000000, 0xC7F0000000000000, 0x3810000000000000,
+                              0x380FFFFFF0000000, 0x0000000000000001, 0x8000000000000000, 0x7FF0000000000000,
+                              0x7FF4000000000000, 0xFFF8000000000000, 0x3FF0000010000000, 0x7FEFFFFFFFFFFFFF};
+    for (int n = 0; n < 4000 && !HasFailure(); ++n) {
+        uint64_t bits = n < 12 ? edges[n] : arithmetic_operands::double_bits(random);
+        uint16_t control = unit_control_words[random.below(12)];
+        ExtendedReal before_a = arithmetic_operands::operand(random);
+        ExtendedReal before_b = arithmetic_operands::operand(random, &before_a);
+        auto stepped = outcome(control, before_a, before_b,
+                               [&] { return ExtendedReal{store_single(extended_of_double(bits)).bits, 0}; });
+        auto fused =
+            outcome(control, before_a, before_b, [&] { return ExtendedReal{fp_store_single_of_double(bits).bits, 0}; });
+        EXPECT_EQ(stepped, fused) << std::hex << bits << " control " << control << ": stepped "
+                                  << stepped.value.significand << " status " << stepped.status << " error "
+                                  << stepped.error << ", fused " << fused.value.significand << " status "
+                                  << fused.status << " error " << fused.error;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(BothModes, FusedUnit, testing::Values(EngineKind::Hardware, EngineKind::Software),
                          engine_name);
 
