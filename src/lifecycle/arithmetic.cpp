@@ -455,37 +455,39 @@ bool fp_multiply_chain_to_double(ExtendedReal x, const ExtendedReal* const* fact
         }
     }
 #if DMSCONV_X87_HARDWARE
-    // The limit as a double: a positive normal double's value.
+    // The fused form on the coprocessor needs products known to be positive
+    // normal numbers (so that no step can fault and the compare with the
+    // limit raises nothing): positive normal operands whose exponents add
+    // up, step by step, to normal ones with room for a carry in each step.
+    // The limit must be a positive normal double's value.
+    auto positive_normal = [](const ExtendedReal& r) { return !(r.sign_exponent & 0x8000) && normal_extended(r); };
     int32_t limit_exponent = static_cast<int32_t>(limit.sign_exponent & 0x7FFF) - 16383;
-    bool limit_is_double = normal_extended(limit) && !(limit.sign_exponent & 0x8000) &&
-                           (limit.significand & 0x7FF) == 0 && limit_exponent >= -1022 && limit_exponent <= 1023;
-    bool normal_factors = count <= max_chain_factors && limit_is_double;
-    for (int i = 0; i < count && normal_factors; ++i) normal_factors = normal_extended(*factors[i]);
-    if (unit.engine == EngineKind::Hardware && sticky_flags_serve() && normal_factors &&
-        (unit.control & x87_control::rounding_mask) == x87_control::round_nearest) {
-        // As in fp_multiply_chain: when a fault may have marked the product
-        // or the stored value, the sequence runs again step by step.
+    bool limit_is_double = positive_normal(limit) && (limit.significand & 0x7FF) == 0 && limit_exponent >= -1022 &&
+                           limit_exponent <= 1023;
+    bool fits = count >= 0 && count <= max_chain_factors && limit_is_double && positive_normal(x);
+    int32_t biased = x.sign_exponent & 0x7FFF;
+    for (int i = 0; i < count && fits; ++i) {
+        fits = positive_normal(*factors[i]);
+        biased += static_cast<int32_t>(factors[i]->sign_exponent & 0x7FFF) - 16383;
+        fits = fits && biased >= 1 && biased + i + 1 <= 0x7FFE;
+    }
+    // At 64 bits, round to nearest, as the conversions run.
+    constexpr uint16_t precision_and_rounding = x87_control::precision_mask | x87_control::rounding_mask;
+    if (unit.engine == EngineKind::Hardware && sticky_flags_serve() && fits &&
+        (unit.control & precision_and_rounding) == (x87_control::precision_64 | x87_control::round_nearest)) {
+        // The product can bear no mark; a stored value with one is made
+        // again step by step.
         uint64_t limit_bits = (static_cast<uint64_t>(limit_exponent + 1023) << 52) |
                               ((limit.significand >> 11) & 0x000FFFFFFFFFFFFF);
         uint16_t unused = 0;
         uint64_t d = 0;
-        x87_hardware::ChainStore outcome;
-        ExtendedReal product = x87_hardware::multiply_chain_store_double(x, factors, count, limit_bits, unit.control,
-                                                                         d, outcome, unused, sticky_mode);
-        switch (outcome) {
-        case x87_hardware::ChainStore::Stored:
-            if (marked_double(d)) break;
+        if (!x87_hardware::multiply_chain_store_double(x, factors, count, limit_bits, unit.control, d, unused,
+                                                       sticky_mode))
+            return false;
+        if (!marked_double(d)) {
             bits = d;
             arithmetic_wait();
             return true;
-        case x87_hardware::ChainStore::AtLimit: return false;
-        case x87_hardware::ChainStore::NotPositiveNormal:
-            if (!marked_extended(product)) {
-                if (representation_at_least(product, limit)) return false;
-                bits = fp_store_double(product);
-                return true;
-            }
-            break;
         }
         take_host_flags();
     }

@@ -47,15 +47,12 @@ uint32_t store_single(ExtendedReal value, uint16_t control, uint16_t& flags, Fla
 ExtendedReal multiply_chain(ExtendedReal x, const ExtendedReal* const* factors, int count, uint16_t control,
                             uint16_t& flags, FlagMode mode = FlagMode::Exact);
 
-// What multiply_chain_store_double did with the product.
-enum class ChainStore { Stored, AtLimit, NotPositiveNormal };
-// multiply_chain, then the product stored to a double if it is a positive
-// normal number below the double `limit_bits` (a positive normal double).
-// The product is given only when it is not stored. The test raises nothing
-// (FXAM classifies, FCOMI of two normal numbers raises no exception).
-ExtendedReal multiply_chain_store_double(ExtendedReal x, const ExtendedReal* const* factors, int count,
-                                         uint64_t limit_bits, uint16_t control, uint64_t& bits, ChainStore& outcome,
-                                         uint16_t& flags, FlagMode mode = FlagMode::Exact);
+// multiply_chain (count 0..3), then the product stored to a double if it is
+// below the double `limit_bits`; true when stored. For positive x and
+// factors whose products are normal numbers (the caller makes sure) and a
+// positive normal limit: then the compare raises nothing.
+bool multiply_chain_store_double(ExtendedReal x, const ExtendedReal* const* factors, int count, uint64_t limit_bits,
+                                 uint16_t control, uint64_t& bits, uint16_t& flags, FlagMode mode = FlagMode::Exact);
 // A double loaded and stored as a Single: store_single of load_double, for
 // a normal double or zero (whose load raises nothing).
 uint32_t store_single_of_double(uint64_t bits, uint16_t control, uint16_t& flags, FlagMode mode = FlagMode::Exact);

@@ -233,12 +233,39 @@ bool at_least(ExtendedReal a, ExtendedReal b) {
     return a.significand >= b.significand;
 }
 
+// Chains whose middle product overflows or underflows although the last
+// one is in range, and chains that end right at the limit.
+Chain edge_chain(int n) {
+    constexpr ExtendedReal huge = x(0x7E7F, 0x8000000000000000);  // 2^16000
+    constexpr ExtendedReal tiny = x(0x017F, 0x8000000000000000);  // 2^-16000
+    constexpr ExtendedReal largest_double = x(0x43FE, 0xFFFFFFFFFFFFF800);
+    constexpr ExtendedReal one = x(0x3FFF, 0x8000000000000000);
+    constexpr ExtendedReal just_below = x(0x43FE, 0xFFFFFFFFFFFFF7FF);
+    const ExtendedReal rows[][4] = {
+        // start        f0     f1     f2
+        {huge,          huge,  tiny,  tiny},
+        {tiny,          tiny,  huge,  huge},
+        {largest_double, one,  one,   one},
+        {just_below,    one,   one,   one},
+        {one,           huge,  tiny,  largest_double},
+    };
+    Chain c;
+    const ExtendedReal* row = rows[n % 5];
+    c.start = row[0];
+    for (int i = 0; i < 3; ++i) {
+        c.factor_values[i] = row[i + 1];
+        c.factors[i] = &c.factor_values[i];
+    }
+    c.count = 3;
+    return c;
+}
+
 TEST_P(FusedUnit, ChainToDoubleLeavesTheStoreAndFlagsOfItsSteps) {
     Random random(99);
     for (int n = 0; n < 3000 && !HasFailure(); ++n) {
-        Chain c = random_chain(random);
-        ExtendedReal limit = random_limit(random);
-        uint16_t control = unit_control_words[random.below(12)];
+        Chain c = n < 40 ? edge_chain(n) : random_chain(random);
+        ExtendedReal limit = n < 40 ? x(0x43FE, 0xFFFFFFFFFFFFF800) : random_limit(random);
+        uint16_t control = n < 40 ? unit_control_words[n / 5 % 12] : unit_control_words[random.below(12)];
         ExtendedReal before_a = arithmetic_operands::operand(random);
         ExtendedReal before_b = arithmetic_operands::operand(random, &before_a);
         // The outcome's value: the stored bits, and 1 in the high half when stored.
