@@ -535,14 +535,40 @@ ExtendedReal mul(ExtendedReal a, ExtendedReal b, uint16_t control, uint16_t& fla
 
 ExtendedReal multiply_chain(ExtendedReal x, const ExtendedReal* const* factors, int count, uint16_t control,
                             uint16_t& flags) {
-    for (int i = 0; i < count; ++i) {
-        ExtendedReal product;
-        if (nearest_64(control) && is_normal(x) && is_normal(*factors[i]) &&
-            multiply_nearest_64(x, *factors[i], product, flags))
-            x = product;
-        else
-            x = mul(x, *factors[i], control, flags);
+    int i = 0;
+    if (nearest_64(control) && is_normal(x)) {
+        // The products in registers while they stay normal with room for a
+        // carry; from the first one that does not, mul() takes over.
+        uint64_t significand = x.significand;
+        int32_t biased = x.sign_exponent & 0x7FFF;
+        uint16_t sign = x.sign_exponent & 0x8000;
+        uint64_t inexact = 0;
+        for (; i < count; ++i) {
+            const ExtendedReal& f = *factors[i];
+            if (!is_normal(f)) break;
+            Unsigned128 product = Unsigned128{significand} * f.significand;
+            uint64_t high = static_cast<uint64_t>(product >> 64);
+            uint64_t low = static_cast<uint64_t>(product);
+            int32_t exponent = biased + static_cast<int32_t>(f.sign_exponent & 0x7FFF) - extended_bias + 1;
+            uint64_t short_by_one = (high >> 63) ^ 1;
+            high = (high << short_by_one) | ((low >> 63) & short_by_one);
+            low <<= short_by_one;
+            exponent -= static_cast<int32_t>(short_by_one);
+            if (exponent < 1 || exponent >= 0x7FFE) break;
+            inexact |= low;
+            high += (low >> 63) & (static_cast<uint64_t>((low << 1) != 0) | (high & 1));
+            if (high == 0) {
+                high = integer_bit;
+                ++exponent;
+            }
+            significand = high;
+            biased = exponent;
+            sign = static_cast<uint16_t>(sign ^ (f.sign_exponent & 0x8000));
+        }
+        if (inexact != 0) raise(flags, x87_flag::precision);
+        x = {significand, static_cast<uint16_t>(sign | biased)};
     }
+    for (; i < count; ++i) x = mul(x, *factors[i], control, flags);
     return x;
 }
 
