@@ -241,14 +241,16 @@ Chain edge_chain(int n) {
     constexpr ExtendedReal largest_double = x(0x43FE, 0xFFFFFFFFFFFFF800);
     constexpr ExtendedReal one = x(0x3FFF, 0x8000000000000000);
     constexpr ExtendedReal just_below = x(0x43FE, 0xFFFFFFFFFFFFF7FF);
+    // clang-format off
     const ExtendedReal rows[][4] = {
-        // start        f0     f1     f2
-        {huge,          huge,  tiny,  tiny},
-        {tiny,          tiny,  huge,  huge},
-        {largest_double, one,  one,   one},
-        {just_below,    one,   one,   one},
-        {one,           huge,  tiny,  largest_double},
+        // start           f0     f1     f2
+        {huge,             huge,  tiny,  tiny},
+        {tiny,             tiny,  huge,  huge},
+        {largest_double,   one,   one,   one},
+        {just_below,       one,   one,   one},
+        {one,              huge,  tiny,  largest_double},
     };
+    // clang-format on
     Chain c;
     const ExtendedReal* row = rows[n % 5];
     c.start = row[0];
