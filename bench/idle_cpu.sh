@@ -3,6 +3,8 @@
 # at a prompt for 5 s, and the bytes it sends to draw the dialogue's screen
 # and to echo one typed key.
 #   sh bench/idle_cpu.sh path/to/dmsconv
+# BENCH_TERM=xterm-256color runs the program with that TERM (one with bce,
+# where a clear needs no blanks drawn).
 set -u
 bin=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 command -v tmux > /dev/null || { echo "tmux is not installed"; exit 1; }
@@ -15,13 +17,13 @@ t new-session -d -x 80 -y 25 -c "$tmp" "env PS1='$ ' sh"
 t set-option -g status off
 sleep 0.2
 t pipe-pane "cat >> '$tmp/raw'"
-t send-keys "sh -c 'echo \$\$ > pid; exec \"$bin\"'" Enter
+t send-keys "${BENCH_TERM:+TERM=$BENCH_TERM }sh -c 'echo \$\$ > pid; exec \"$bin\"'" Enter
 while [ ! -s "$tmp/pid" ]; do sleep 0.05; done
 pid=$(cat "$tmp/pid")
 until t capture-pane -p | grep -q "Grados......"; do sleep 0.05; done
 sleep 0.3
 size() { wc -c < "$tmp/raw" | tr -d ' '; }
-command_line=$(( $(printf '%s' "sh -c 'echo \$\$ > pid; exec \"$bin\"'" | wc -c) + 2 ))
+command_line=$(( $(printf '%s' "${BENCH_TERM:+TERM=$BENCH_TERM }sh -c 'echo \$\$ > pid; exec \"$bin\"'" | wc -c) + 2 ))
 
 ticks() { awk '{ print $14 + $15 }' "/proc/$pid/stat"; }
 hz=$(getconf CLK_TCK)

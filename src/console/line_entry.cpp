@@ -1,5 +1,7 @@
 #include "console/line_entry.h"
 
+#include "console/line_entry_internal.h"
+
 #include "console/line_editor.h"
 #include "console/numeric_entry.h"
 
@@ -32,4 +34,9 @@ void input_number(TextString prompt, EntryOptions options, Single& target) {
             return;
         }
     }
+}
+
+void reset_line_entry() {
+    reset_keyboard();
+    reset_line_editor();
 }

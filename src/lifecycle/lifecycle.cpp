@@ -1,6 +1,7 @@
 #include "lifecycle/lifecycle.h"
 
 #include "console/display_adapter.h"
+#include "console/line_entry.h"
 #include "console/text_screen.h"
 #include "dialogue/conversion_dialogue.h"
 #include "lifecycle/arithmetic.h"
@@ -145,6 +146,7 @@ void start_program(Machine& m, uint16_t psp) {
     reset_run_time_errors();
     reset_text_screen();
     reset_display_adapter();
+    reset_line_entry();
 
     // 1. DOS 1 cannot run the program: end at once.
     if (dos_version().major < 2) dos1_exit();

@@ -7,6 +7,14 @@
 // fed the bytes by push() without owning any file descriptor. A lone Esc is
 // told from the start of a sequence by a short wait: pending_ms() says how
 // long to wait for more bytes, and expire() takes what is held as it stands.
+//
+// A typed character that code page 437 does not have gives no key at all:
+// the host rings the bell instead, so nothing reaches the program (not even
+// an exit prompt's "any key"). A character beyond ASCII that it has comes
+// with scan code 0, as the PC gives a character typed as Alt and keypad
+// digits; for E0h and F0h that reads as an extended key on the enhanced
+// keyboard, as it does on the PC. Keys and combinations the PC keyboard
+// does not have (mouse reports, Ctrl-1) give nothing and no bell.
 #pragma once
 
 #include <chrono>

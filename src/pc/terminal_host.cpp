@@ -68,6 +68,7 @@ struct TerminalHost::Impl {
     int tty = -1;          // the screen, and the keyboard; -1: screen in memory only
     bool tty_opened = false;
     bool keyboard = false;  // keys can be read from tty
+    bool reading_keys = false;  // the program has read the keyboard: raw mode is its setting
     int terminal_rows = 25, terminal_columns = 80;
     std::string termtype;
     std::unique_ptr<KeyDecoder> decoder;
@@ -144,7 +145,7 @@ struct TerminalHost::Impl {
                 }
                 break;
             case terminal_signals::Event::Continued:
-                if (keyboard && !terminal_signals::raw_active()) terminal_signals::enter_raw();
+                if (reading_keys && !terminal_signals::raw_active()) terminal_signals::enter_raw();
                 if (renderer) {
                     renderer->redraw();
                     present();
@@ -303,6 +304,7 @@ bool TerminalHost::next_key(uint16_t& code, bool wait) {
         if (wait) throw ProcessExit{0, false};
         return false;
     }
+    h.reading_keys = true;
     if (!terminal_signals::raw_active()) terminal_signals::enter_raw();
     bool looked = false;
     for (;;) {

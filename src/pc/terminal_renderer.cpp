@@ -114,24 +114,25 @@ constexpr int style_underline = 4;
 }  // namespace
 
 TerminalCaps TerminalCaps::xterm() {
-    TerminalCaps c;
-    c.cup = "\x1b[%i%p1%d;%p2%dH";
-    c.csr = "\x1b[%i%p1%d;%p2%dr";
-    c.ind = "\n";
-    c.clear = "\x1b[H\x1b[2J";
-    c.sgr0 = "\x1b[m";
-    c.setaf = "\x1b[%?%p1%{8}%<%t3%p1%d%e%p1%{16}%<%t9%p1%{8}%-%d%e38;5;%p1%d%;m";
-    c.setab = "\x1b[%?%p1%{8}%<%t4%p1%d%e%p1%{16}%<%t10%p1%{8}%-%d%e48;5;%p1%d%;m";
-    c.bold = "\x1b[1m";
-    c.blink = "\x1b[5m";
-    c.civis = "\x1b[?25l";
-    c.cnorm = "\x1b[?12l\x1b[?25h";
-    c.bel = "\a";
-    c.cursor_style = "\x1b[%p1%d q";
-    c.cursor_style_reset = "\x1b[0 q";
-    c.colours = 16;
-    c.bce = true;
-    return c;
+    return TerminalCaps{
+        .cup = "\x1b[%i%p1%d;%p2%dH",
+        .csr = "\x1b[%i%p1%d;%p2%dr",
+        .ind = "\n",
+        .clear = "\x1b[H\x1b[2J",
+        .sgr0 = "\x1b[m",
+        .setaf = "\x1b[%?%p1%{8}%<%t3%p1%d%e%p1%{16}%<%t9%p1%{8}%-%d%e38;5;%p1%d%;m",
+        .setab = "\x1b[%?%p1%{8}%<%t4%p1%d%e%p1%{16}%<%t10%p1%{8}%-%d%e48;5;%p1%d%;m",
+        .bold = "\x1b[1m",
+        .blink = "\x1b[5m",
+        .civis = "\x1b[?25l",
+        .cnorm = "\x1b[?12l\x1b[?25h",
+        .bel = "\a",
+        .cursor_style = "\x1b[%p1%d q",
+        .cursor_style_reset = "\x1b[0 q",
+        .colours = 16,
+        .bce = true,
+        .truecolour = false,
+    };
 }
 
 TerminalRenderer::TerminalRenderer(TerminalCaps caps, int terminal_rows, int terminal_columns)

@@ -367,4 +367,36 @@ TEST(EndSequence, EndDuringStartUpRestoresOnlyWhatWasTaken) {
     }
 }
 
+// From start-up step 8 on, the processor traps are run-time errors with the
+// ordinary report and end, not the fatal form.
+uint8_t trap_to_raise = 0;
+void trap_after_step14(int step) {
+    if (step == 14) {
+        Registers regs;
+        machine().interrupt(trap_to_raise, regs);
+    }
+}
+
+TEST(StartUp, ProcessorTrapsBecomeRunTimeErrors) {
+    const struct {
+        uint8_t vector;
+        const char* report;
+    } cases[] = {
+        {0x00, "\r\nDivision by zero in module DMSCONV1 at address 1010:0000\r\n"},
+        {0x04, "\r\nOverflow in module DMSCONV1 at address 1010:0000\r\n"},
+    };
+    for (const auto& c : cases) {
+        ProgramRun run;
+        seed_vectors(run.settings);
+        run.host.output_kind = HandleKind::File;
+        VectorTable before = vectors_of(run.machine());
+        trap_to_raise = c.vector;
+        set_start_up_probe(trap_after_step14);
+        EXPECT_EQ(run.run(), 0);
+        set_start_up_probe(nullptr);
+        EXPECT_EQ(run.host.output, c.report);
+        expect_same_vectors(before, vectors_of(*run.pc), c.report);
+    }
+}
+
 }  // namespace

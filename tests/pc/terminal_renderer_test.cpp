@@ -164,6 +164,16 @@ TEST_F(TerminalRendering, CellBytesAreCodePage437Glyphs) {
     EXPECT_EQ(renderer.present(image), "☺←⌂░α\u00a0");
 }
 
+// The control bytes the program cannot type (line entry takes them as
+// editing keys) still have their glyphs when a cell holds them.
+TEST_F(TerminalRendering, EveryControlByteIsItsGlyph) {
+    start_cleared();
+    std::string controls;
+    for (int b = 1; b < 0x20; ++b) controls += static_cast<char>(b);
+    put(image, 0, 0, controls, 0x07);
+    EXPECT_EQ(renderer.present(image), "☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼");
+}
+
 TEST_F(TerminalRendering, RedrawAfterAStopClearsAndDrawsEveryWrittenCell) {
     start_cleared();
     put(image, 4, 10, "Hi", 0x0E);
