@@ -169,4 +169,65 @@ void BM_Anchor_ToChars(benchmark::State& state) {
 }
 BENCHMARK(BM_Anchor_ToChars);
 
+// Three multiplications by powers of ten (10^5, 10^16, 10^128 as numeric
+// entry meets them), step by step and as one fused chain; then the same with
+// the store to a double that ends numeric entry's scaling.
+constexpr ExtendedReal chain_factors[3] = {
+    {0xC350000000000000, 0x400F},
+    {0x8E1BC9BF04000000, 0x4034},
+    {0x93BA47C980E98CE0, 0x41A8},
+};
+constexpr ExtendedReal largest_double = {0xFFFFFFFFFFFFF800, 0x43FE};
+
+void BM_ChainSteps(benchmark::State& state) {
+    fill_operands();
+    if (!use(state, engine_of(state))) return;
+    size_t i = 0;
+    for (auto _ : state) {
+        ExtendedReal r = operands[i++ & 7];
+        for (const ExtendedReal& f : chain_factors) r = fp_mul(r, f);
+        benchmark::DoNotOptimize(r);
+    }
+}
+BENCHMARK(BM_ChainSteps)->ArgName("software")->Arg(0)->Arg(1);
+
+void BM_ChainFused(benchmark::State& state) {
+    fill_operands();
+    if (!use(state, engine_of(state))) return;
+    const ExtendedReal* factors[3] = {&chain_factors[0], &chain_factors[1], &chain_factors[2]};
+    size_t i = 0;
+    for (auto _ : state) {
+        ExtendedReal r = fp_multiply_chain(operands[i++ & 7], factors, 3);
+        benchmark::DoNotOptimize(r);
+    }
+}
+BENCHMARK(BM_ChainFused)->ArgName("software")->Arg(0)->Arg(1);
+
+void BM_ChainToDoubleSteps(benchmark::State& state) {
+    fill_operands();
+    if (!use(state, engine_of(state))) return;
+    size_t i = 0;
+    for (auto _ : state) {
+        ExtendedReal r = operands[i++ & 7];
+        for (const ExtendedReal& f : chain_factors) r = fp_mul(r, f);
+        uint64_t bits = 0;
+        if (r.sign_exponent < largest_double.sign_exponent) bits = fp_store_double(r);
+        benchmark::DoNotOptimize(bits);
+    }
+}
+BENCHMARK(BM_ChainToDoubleSteps)->ArgName("software")->Arg(0)->Arg(1);
+
+void BM_ChainToDoubleFused(benchmark::State& state) {
+    fill_operands();
+    if (!use(state, engine_of(state))) return;
+    const ExtendedReal* factors[3] = {&chain_factors[0], &chain_factors[1], &chain_factors[2]};
+    size_t i = 0;
+    for (auto _ : state) {
+        uint64_t bits = 0;
+        fp_multiply_chain_to_double(operands[i++ & 7], factors, 3, largest_double, bits);
+        benchmark::DoNotOptimize(bits);
+    }
+}
+BENCHMARK(BM_ChainToDoubleFused)->ArgName("software")->Arg(0)->Arg(1);
+
 }  // namespace

@@ -97,21 +97,13 @@ int decimal_exponent_of(Single value) {
     return j + 1;
 }
 
-DecimalForm to_decimal_form(Single value) {
-    DecimalForm form;
-    uint32_t magnitude = value.bits & ~single_sign_bit;
-    // 1. Zero, of either sign.
-    if (magnitude == 0) {
-        form.count = 1;
-        form.digits[0] = '0';
-        return form;
-    }
-    // 2. Infinities and NaNs.
-    if ((magnitude & single_exponent_mask) == single_exponent_mask) return special_form(value.bits);
-    form.sign = (value.bits & single_sign_bit) ? '-' : ' ';
+namespace {
 
+// Steps 1 to 6 of to_decimal_form for a finite non-zero magnitude: k, and y
+// x 2^72 plus the bias.
+Unsigned128 biased_fraction(uint32_t magnitude, int& k) {
     // 3, 4. y = m x 10^-k, 0.1 <= m / 10^k < 1.
-    int k = decimal_exponent_of(value);
+    k = decimal_exponent_of(Single{magnitude});
     ExtendedReal y;
     {
         ConversionControl control;
@@ -130,33 +122,55 @@ DecimalForm to_decimal_form(Single value) {
     int e = static_cast<int>(y.sign_exponent & 0x7FFF) - 16383;
     int shift = e + 9;
     Unsigned128 fraction = shift >= 0 ? Unsigned128{y.significand} << shift : Unsigned128{y.significand} >> -shift;
-    fraction += bias_in_72_bit_units;
+    return fraction + bias_in_72_bit_units;
+}
 
-    // 7. Sixteen digits, each the integer part of ten times the remaining
-    // fraction. Taken one by one, they are the decimal digits of
-    // floor(fraction x 10^16 / 2^72), which is computed at once (the product
-    // stays below 2^126), then split into two halves of eight digits.
-    uint64_t sixteen_digits = static_cast<uint64_t>((fraction * ten_to_the_16) >> 72);
-    uint32_t upper = static_cast<uint32_t>(sixteen_digits / 100000000);
-    uint32_t lower = static_cast<uint32_t>(sixteen_digits % 100000000);
-    for (int i = 7; i >= 0; --i) {
-        form.digits[i] = static_cast<char>('0' + upper % 10);
-        form.digits[i + 8] = static_cast<char>('0' + lower % 10);
-        upper /= 10;
-        lower /= 10;
+// The first `count` (at most 8) digits of an integer below 10^count.
+void put_digits(char* digits, uint32_t value, int count) {
+    for (int i = count - 1; i >= 0; --i) {
+        digits[i] = static_cast<char>('0' + value % 10);
+        value /= 10;
     }
+}
 
-    // 8. Trailing zeros dropped.
-    int n = DecimalForm::max_digits;
+// Step 8: trailing zeros dropped from `n` digits; the last digit's power.
+void settle_count(DecimalForm& form, int n, int k) {
     while (n > 1 && form.digits[n - 1] == '0') --n;
     form.count = static_cast<uint8_t>(n);
     form.exponent = static_cast<int16_t>(k - n);
-    return form;
 }
 
-DecimalForm round_decimal_form(DecimalForm form, int digit_count) {
+// Steps 1 and 2, zero and the special values; false for a finite non-zero.
+bool settle_special(Single value, DecimalForm& form) {
+    uint32_t magnitude = value.bits & ~single_sign_bit;
+    if (magnitude == 0) {
+        form.count = 1;
+        form.digits[0] = '0';
+        return true;
+    }
+    if ((magnitude & single_exponent_mask) == single_exponent_mask) {
+        form = special_form(value.bits);
+        return true;
+    }
+    form.sign = (value.bits & single_sign_bit) ? '-' : ' ';
+    return false;
+}
+
+// The form the display needs: rounding to 7 digits looks at the first 8 of
+// the 16 digits only, and the 8 are floor(fraction x 10^8 / 2^72) (the
+// first 8 of floor(fraction x 10^16 / 2^72)). Built in place, as is the
+// rounding, so that no copy of the form waits for its byte stores.
+void display_form(Single value, DecimalForm& form) {
+    if (settle_special(value, form)) return;
+    int k = 0;
+    Unsigned128 fraction = biased_fraction(value.bits & ~single_sign_bit, k);
+    put_digits(form.digits, static_cast<uint32_t>((fraction * 100000000u) >> 72), 8);
+    settle_count(form, 8, k);
+}
+
+void round_in_place(DecimalForm& form, int digit_count) {
     // 1. Short enough already (the special strings included).
-    if (form.count <= digit_count) return form;
+    if (form.count <= digit_count) return;
     // 2. The next digit decides; the rest are never looked at.
     bool up = form.digits[digit_count] >= '5';
     int n = digit_count;
@@ -180,11 +194,38 @@ DecimalForm round_decimal_form(DecimalForm form, int digit_count) {
     }
     form.count = static_cast<uint8_t>(n);
     form.exponent = static_cast<int16_t>(q);
+}
+
+}  // namespace
+
+DecimalForm to_decimal_form(Single value) {
+    DecimalForm form;
+    if (settle_special(value, form)) return form;
+    int k = 0;
+    Unsigned128 fraction = biased_fraction(value.bits & ~single_sign_bit, k);
+
+    // 7. Sixteen digits, each the integer part of ten times the remaining
+    // fraction. Taken one by one, they are the decimal digits of
+    // floor(fraction x 10^16 / 2^72), which is computed at once (the product
+    // stays below 2^126), then split into two halves of eight digits.
+    uint64_t sixteen_digits = static_cast<uint64_t>((fraction * ten_to_the_16) >> 72);
+    put_digits(form.digits, static_cast<uint32_t>(sixteen_digits / 100000000), 8);
+    put_digits(form.digits + 8, static_cast<uint32_t>(sixteen_digits % 100000000), 8);
+
+    // 8. Trailing zeros dropped.
+    settle_count(form, DecimalForm::max_digits, k);
     return form;
 }
 
-std::string layout_decimal_form(const DecimalForm& form) {
-    char text[32];
+DecimalForm round_decimal_form(DecimalForm form, int digit_count) {
+    round_in_place(form, digit_count);
+    return form;
+}
+
+namespace {
+
+// The text into `text` (room for 32 characters); gives its length.
+size_t layout_into(const DecimalForm& form, char* text) {
     size_t length = 0;
     auto put = [&](char c) { text[length++] = c; };
     int n = form.count;
@@ -219,11 +260,22 @@ std::string layout_decimal_form(const DecimalForm& form) {
         put(static_cast<char>('0' + magnitude / 10 % 10));
         put(static_cast<char>('0' + magnitude % 10));
     }
-    return std::string(text, length);
+    return length;
+}
+
+}  // namespace
+
+std::string layout_decimal_form(const DecimalForm& form) {
+    char text[32];
+    return std::string(text, layout_into(form, text));
 }
 
 std::string format_single(Single value) {
-    return layout_decimal_form(round_decimal_form(to_decimal_form(value), display_digits));
+    DecimalForm form;
+    display_form(value, form);
+    round_in_place(form, display_digits);
+    char text[32];
+    return std::string(text, layout_into(form, text));
 }
 
 void print_number_line(Single value) {

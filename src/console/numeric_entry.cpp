@@ -23,6 +23,7 @@
 #include "console/numeric_entry_internal.h"
 #include "console/power_table.h"
 #include "console/text_screen.h"
+#include "lifecycle/arithmetic_internal.h"
 #include "lifecycle/message_table.h"
 
 namespace {
@@ -125,42 +126,75 @@ ScannedNumber scan_decimal(const uint8_t* line, size_t position) {
     bool second_point = false;
     bool any_digit = false;
     bool non_zero = false;
-    uint64_t int_magnitude = 0;  // the same digits as a plain integer
-    // Beyond 2^32 the plain-integer reading has failed; the count stops there.
-    constexpr uint64_t past_32_bits = uint64_t{1} << 32;
+    auto collect = [&](uint8_t c) {
+        if (collected < significant_digits) {
+            m = m * 10 + static_cast<unsigned>(c - '0');
+            ++collected;
+        }
+    };
+    // 2a. Blanks, zeros and the point up to the first non-zero digit. A
+    // second point ends the number; it is part of it only when no digit came
+    // before.
+    DecimalByte kind;
     for (;; ++i) {
         uint8_t c = text.at(i);
-        DecimalByte kind = decimal_bytes[c];
+        kind = decimal_bytes[c];
         if (kind == DecimalByte::Blank) continue;
-        if (kind == DecimalByte::Digit) {
+        if (c == '0') {
             any_digit = true;
-            unsigned digit = c - '0';
-            if (!point) int_magnitude = std::min(int_magnitude * 10 + digit, past_32_bits);
-            if (!non_zero && digit == 0) {
-                zeros_after_point += point;
+            zeros_after_point += point;
+            continue;
+        }
+        if (kind == DecimalByte::Point) {
+            if (!point) {
+                point = true;
                 continue;
             }
-            non_zero = true;
-            digits_before_point += !point;
-            if (collected < significant_digits) {
-                m = m * 10 + digit;
-                ++collected;
+            if (!any_digit) {
+                second_point = true;
+                ++i;
             }
-            continue;
-        }
-        if (kind == DecimalByte::Point && !point) {
-            point = true;
-            continue;
-        }
-        // A second point ends the number; it is part of it only when no
-        // digit came before.
-        if (kind == DecimalByte::Point && !any_digit) {
-            second_point = true;
-            ++i;
         }
         break;
     }
-    bool int_fits_32_bits = int_magnitude < past_32_bits;
+    if (kind == DecimalByte::Digit && !second_point) {
+        any_digit = true;
+        non_zero = true;
+        // 2b. Digits before the point, then 2c. after it; a point in 2c ends
+        // the number.
+        if (!point) {
+            for (;; ++i) {
+                uint8_t c = text.at(i);
+                kind = decimal_bytes[c];
+                if (kind == DecimalByte::Digit) {
+                    ++digits_before_point;
+                    collect(c);
+                    continue;
+                }
+                if (kind == DecimalByte::Blank) continue;
+                if (kind == DecimalByte::Point) {
+                    point = true;
+                    ++i;
+                }
+                break;
+            }
+        }
+        if (point) {
+            for (;; ++i) {
+                uint8_t c = text.at(i);
+                kind = decimal_bytes[c];
+                if (kind == DecimalByte::Digit) {
+                    collect(c);
+                    continue;
+                }
+                if (kind != DecimalByte::Blank) break;
+            }
+        }
+    }
+    // The same digits as a plain integer: with no point they are all in M
+    // while there are at most 18 of them, and 10 digits already pass 2^32.
+    uint64_t int_magnitude = m;
+    bool int_fits_32_bits = digits_before_point <= 10 && m <= UINT32_MAX;
 
     // 3. Exponent: E or D, an optional sign, digits (saturating).
     int exponent = 0;
@@ -199,15 +233,15 @@ ScannedNumber scan_decimal(const uint8_t* line, size_t position) {
     m *= integer_powers_of_ten[static_cast<size_t>(significant_digits - collected)];
     int p = -significant_digits + digits_before_point - zeros_after_point;
     int k = std::clamp(exponent + p, lowest_power, highest_power);
+    // 7. To a double, or overflow: scale_decimal(m, k), then the store
+    // unless the magnitude reaches the largest double, in one sequence.
     ConversionControl control;
-    ExtendedReal magnitude = scale_decimal(m, k);
-
-    // 7. To a double, or overflow.
-    if (extended_at_least(magnitude, largest_double)) {
+    const ExtendedReal* factors[max_chain_factors];
+    int count = power_of_ten_factors(k, factors);
+    if (!fp_multiply_chain_to_double(extended_of_integer(m), factors, count, largest_double, scan.value_bits)) {
         scan.overflow = true;
         return result;
     }
-    scan.value_bits = fp_store_double(magnitude);
     if (scan.minus_sign) scan.value_bits |= double_sign_bit;
     return result;
 }
@@ -329,7 +363,7 @@ ConvertedField convert_field(const uint8_t* line, size_t position) {
     // 5, 6. Overflow, then the store to a Single (which may overflow too).
     if (scan.overflow) raise_error(error_code::overflow);
     ConvertedField field;
-    field.value = store_single(extended_of_double(scan.value_bits));
+    field.value = fp_store_single_of_double(scan.value_bits);
     arithmetic_wait();
 
     // 7. The terminator.

@@ -2,6 +2,8 @@
 
 #include <bit>
 
+#include "lifecycle/arithmetic_internal.h"
+
 namespace {
 
 // clang-format off
@@ -62,15 +64,21 @@ const std::array<ExtendedReal, power_table_half_size>& power_table(PowerHalf hal
     return half == PowerHalf::Positive ? positive_powers : reciprocal_powers;
 }
 
-ExtendedReal multiply_by_power_of_ten(ExtendedReal x, int k) {
+int power_of_ten_factors(int k, const ExtendedReal** factors) {
     const auto& table = k > 0 ? positive_powers : reciprocal_powers;
     unsigned magnitude = static_cast<unsigned>(k < 0 ? -k : k);
     // Octal digit d at position 0, 1, 2 selects 10^(d), 10^(8d), 10^(64d).
+    int count = 0;
     for (unsigned position = 0; position < 3 && magnitude != 0; ++position, magnitude >>= 3) {
         unsigned digit = magnitude & 7;
-        if (digit != 0) x = fp_mul(x, table[position * 7 + digit - 1]);
+        if (digit != 0) factors[count++] = &table[position * 7 + digit - 1];
     }
-    return x;
+    return count;
+}
+
+ExtendedReal multiply_by_power_of_ten(ExtendedReal x, int k) {
+    const ExtendedReal* factors[max_chain_factors];
+    return fp_multiply_chain(x, factors, power_of_ten_factors(k, factors));
 }
 
 namespace {

@@ -29,6 +29,8 @@ constexpr int power_table_exponent(int index) {
 // x times 10^k, |k| <= 383: one table factor for each non-zero octal digit
 // of |k|, lowest digit first, each product rounded to a 64-bit significand.
 ExtendedReal multiply_by_power_of_ten(ExtendedReal x, int k);
+// The table factors of 10^k in the order they are applied (at most 3).
+int power_of_ten_factors(int k, const ExtendedReal** factors);
 
 // --- exact moves between the integer forms and the 80-bit format ----------
 // Each gives the same bits as the unit's load would, and no rounding is

@@ -163,6 +163,11 @@ auto run_operation(Exact exact, Sticky sticky, Marked marked, Subnormal subnorma
 constexpr x87_hardware::FlagMode sticky_mode = x87_hardware::FlagMode::Sticky;
 #endif
 
+bool normal_extended(ExtendedReal r) {
+    uint32_t biased = r.sign_exponent & 0x7FFFu;
+    return biased - 1u < 0x7FFEu && (r.significand >> 63) != 0;
+}
+
 bool subnormal_extended(ExtendedReal r) { return (r.sign_exponent & 0x7FFF) == 0 && r.significand != 0; }
 
 ExtendedReal arithmetic(x87_raw::Operation op, ExtendedReal a, ExtendedReal b) {
@@ -358,6 +363,168 @@ ExtendedReal fp_add(ExtendedReal a, ExtendedReal b) { return arithmetic(x87_raw:
 ExtendedReal fp_sub(ExtendedReal a, ExtendedReal b) { return arithmetic(x87_raw::Operation::Sub, a, b); }
 ExtendedReal fp_mul(ExtendedReal a, ExtendedReal b) { return arithmetic(x87_raw::Operation::Mul, a, b); }
 ExtendedReal fp_div(ExtendedReal a, ExtendedReal b) { return arithmetic(x87_raw::Operation::Div, a, b); }
+
+ExtendedReal fp_multiply_chain(ExtendedReal x, const ExtendedReal* const* factors, int count) {
+    auto step_by_step = [&] {
+        for (int i = 0; i < count; ++i) x = fp_mul(x, *factors[i]);
+        return x;
+    };
+    if (count <= 0) return x;
+    // An unmasked underflow is raised for exact tiny products too, which the
+    // raw flags do not tell: step by step then.
+    if (!(unit.control & x87_flag::underflow)) return step_by_step();
+    constexpr uint16_t marked_flags = x87_flag::invalid | x87_flag::zero_divide | x87_flag::overflow;
+#if DMSCONV_X87_HARDWARE
+    if (unit.engine == EngineKind::Hardware && sticky_flags_serve()) {
+        // Only invalid, zero divide and overflow can fault here. Under round
+        // to nearest each of them, raised anywhere in the chain, marks the
+        // product (a NaN or an infinity stays one through the later steps);
+        // under the other roundings the host's status word tells. When one
+        // may have been raised, the chain's own flags are dropped and the
+        // steps run one by one.
+        //
+        // With normal factors the steps after the first marked product raise
+        // nothing (an infinity or a quiet NaN times a normal number), so all
+        // the chain's flags are those of the steps up to the fault, and the
+        // status word need not be read before it.
+        bool nearest = (unit.control & x87_control::rounding_mask) == x87_control::round_nearest;
+        bool normal_factors = true;
+        for (int i = 0; i < count; ++i) normal_factors = normal_factors && normal_extended(*factors[i]);
+        uint16_t unused = 0;
+        if (nearest && normal_factors) {
+            ExtendedReal r = x87_hardware::multiply_chain(x, factors, count, unit.control, unused, sticky_mode);
+            if (!marked_extended(r)) return r;
+            take_host_flags();
+            return step_by_step();
+        }
+        uint16_t before = x87_hardware::host_flags();
+        if (before & marked_flags) {
+            take_host_flags();
+            before = 0;
+        }
+        ExtendedReal r = x87_hardware::multiply_chain(x, factors, count, unit.control, unused, sticky_mode);
+        if (nearest ? !marked_extended(r) : !(x87_hardware::host_flags() & marked_flags)) return r;
+        x87_hardware::clear_host_flags();
+        unit.status_flags = static_cast<uint16_t>(unit.status_flags | before);
+        return step_by_step();
+    }
+#endif
+    uint16_t flags = 0;
+    ExtendedReal r = x87_raw::multiply_chain(unit.engine, x, factors, count, unit.control, flags);
+    // A fault inside the chain would have stopped it there.
+    if (flags & ~unit.control & x87_flag::all) return step_by_step();
+    account(flags);
+    return r;
+}
+
+namespace {
+
+bool representation_at_least(ExtendedReal a, ExtendedReal b) {
+    if (a.sign_exponent != b.sign_exponent) return a.sign_exponent > b.sign_exponent;
+    return a.significand >= b.significand;
+}
+
+}  // namespace
+
+bool fp_multiply_chain_to_double(ExtendedReal x, const ExtendedReal* const* factors, int count,
+                                 const ExtendedReal& limit, uint64_t& bits) {
+    auto step_by_step = [&] {
+        ExtendedReal product = fp_multiply_chain(x, factors, count);
+        if (representation_at_least(product, limit)) return false;
+        bits = fp_store_double(product);
+        return true;
+    };
+    constexpr uint16_t none_unmasked = 0;
+    if (unit.engine == EngineKind::Software && (unit.control & x87_flag::underflow)) {
+        // The raw steps with their flags, accounted at once when none of
+        // them faults.
+        uint16_t flags = 0;
+        ExtendedReal product = x87_software::multiply_chain(x, factors, count, unit.control, flags);
+        if ((flags & ~unit.control & x87_flag::all) == none_unmasked) {
+            if (representation_at_least(product, limit)) {
+                account(flags);
+                return false;
+            }
+            uint64_t d = x87_software::store_double(product, unit.control, flags);
+            if ((flags & ~unit.control & x87_flag::all) == none_unmasked) {
+                account(flags);
+                bits = d;
+                arithmetic_wait();
+                return true;
+            }
+        }
+    }
+#if DMSCONV_X87_HARDWARE
+    // The fused form on the coprocessor needs products known to be positive
+    // normal numbers (so that no step can fault and the compare with the
+    // limit raises nothing): positive normal operands whose exponents add
+    // up, step by step, to normal ones with room for a carry in each step.
+    // The limit must be a positive normal double's value.
+    auto positive_normal = [](const ExtendedReal& r) { return !(r.sign_exponent & 0x8000) && normal_extended(r); };
+    int32_t limit_exponent = static_cast<int32_t>(limit.sign_exponent & 0x7FFF) - 16383;
+    bool limit_is_double = positive_normal(limit) && (limit.significand & 0x7FF) == 0 && limit_exponent >= -1022 &&
+                           limit_exponent <= 1023;
+    bool fits = count >= 0 && count <= max_chain_factors && limit_is_double && positive_normal(x);
+    int32_t biased = x.sign_exponent & 0x7FFF;
+    for (int i = 0; i < count && fits; ++i) {
+        fits = positive_normal(*factors[i]);
+        biased += static_cast<int32_t>(factors[i]->sign_exponent & 0x7FFF) - 16383;
+        fits = fits && biased >= 1 && biased + i + 1 <= 0x7FFE;
+    }
+    // At 64 bits, round to nearest, as the conversions run.
+    constexpr uint16_t precision_and_rounding = x87_control::precision_mask | x87_control::rounding_mask;
+    if (unit.engine == EngineKind::Hardware && sticky_flags_serve() && fits &&
+        (unit.control & precision_and_rounding) == (x87_control::precision_64 | x87_control::round_nearest)) {
+        // The product can bear no mark; a stored value with one is made
+        // again step by step.
+        uint64_t limit_bits = (static_cast<uint64_t>(limit_exponent + 1023) << 52) |
+                              ((limit.significand >> 11) & 0x000FFFFFFFFFFFFF);
+        uint16_t unused = 0;
+        uint64_t d = 0;
+        if (!x87_hardware::multiply_chain_store_double(x, factors, count, limit_bits, unit.control, d, unused,
+                                                       sticky_mode))
+            return false;
+        if (!marked_double(d)) {
+            bits = d;
+            arithmetic_wait();
+            return true;
+        }
+        take_host_flags();
+    }
+#endif
+    return step_by_step();
+}
+
+Single fp_store_single_of_double(uint64_t bits) {
+#if DMSCONV_X87_HARDWARE
+    uint32_t field = static_cast<uint32_t>(bits >> 52) & 0x7FF;
+    bool loads_quietly = field - 1u < 0x7FEu || (bits << 1) == 0;
+    if (unit.engine == EngineKind::Hardware && sticky_flags_serve() && loads_quietly) {
+        uint16_t unused = 0;
+        uint32_t stored = x87_hardware::store_single_of_double(bits, unit.control, unused, sticky_mode);
+        if (!marked_single(stored)) {
+            arithmetic_wait();
+            return {stored};
+        }
+        take_host_flags();
+    }
+#endif
+    // The double's exact value; an infinity or a NaN goes through the load
+    // with its flags and faults.
+    if (((bits >> 52) & 0x7FF) == 0x7FF) return store_single(fp_load_double(bits));
+    uint16_t exact = 0;
+    ExtendedReal value = x87_software::load_double(bits, exact);
+    if (unit.engine == EngineKind::Software && (unit.control & x87_flag::underflow)) {
+        uint16_t flags = 0;
+        uint32_t stored = x87_software::store_single(value, unit.control, flags);
+        if ((flags & ~unit.control & x87_flag::all) == 0) {
+            account(flags);
+            arithmetic_wait();
+            return {stored};
+        }
+    }
+    return store_single(value);
+}
 
 int fp_compare(ExtendedReal a, ExtendedReal b) {
     int relation = run_operation([&](uint16_t& flags) { return x87_raw::compare(unit.engine, a, b, flags); },

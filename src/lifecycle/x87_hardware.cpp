@@ -188,6 +188,118 @@ uint32_t store_single(ExtendedReal value, uint16_t control, uint16_t& flags, Fla
     return bits;
 }
 
+ExtendedReal multiply_chain(ExtendedReal x, const ExtendedReal* const* factors, int count, uint16_t control,
+                            uint16_t& flags, FlagMode mode) {
+    if (count <= 0) return x;
+    Slot result, first = slot(x);
+    Bracket bracket(control, mode, true);
+    // Each factor is read straight from its 80-bit table entry; FMULP
+    // multiplies ST(1) = the product so far by ST(0) = the factor and pops.
+    switch (count) {
+    case 1:
+        __asm__ volatile("fldt %[x]\n\t"
+                         "fldt %[f0]\n\t"
+                         "fmulp\n\t"
+                         "fstpt %[r]"
+                         : [r] "=m"(result.bytes)
+                         : [x] "m"(first.bytes), [f0] "m"(*factors[0])
+                         : "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)", "st(6)", "st(7)");
+        break;
+    case 2:
+        __asm__ volatile("fldt %[x]\n\t"
+                         "fldt %[f0]\n\t"
+                         "fmulp\n\t"
+                         "fldt %[f1]\n\t"
+                         "fmulp\n\t"
+                         "fstpt %[r]"
+                         : [r] "=m"(result.bytes)
+                         : [x] "m"(first.bytes), [f0] "m"(*factors[0]), [f1] "m"(*factors[1])
+                         : "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)", "st(6)", "st(7)");
+        break;
+    default:
+        __asm__ volatile("fldt %[x]\n\t"
+                         "fldt %[f0]\n\t"
+                         "fmulp\n\t"
+                         "fldt %[f1]\n\t"
+                         "fmulp\n\t"
+                         "fldt %[f2]\n\t"
+                         "fmulp\n\t"
+                         "fstpt %[r]"
+                         : [r] "=m"(result.bytes)
+                         : [x] "m"(first.bytes), [f0] "m"(*factors[0]), [f1] "m"(*factors[1]),
+                           [f2] "m"(*factors[2])
+                         : "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)", "st(6)", "st(7)");
+        break;
+    }
+    flags = static_cast<uint16_t>(flags | bracket.finish());
+    return extended(result);
+}
+
+bool multiply_chain_store_double(ExtendedReal x, const ExtendedReal* const* factors, int count, uint64_t limit_bits,
+                                 uint16_t control, uint64_t& bits, uint16_t& flags, FlagMode mode) {
+    // Operands the chain does not use still name valid memory.
+    const ExtendedReal* f[3] = {&x, &x, &x};
+    for (int i = 0; i < count && i < 3; ++i) f[i] = factors[i];
+    // An integer x below 2^63 loads with FILD from a plain 64-bit word: no
+    // 80-bit operand to move through memory.
+    int32_t power = static_cast<int32_t>(x.sign_exponent & 0x7FFF) - 16383;
+    bool integer = power >= 0 && power <= 62 && (x.significand << (power + 1)) == 0;
+    int64_t whole = integer ? static_cast<int64_t>(x.significand >> (63 - power)) : 0;
+    Slot first = slot(x);
+    Bracket bracket(control, mode, true);
+    uint32_t stored = 0;
+    bits = 0;
+    // After the chain: FCOMIP compares ST(0) = limit with ST(1) = product,
+    // CF or ZF when the limit is at most the product; else FSTP m64.
+#define DMSCONV_X87_CHAIN_TO_DOUBLE(load, chain)                                                      \
+    __asm__ volatile(load "\n\t" chain                                                                \
+                     "fldl %[limit]\n\t"                                                              \
+                     "fcomip %%st(1), %%st\n\t"                                                       \
+                     "jbe 1f\n\t"                                                                     \
+                     "fstpl %[d]\n\t"                                                                 \
+                     "movl $1, %[o]\n\t"                                                              \
+                     "jmp 2f\n"                                                                       \
+                     "1:\n\t"                                                                         \
+                     "fstp %%st(0)\n"                                                                 \
+                     "2:"                                                                             \
+                     : [d] "+m"(bits), [o] "+r"(stored)                                               \
+                     : [x] "m"(first.bytes), [w] "m"(whole), [f0] "m"(*f[0]), [f1] "m"(*f[1]),        \
+                       [f2] "m"(*f[2]), [limit] "m"(limit_bits)                                       \
+                     : "cc", "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)", "st(6)", "st(7)")
+#define DMSCONV_X87_STEP(n) "fldt %[f" #n "]\n\tfmulp\n\t"
+#define DMSCONV_X87_CHAINS(load)                                                                      \
+    switch (count) {                                                                                  \
+    case 0: DMSCONV_X87_CHAIN_TO_DOUBLE(load, ""); break;                                             \
+    case 1: DMSCONV_X87_CHAIN_TO_DOUBLE(load, DMSCONV_X87_STEP(0)); break;                            \
+    case 2: DMSCONV_X87_CHAIN_TO_DOUBLE(load, DMSCONV_X87_STEP(0) DMSCONV_X87_STEP(1)); break;        \
+    default:                                                                                          \
+        DMSCONV_X87_CHAIN_TO_DOUBLE(load, DMSCONV_X87_STEP(0) DMSCONV_X87_STEP(1) DMSCONV_X87_STEP(2)); \
+        break;                                                                                        \
+    }
+    if (integer) {
+        DMSCONV_X87_CHAINS("fildll %[w]");
+    } else {
+        DMSCONV_X87_CHAINS("fldt %[x]");
+    }
+#undef DMSCONV_X87_CHAINS
+#undef DMSCONV_X87_STEP
+#undef DMSCONV_X87_CHAIN_TO_DOUBLE
+    flags = static_cast<uint16_t>(flags | bracket.finish());
+    return stored != 0;
+}
+
+uint32_t store_single_of_double(uint64_t bits, uint16_t control, uint16_t& flags, FlagMode mode) {
+    uint32_t stored = 0;
+    Bracket bracket(control, mode, true);
+    __asm__ volatile("fldl %[v]\n\t"
+                     "fstps %[t]"
+                     : [t] "=m"(stored)
+                     : [v] "m"(bits)
+                     : "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)", "st(6)", "st(7)");
+    flags = static_cast<uint16_t>(flags | bracket.finish());
+    return stored;
+}
+
 #undef DMSCONV_X87_BINARY
 #undef DMSCONV_X87_LOAD
 #undef DMSCONV_X87_STORE

@@ -41,6 +41,21 @@ ExtendedReal div(ExtendedReal a, ExtendedReal b, uint16_t control, uint16_t& fla
 int compare(ExtendedReal a, ExtendedReal b, uint16_t& flags, FlagMode mode = FlagMode::Exact);
 uint64_t store_double(ExtendedReal value, uint16_t control, uint16_t& flags, FlagMode mode = FlagMode::Exact);
 uint32_t store_single(ExtendedReal value, uint16_t control, uint16_t& flags, FlagMode mode = FlagMode::Exact);
+// x times *factors[0], *factors[1], ... in turn (count 0..3), each product
+// rounded under the control word: the same as `count` calls of mul(), with
+// the products kept on the x87 stack in between.
+ExtendedReal multiply_chain(ExtendedReal x, const ExtendedReal* const* factors, int count, uint16_t control,
+                            uint16_t& flags, FlagMode mode = FlagMode::Exact);
+
+// multiply_chain (count 0..3), then the product stored to a double if it is
+// below the double `limit_bits`; true when stored. For positive x and
+// factors whose products are normal numbers (the caller makes sure) and a
+// positive normal limit: then the compare raises nothing.
+bool multiply_chain_store_double(ExtendedReal x, const ExtendedReal* const* factors, int count, uint64_t limit_bits,
+                                 uint16_t control, uint64_t& bits, uint16_t& flags, FlagMode mode = FlagMode::Exact);
+// A double loaded and stored as a Single: store_single of load_double, for
+// a normal double or zero (whose load raises nothing).
+uint32_t store_single_of_double(uint64_t bits, uint16_t control, uint16_t& flags, FlagMode mode = FlagMode::Exact);
 
 }  // namespace x87_hardware
 #endif

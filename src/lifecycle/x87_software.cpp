@@ -362,6 +362,73 @@ ExtendedReal add_finite(Unpacked a, Unpacked b, uint16_t control, uint16_t& flag
     return round_extended(a.sign, exponent, sum, control, flags);
 }
 
+// --- the common case: normal operands, 64 bits, round to nearest ------------
+// Precision 64 and nearest-even are what the conversions run under; with a
+// normal result the general rounding reduces to one guard bit and a sticky
+// bit. Each fast routine gives up (false) where the general one must decide:
+// a result outside the normal range, or one that might carry into it.
+
+__extension__ typedef unsigned __int128 Unsigned128;
+
+bool nearest_64(uint16_t control) {
+    return (control & (x87_control::precision_mask | x87_control::rounding_mask)) ==
+           (x87_control::precision_64 | x87_control::round_nearest);
+}
+
+// Without branches on the data: the normalising shift and the rounding
+// increment are as often taken as not.
+inline bool multiply_nearest_64(ExtendedReal a, ExtendedReal b, ExtendedReal& result, uint16_t& flags) {
+    Unsigned128 product = Unsigned128{a.significand} * b.significand;
+    uint64_t high = static_cast<uint64_t>(product >> 64);
+    uint64_t low = static_cast<uint64_t>(product);
+    // Unbiased exponent of the product with bit 127 set.
+    int32_t exponent = static_cast<int32_t>(a.sign_exponent & 0x7FFF) + static_cast<int32_t>(b.sign_exponent & 0x7FFF) -
+                       2 * extended_bias + 1;
+    uint64_t short_by_one = (high >> 63) ^ 1;
+    high = (high << short_by_one) | ((low >> 63) & short_by_one);
+    low <<= short_by_one;
+    exponent -= static_cast<int32_t>(short_by_one);
+    // Normal and with room for a carry.
+    if (exponent < 1 - extended_bias || exponent >= extended_bias) return false;
+    flags = static_cast<uint16_t>(flags | (low != 0 ? x87_flag::precision : 0));
+    uint64_t guard = low >> 63;
+    uint64_t sticky = (low << 1) != 0;
+    high += guard & (sticky | (high & 1));
+    if (high == 0) {
+        high = integer_bit;
+        ++exponent;
+    }
+    uint16_t sign = static_cast<uint16_t>((a.sign_exponent ^ b.sign_exponent) & 0x8000);
+    result = {high, static_cast<uint16_t>(sign | (exponent + extended_bias))};
+    return true;
+}
+
+// A normal extended value stored to a binary format under round to nearest
+// (stores round under the rounding control alone), when the stored value is
+// normal as well.
+template <int fraction_bits, int exponent_bits>
+bool store_nearest(ExtendedReal value, uint16_t control, uint64_t& bits, uint16_t& flags) {
+    constexpr int dropped = 63 - fraction_bits;
+    constexpr int32_t bias = (1 << (exponent_bits - 1)) - 1;
+    if ((control & x87_control::rounding_mask) != x87_control::round_nearest || !is_normal(value)) return false;
+    int32_t exponent = static_cast<int32_t>(value.sign_exponent & 0x7FFF) - extended_bias;
+    // Normal, and a carry stays below the largest exponent.
+    if (exponent < 1 - bias || exponent >= bias) return false;
+    uint64_t kept = value.significand >> dropped;
+    uint64_t below = value.significand & ((uint64_t{1} << dropped) - 1);
+    constexpr uint64_t half = uint64_t{1} << (dropped - 1);
+    flags = static_cast<uint16_t>(flags | (below != 0 ? x87_flag::precision : 0));
+    kept += static_cast<uint64_t>(below > half) | (static_cast<uint64_t>(below == half) & kept & 1);
+    // A carry out of the significand: 2^(fraction_bits + 1) becomes 2^fraction_bits.
+    uint64_t carry = kept >> (fraction_bits + 1);
+    kept >>= carry;
+    exponent += static_cast<int32_t>(carry);
+    uint64_t sign = uint64_t{(value.sign_exponent & 0x8000u) != 0} << (fraction_bits + exponent_bits);
+    uint64_t fraction = kept & ((uint64_t{1} << fraction_bits) - 1);
+    bits = sign | (static_cast<uint64_t>(exponent + bias) << fraction_bits) | fraction;
+    return true;
+}
+
 }  // namespace
 
 // --- loads --------------------------------------------------------------------
@@ -439,6 +506,10 @@ ExtendedReal sub(ExtendedReal a, ExtendedReal b, uint16_t control, uint16_t& fla
 
 ExtendedReal mul(ExtendedReal a, ExtendedReal b, uint16_t control, uint16_t& flags) {
     bool normal = is_normal(a) && is_normal(b);
+    if (normal && nearest_64(control)) {
+        ExtendedReal product;
+        if (multiply_nearest_64(a, b, product, flags)) return product;
+    }
     Unpacked x = normal ? unpack_normal(a) : unpack(a), y = normal ? unpack_normal(b) : unpack(b);
     ExtendedReal result;
     if (!normal && settle_nans(x, y, flags, result)) return result;
@@ -460,6 +531,45 @@ ExtendedReal mul(ExtendedReal a, ExtendedReal b, uint16_t control, uint16_t& fla
         --exponent;
     }
     return round_extended(sign, exponent, product, control, flags);
+}
+
+ExtendedReal multiply_chain(ExtendedReal x, const ExtendedReal* const* factors, int count, uint16_t control,
+                            uint16_t& flags) {
+    int i = 0;
+    if (nearest_64(control) && is_normal(x)) {
+        // The products in registers while they stay normal with room for a
+        // carry; from the first one that does not, mul() takes over.
+        uint64_t significand = x.significand;
+        int32_t biased = x.sign_exponent & 0x7FFF;
+        uint16_t sign = x.sign_exponent & 0x8000;
+        uint64_t inexact = 0;
+        for (; i < count; ++i) {
+            const ExtendedReal& f = *factors[i];
+            if (!is_normal(f)) break;
+            Unsigned128 product = Unsigned128{significand} * f.significand;
+            uint64_t high = static_cast<uint64_t>(product >> 64);
+            uint64_t low = static_cast<uint64_t>(product);
+            int32_t exponent = biased + static_cast<int32_t>(f.sign_exponent & 0x7FFF) - extended_bias + 1;
+            uint64_t short_by_one = (high >> 63) ^ 1;
+            high = (high << short_by_one) | ((low >> 63) & short_by_one);
+            low <<= short_by_one;
+            exponent -= static_cast<int32_t>(short_by_one);
+            if (exponent < 1 || exponent >= 0x7FFE) break;
+            inexact |= low;
+            high += (low >> 63) & (static_cast<uint64_t>((low << 1) != 0) | (high & 1));
+            if (high == 0) {
+                high = integer_bit;
+                ++exponent;
+            }
+            significand = high;
+            biased = exponent;
+            sign = static_cast<uint16_t>(sign ^ (f.sign_exponent & 0x8000));
+        }
+        if (inexact != 0) raise(flags, x87_flag::precision);
+        x = {significand, static_cast<uint16_t>(sign | biased)};
+    }
+    for (; i < count; ++i) x = mul(x, *factors[i], control, flags);
+    return x;
 }
 
 ExtendedReal div(ExtendedReal a, ExtendedReal b, uint16_t control, uint16_t& flags) {
@@ -581,10 +691,14 @@ uint64_t store_binary(ExtendedReal value, const BinaryLayout& layout, uint16_t c
 }  // namespace
 
 uint64_t store_double(ExtendedReal value, uint16_t control, uint16_t& flags) {
+    uint64_t bits;
+    if (store_nearest<52, 11>(value, control, bits, flags)) return bits;
     return store_binary(value, double_layout, control, flags);
 }
 
 uint32_t store_single(ExtendedReal value, uint16_t control, uint16_t& flags) {
+    uint64_t bits;
+    if (store_nearest<23, 8>(value, control, bits, flags)) return static_cast<uint32_t>(bits);
     return static_cast<uint32_t>(store_binary(value, single_layout, control, flags));
 }
 

@@ -16,6 +16,10 @@ ExtendedReal add(ExtendedReal a, ExtendedReal b, uint16_t control, uint16_t& fla
 ExtendedReal sub(ExtendedReal a, ExtendedReal b, uint16_t control, uint16_t& flags);
 ExtendedReal mul(ExtendedReal a, ExtendedReal b, uint16_t control, uint16_t& flags);
 ExtendedReal div(ExtendedReal a, ExtendedReal b, uint16_t control, uint16_t& flags);
+// x times *factors[0], *factors[1], ... in turn (count 0..3), each product
+// rounded: the same as `count` calls of mul().
+ExtendedReal multiply_chain(ExtendedReal x, const ExtendedReal* const* factors, int count, uint16_t control,
+                            uint16_t& flags);
 // -1, 0, 1, or 2 when unordered (any NaN or unsupported operand: invalid).
 int compare(ExtendedReal a, ExtendedReal b, uint16_t& flags);
 uint64_t store_double(ExtendedReal value, uint16_t control, uint16_t& flags);

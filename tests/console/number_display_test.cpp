@@ -275,6 +275,23 @@ TEST_P(NumberDisplay, RandomValuesShowTheirExactSevenDigitRounding) {
     }
 }
 
+TEST_P(NumberDisplay, ShownTextIsTheLayoutOfTheRoundedSixteenDigits) {
+    // format_single reads only the first 8 of the 16 digits; the public steps
+    // give the same text, also where the 8th digit is 0 and a later one is
+    // not, and around the carries and decades.
+    std::mt19937 random(7);
+    auto by_steps = [](uint32_t bits) {
+        return layout_decimal_form(round_decimal_form(to_decimal_form(Single{bits}), 7));
+    };
+    const uint32_t edges[] = {0x00000000, 0x80000000, 0x00000001, 0x007FFFFF, 0x00800000, 0x3F800000, 0x4B189680,
+                              0x4B18967F, 0x3DCCCCCD, 0x7F7FFFFF, 0x7F800000, 0xFFC00000, 0x7FC00001, 0x49742400};
+    for (uint32_t bits : edges) EXPECT_EQ(format_single(Single{bits}), by_steps(bits)) << std::hex << bits;
+    for (int i = 0; i < 20000; ++i) {
+        uint32_t bits = static_cast<uint32_t>(random());
+        ASSERT_EQ(format_single(Single{bits}), by_steps(bits)) << std::hex << bits;
+    }
+}
+
 class NumberLine : public OnEachEngine {
 protected:
     ScreenMachine machine;
