@@ -71,7 +71,10 @@ TerminalCaps terminfo_caps(const std::string& termtype, bool truecolour) {
     take(caps.cursor_style_reset, "Se");
     int colours = tigetnum("colors");
     caps.colours = colours > 0 ? colours : 8;
-    caps.bce = tigetflag("bce") > 0;
+    // tmux erases with the current background although its terminfo entry
+    // does not say so (seen with tmux 3.3): without this every blank cell
+    // of a cleared screen would be painted one by one.
+    caps.bce = tigetflag("bce") > 0 || termtype.rfind("tmux", 0) == 0;
     unload();
     return caps;
 }
