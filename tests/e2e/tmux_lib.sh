@@ -35,12 +35,13 @@ tmux_start() {
 
 failed() { echo "FAIL $*"; fail=1; }
 
-# wait_until COMMAND...: up to 3 s for the command to succeed.
+# wait_until COMMAND...: up to 10 s for the command to succeed (a loaded
+# machine running sanitized builds can be slow).
 wait_until() {
     i=0
     while ! "$@" > /dev/null 2>&1; do
         i=$((i + 1))
-        [ $i -ge 60 ] && return 1
+        [ $i -ge 200 ] && return 1
         sleep 0.05
     done
     return 0
