@@ -51,8 +51,20 @@ wait_until() {
 # typed after the prompt's pause (keys typed during it are discarded).
 answer_exit_prompt() {
     wait_text "Hit any key" "$1"
-    sleep 0.4
-    tmux_cmd send-keys x
+    # On a loaded machine the pause may outlast a first key: type again
+    # until the wait takes one.
+    tries=0
+    while [ $tries -lt 5 ]; do
+        sleep 0.4
+        tmux_cmd send-keys x
+        j=0
+        while [ $j -lt 60 ] && ! test -s "$tmp/after"; do
+            j=$((j + 1))
+            sleep 0.05
+        done
+        test -s "$tmp/after" && return 0
+        tries=$((tries + 1))
+    done
 }
 
 screen_has() { tmux_cmd capture-pane -p | grep -qF -- "$1"; }
