@@ -11,6 +11,7 @@ int main() {
     StandInPc pc(host.settings(), host);
     host.attach(pc);
     int exit_code = run_process(pc, start_program);
+    host.finish_line();
     host.give_back();
     // Output that never arrived must not pass for success: say so where the
     // user can see it, and fail.

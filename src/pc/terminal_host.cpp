@@ -233,6 +233,13 @@ TerminalHost::~TerminalHost() {
     if (impl_->tty_opened) close(impl_->tty);
 }
 
+void TerminalHost::finish_line() {
+    Impl& h = *impl_;
+    if (!h.renderer || h.pc == nullptr) return;
+    h.present();
+    if (h.renderer->cursor_column() > 0) write_all(h.tty, "\r\n", 2);
+}
+
 void TerminalHost::give_back() { terminal_signals::give_back(); }
 
 PcSettings TerminalHost::settings() const {

@@ -61,6 +61,8 @@ public:
     // Gives the terminal its own attributes and cursor back.
     std::string restore_sequence() const;
     bool cursor_style_sent() const { return style_ever_sent_; }
+    // The terminal's cursor column as last sent (0-based; -1 unknown).
+    int cursor_column() const { return cursor_column_; }
 
 private:
     struct Pen {

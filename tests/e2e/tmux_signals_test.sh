@@ -53,6 +53,9 @@ wait_end "SIGINT on a blocked read"
 expect_eq "SIGINT on a blocked read: exit status" 0 "$status"
 grep -aqF "*Break*" "$tmp/raw" || failed "SIGINT on a blocked read: no *Break*"
 screen_has "Hit any key" && failed "SIGINT on a blocked read: exit prompt with redirected input"
+wait_text DONE "SIGINT on a blocked read: shell after the end"
+expect_eq "SIGINT on a blocked read: *Break* stays, the shell goes below" \
+    "          Grados...... *Break*|DONE" "$(row 10)|$(row 11)"
 cmp -s "$tmp/before" "$tmp/after" || failed "SIGINT on a blocked read: terminal modes not given back"
 kill "$writer" 2> /dev/null
 
