@@ -21,11 +21,11 @@ public:
     // 25, 43 and 50 that fit (25 on a smaller terminal).
     PcSettings settings() const;
     void attach(StandInPc& pc);
-    // Gives the terminal back (also done by the destructor).
     // At the normal end: a cursor left inside a row moves to the start of
     // the next one, so the shell's prompt does not write over the program's
     // last text ("*Break*" after redirected input, say).
     void finish_line();
+    // Gives the terminal back (also done by the destructor).
     void give_back();
 
     HandleKind handle_kind(int handle) override;
