@@ -1,8 +1,7 @@
 #include "console/line_entry.h"
 
-#include "console/line_entry_internal.h"
-
 #include "console/line_editor.h"
+#include "console/line_entry_internal.h"
 #include "console/numeric_entry.h"
 
 void input_number(TextString prompt, EntryOptions options, Single& target) {
