@@ -26,7 +26,6 @@ public:
     void interrupt20(Registers& regs);
 
     bool break_checking() const { return break_checking_; }
-    uint16_t environment_segment() const { return environment_segment_; }
     uint16_t block_end_segment() const { return block_end_; }
     uint16_t psp() const { return psp_; }
 

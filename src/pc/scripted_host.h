@@ -37,9 +37,7 @@ public:
     size_t output_room = SIZE_MAX;  // bytes accepted before output_error applies
     std::vector<std::string> environment_strings;
     unsigned bells = 0;
-    unsigned presents = 0;
     std::vector<ScrollEvent> scrolls;
-    unsigned waits = 0;         // blocking key waits
     unsigned delayed_ms = 0;    // time the program asked to wait
 
     void type(uint16_t code) { keys.push_back({code, false}); }
@@ -67,7 +65,6 @@ public:
     HostIo flush_output() override { return {0, 0}; }
 
     bool next_key(uint16_t& code, bool wait) override {
-        if (wait) ++waits;
         if (keys.empty() || (keys.front().typed_while_waiting && !wait)) {
             if (wait) throw ScriptExhausted();
             return false;
@@ -78,7 +75,6 @@ public:
     }
 
     void video_scrolled(const ScrollEvent& event) override { scrolls.push_back(event); }
-    void present() override { ++presents; }
     void bell() override { ++bells; }
     void delay_ms(unsigned ms) override { delayed_ms += ms; }
     std::vector<std::string> environment() override { return environment_strings; }

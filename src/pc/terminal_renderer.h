@@ -60,7 +60,6 @@ public:
     std::string present(const ScreenImage& image);
     // Gives the terminal its own attributes and cursor back.
     std::string restore_sequence() const;
-    bool cursor_style_sent() const { return style_ever_sent_; }
     // The terminal's cursor column as last sent (0-based; -1 unknown).
     int cursor_column() const { return cursor_column_; }
 

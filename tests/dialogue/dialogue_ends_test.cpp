@@ -2,6 +2,7 @@
 // formula, Break, and redirected input that runs out.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 
 #include "support/program_run.h"
@@ -81,6 +82,17 @@ TEST(DialogueEnds, BreakByteInRedirectedInput) {
     const std::string tail = "          Minutos..... *Break*";
     ASSERT_GE(run.host.output.size(), tail.size());
     EXPECT_EQ(run.host.output.substr(run.host.output.size() - tail.size()), tail) << run.host.output;
+}
+
+// A read that fails (EIO from a disk file) is a DOS critical error, which
+// the program reports as a run-time error and ends.
+TEST(DialogueEnds, FailingReadIsReportedAsADeviceError) {
+    ProgramRun run;
+    run.host.input_kind = HandleKind::File;
+    run.host.input = "45\n";
+    run.host.input_error = EIO;
+    EXPECT_EQ(run.run(), 0);
+    EXPECT_EQ(run.row_text(12), "Device I/O error in module DMSCONV1 at address 1010:00BA") << run.screen_dump();
 }
 
 }  // namespace
