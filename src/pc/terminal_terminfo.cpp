@@ -1,5 +1,7 @@
 #include "pc/terminal_terminfo.h"
 
+#include <cctype>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -23,9 +25,29 @@ void unload() {
     cur_term = nullptr;
 }
 
+// Without its padding: "$<5>" asks tputs for a delay on slow terminals;
+// written as it stands it would show as text.
+std::string without_padding(const char* value) {
+    std::string text = value;
+    for (size_t at = text.find("$<"); at != std::string::npos; at = text.find("$<", at)) {
+        size_t end = text.find('>', at);
+        if (end == std::string::npos) break;
+        bool padding = end > at + 2;
+        for (size_t i = at + 2; i < end; ++i)
+            padding = padding && (std::isdigit(static_cast<unsigned char>(text[i])) || text[i] == '.' ||
+                                  text[i] == '*' || text[i] == '/');
+        if (padding) {
+            text.erase(at, end + 1 - at);
+        } else {
+            at += 2;
+        }
+    }
+    return text;
+}
+
 void take(std::string& into, const char* name) {
     char* value = tigetstr(name);
-    if (value != nullptr && value != reinterpret_cast<char*>(-1)) into = value;
+    if (value != nullptr && value != reinterpret_cast<char*>(-1)) into = without_padding(value);
 }
 
 }  // namespace
