@@ -9,6 +9,7 @@
 #include "console/power_table.h"
 #include "lifecycle/arithmetic_internal.h"
 #include "lifecycle/arithmetic_operands.h"
+#include "lifecycle/arithmetic_unit_fixture.h"
 #include "lifecycle/lifecycle_internal.h"
 #include "lifecycle/process.h"
 #include "lifecycle/run_time_errors.h"
@@ -19,11 +20,9 @@ namespace {
 
 using arithmetic_operands::Random;
 
-constexpr ExtendedReal x(uint16_t sign_exponent, uint64_t significand) { return {significand, sign_exponent}; }
-
-std::string engine_name(const testing::TestParamInfo<EngineKind>& info) {
-    return info.param == EngineKind::Hardware ? "Coprocessor" : "Software";
-}
+using arithmetic_unit_fixture::engine_name;
+using arithmetic_unit_fixture::RaisedError;
+using arithmetic_unit_fixture::x;
 
 // A chain as the conversions build it (powers of ten) or of any operands.
 struct Chain {
@@ -81,11 +80,6 @@ TEST_P(RawChain, GivesTheValueAndFlagsOfSuccessiveMultiplies) {
 INSTANTIATE_TEST_SUITE_P(BothEngines, RawChain, testing::Values(EngineKind::Hardware, EngineKind::Software),
                          engine_name);
 
-struct RaisedError {
-    ErrorCode code;
-};
-void throw_raised(ErrorCode code) { throw RaisedError{code}; }
-
 // What a sequence leaves: the value (none after a fault), the sticky status
 // word and the error raised by the end of it.
 struct Outcome {
@@ -95,30 +89,9 @@ struct Outcome {
     friend bool operator==(const Outcome&, const Outcome&) = default;
 };
 
-// The unit started on a stand-in PC, errors trapped as numeric entry traps
-// them.
-class FusedUnit : public testing::TestWithParam<EngineKind> {
+// The fused sequences through the unit.
+class FusedUnit : public arithmetic_unit_fixture::UnitFixture {
 protected:
-    PcSettings settings;
-    ScriptedHost host;
-    std::unique_ptr<StandInPc> pc;
-
-    void SetUp() override {
-        if (!engine_available(GetParam())) GTEST_SKIP() << "no x87 unit on this host";
-        settings.coprocessor = GetParam() == EngineKind::Hardware;
-        pc = std::make_unique<StandInPc>(settings, host);
-        attach_process(*pc, pc->load_process());
-        reset_lifecycle();
-        reset_run_time_errors();
-        init_arithmetic(0);
-        set_error_intercept(throw_raised);
-    }
-
-    void TearDown() override {
-        clear_error_intercept();
-        if (pc) end_arithmetic();
-    }
-
     // From a fresh status word: one multiplication `before` (to leave flags
     // behind), then the chain, fused or step by step.
     template <typename Run>

@@ -13,15 +13,14 @@
 #include "pc/pc.h"
 #include "pc/scripted_host.h"
 #include "lifecycle/arithmetic_operands.h"
+#include "lifecycle/arithmetic_unit_fixture.h"
 #include "support/program_run.h"
 
 namespace {
 
-// What a trapping intercept (as numeric entry sets one) receives.
-struct RaisedError {
-    ErrorCode code;
-};
-void throw_raised(ErrorCode code) { throw RaisedError{code}; }
+using arithmetic_unit_fixture::engine_name;
+using arithmetic_unit_fixture::RaisedError;
+using arithmetic_unit_fixture::x;
 
 constexpr Single sixty = {0x42700000};
 constexpr Single thirty_six_hundred = {0x45610000};
@@ -38,38 +37,15 @@ Single formula(Single degrees, Single minutes, Single seconds) {
     return result;
 }
 
-constexpr ExtendedReal x(uint16_t sign_exponent, uint64_t significand) { return {significand, sign_exponent}; }
 constexpr ExtendedReal zero = x(0x0000, 0);
 constexpr ExtendedReal one = x(0x3FFF, 0x8000000000000000);
 
-std::string engine_name(const testing::TestParamInfo<EngineKind>& info) {
-    return info.param == EngineKind::Hardware ? "Coprocessor" : "Software";
-}
-
-// A stand-in PC with a process loaded and the unit started; the equipment
-// list reports a coprocessor exactly for the hardware engine. Errors are
-// trapped the way numeric entry traps them.
-class ArithmeticUnit : public testing::TestWithParam<EngineKind> {
+// The unit started, with vectors found at start that the unit must give back.
+class ArithmeticUnit : public arithmetic_unit_fixture::UnitFixture {
 protected:
-    PcSettings settings;
-    ScriptedHost host;
-    std::unique_ptr<StandInPc> pc;
-
     void SetUp() override {
-        if (!engine_available(GetParam())) GTEST_SKIP() << "no x87 unit on this host";
-        settings.coprocessor = GetParam() == EngineKind::Hardware;
         settings.start_vectors = {{0x02, 0x5555, 0x0004}, {0x23, 0x4444, 0x0003}, {0x3E, 0x6666, 0x003E}};
-        pc = std::make_unique<StandInPc>(settings, host);
-        attach_process(*pc, pc->load_process());
-        reset_lifecycle();
-        reset_run_time_errors();
-        init_arithmetic(0);
-        set_error_intercept(throw_raised);
-    }
-
-    void TearDown() override {
-        clear_error_intercept();
-        if (pc) end_arithmetic();
+        UnitFixture::SetUp();
     }
 
     // The error that `code` raises by its end (after a wait), 0 for none.

@@ -29,6 +29,17 @@ VideoSettings vga(VgaMonitor monitor) {
     return v;
 }
 
+// INT 10h with the four general registers given.
+Registers call_int10(StandInPc& pc, uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx) {
+    Registers r;
+    r.ax = ax;
+    r.bx = bx;
+    r.cx = cx;
+    r.dx = dx;
+    pc.interrupt(0x10, r);
+    return r;
+}
+
 class VideoBiosTest : public ::testing::Test {
 protected:
     ScriptedHost host;
@@ -40,13 +51,7 @@ protected:
         pc = std::make_unique<StandInPc>(s, host);
     }
     Registers int10(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
-        Registers r;
-        r.ax = ax;
-        r.bx = bx;
-        r.cx = cx;
-        r.dx = dx;
-        pc->interrupt(0x10, r);
-        return r;
+        return call_int10(*pc, ax, bx, cx, dx);
     }
     uint8_t bda_byte(uint16_t offset) const { return pc->memory().byte(FarPtr{bda::segment, offset}); }
     uint16_t bda_word(uint16_t offset) const { return pc->memory().word(FarPtr{bda::segment, offset}); }
@@ -271,13 +276,7 @@ protected:
         host.memory = &pc->memory();
     }
     Registers int10(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
-        Registers r;
-        r.ax = ax;
-        r.bx = bx;
-        r.cx = cx;
-        r.dx = dx;
-        pc->interrupt(0x10, r);
-        return r;
+        return call_int10(*pc, ax, bx, cx, dx);
     }
     uint32_t cell_at(uint8_t page, int row, int column) const {
         return 0xB8000u + page * 0x1000u + static_cast<uint32_t>((row * 80 + column) * 2);

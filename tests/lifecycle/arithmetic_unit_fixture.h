@@ -1,0 +1,55 @@
+// The arithmetic unit started on a stand-in PC, for tests run on both
+// engines: the equipment list reports a coprocessor exactly for the hardware
+// engine, and errors are trapped the way numeric entry traps them.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "lifecycle/arithmetic.h"
+#include "lifecycle/lifecycle_internal.h"
+#include "lifecycle/process.h"
+#include "lifecycle/run_time_errors.h"
+#include "pc/pc.h"
+#include "pc/scripted_host.h"
+
+namespace arithmetic_unit_fixture {
+
+constexpr ExtendedReal x(uint16_t sign_exponent, uint64_t significand) { return {significand, sign_exponent}; }
+
+inline std::string engine_name(const testing::TestParamInfo<EngineKind>& info) {
+    return info.param == EngineKind::Hardware ? "Coprocessor" : "Software";
+}
+
+// What a trapping intercept (as numeric entry sets one) receives.
+struct RaisedError {
+    ErrorCode code;
+};
+inline void throw_raised(ErrorCode code) { throw RaisedError{code}; }
+
+class UnitFixture : public testing::TestWithParam<EngineKind> {
+protected:
+    PcSettings settings;  // a derived SetUp may change it before this one runs
+    ScriptedHost host;
+    std::unique_ptr<StandInPc> pc;
+
+    void SetUp() override {
+        if (!engine_available(GetParam())) GTEST_SKIP() << "no x87 unit on this host";
+        settings.coprocessor = GetParam() == EngineKind::Hardware;
+        pc = std::make_unique<StandInPc>(settings, host);
+        attach_process(*pc, pc->load_process());
+        reset_lifecycle();
+        reset_run_time_errors();
+        init_arithmetic(0);
+        set_error_intercept(throw_raised);
+    }
+
+    void TearDown() override {
+        clear_error_intercept();
+        if (pc) end_arithmetic();
+    }
+};
+
+}  // namespace arithmetic_unit_fixture
