@@ -6,8 +6,8 @@
 #include <charconv>
 #include <cstdint>
 
-#include "lifecycle/arithmetic.h"
-#include "lifecycle/arithmetic_internal.h"
+#include "arithmetic/arithmetic.h"
+#include "arithmetic/arithmetic_internal.h"
 
 namespace {
 

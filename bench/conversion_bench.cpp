@@ -18,7 +18,7 @@
 
 #include "console/number_display.h"
 #include "console/numeric_entry_internal.h"
-#include "lifecycle/arithmetic.h"
+#include "arithmetic/arithmetic.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <iterator>
 
-#include "pc/key_decoder.h"
+#include "host/key_decoder.h"
 
 namespace {
 

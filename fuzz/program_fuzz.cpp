@@ -6,10 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "lifecycle/arithmetic.h"
+#include "arithmetic/arithmetic.h"
 #include "lifecycle/lifecycle.h"
 #include "pc/pc.h"
-#include "pc/scripted_host.h"
+#include "host/scripted_host.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "lifecycle/lifecycle.h"
 #include "pc/pc.h"
-#include "pc/terminal_host.h"
+#include "host/terminal_host.h"
 
 int main() {
     TerminalHost host;

@@ -24,7 +24,7 @@
 
 #include "console/number_display.h"
 #include "exact_reference.h"
-#include "lifecycle/arithmetic.h"
+#include "arithmetic/arithmetic.h"
 
 namespace {
 

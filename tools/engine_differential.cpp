@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "../tests/lifecycle/arithmetic_operands.h"
-#include "lifecycle/arithmetic.h"
+#include "../tests/arithmetic/arithmetic_operands.h"
+#include "arithmetic/arithmetic.h"
 
 int main(int argc, char** argv) {
     if (!engine_available(EngineKind::Hardware)) {

@@ -18,7 +18,7 @@
 
 #include "console/numeric_entry_internal.h"
 #include "exact_reference.h"
-#include "lifecycle/arithmetic.h"
+#include "arithmetic/arithmetic.h"
 #include "lifecycle/run_time_errors.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "pc/key_decoder.h"
-#include "pc/terminal_signals.h"
+#include "host/key_decoder.h"
+#include "host/terminal_signals.h"
 
 namespace {
 

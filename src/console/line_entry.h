@@ -2,7 +2,7 @@
 #pragma once
 
 #include "console/text_screen.h"
-#include "lifecycle/arithmetic.h"
+#include "arithmetic/arithmetic.h"
 
 struct EntryOptions {
     bool question_mark = false;  // "? " after the prompt

@@ -19,7 +19,7 @@
 #include <bit>
 
 #include "console/number_display_internal.h"
-#include "console/power_table.h"
+#include "arithmetic/power_table.h"
 #include "console/text_screen.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "lifecycle/arithmetic.h"
+#include "arithmetic/arithmetic.h"
 
 // The sign character and the number text, without the trailing space.
 std::string format_single(Single value);

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "lifecycle/arithmetic.h"
+#include "arithmetic/arithmetic.h"
 
 // A decimal representation: the magnitude is D x 10^exponent, D the digit
 // string read as an integer. For an infinity or a NaN the digits are one of

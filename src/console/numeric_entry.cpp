@@ -21,9 +21,9 @@
 #include <vector>
 
 #include "console/numeric_entry_internal.h"
-#include "console/power_table.h"
+#include "arithmetic/power_table.h"
 #include "console/text_screen.h"
-#include "lifecycle/arithmetic_internal.h"
+#include "arithmetic/arithmetic_internal.h"
 #include "lifecycle/message_table.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "lifecycle/arithmetic.h"
+#include "arithmetic/arithmetic.h"
 
 // `line` is the entry's text followed by a 0 byte. On success every value is
 // written to `values` (count of them) and true is returned; on a refusal the

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "lifecycle/arithmetic.h"
+#include "arithmetic/arithmetic.h"
 #include "lifecycle/run_time_errors.h"
 
 // What one scanned number gives.

@@ -1,7 +1,7 @@
 // The program's own logic: degrees, minutes and seconds to decimal degrees.
 #pragma once
 
-#include "lifecycle/arithmetic.h"
+#include "arithmetic/arithmetic.h"
 
 // Never returns: its last step ends the process.
 [[noreturn]] void run_conversion_dialogue();

@@ -4,7 +4,7 @@
 #include "console/line_entry.h"
 #include "console/text_screen.h"
 #include "dialogue/conversion_dialogue.h"
-#include "lifecycle/arithmetic.h"
+#include "arithmetic/arithmetic.h"
 #include "lifecycle/dos_services.h"
 #include "lifecycle/lifecycle_internal.h"
 #include "lifecycle/process.h"

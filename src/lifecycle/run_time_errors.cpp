@@ -1,7 +1,7 @@
 #include "lifecycle/run_time_errors.h"
 
 #include "console/text_screen.h"
-#include "lifecycle/arithmetic.h"
+#include "arithmetic/arithmetic.h"
 #include "lifecycle/dos_services.h"
 #include "lifecycle/lifecycle.h"
 #include "lifecycle/message_table.h"

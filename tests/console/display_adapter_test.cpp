@@ -9,7 +9,7 @@
 #include "console/text_screen.h"
 #include "lifecycle/process.h"
 #include "pc/pc.h"
-#include "pc/scripted_host.h"
+#include "host/scripted_host.h"
 
 namespace {
 

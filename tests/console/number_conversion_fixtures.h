@@ -10,11 +10,11 @@
 
 #include "console/display_adapter.h"
 #include "console/text_screen.h"
-#include "lifecycle/arithmetic.h"
+#include "arithmetic/arithmetic.h"
 #include "lifecycle/process.h"
 #include "lifecycle/run_time_errors.h"
 #include "pc/pc.h"
-#include "pc/scripted_host.h"
+#include "host/scripted_host.h"
 
 // Runs each case on one engine; skips an engine the host does not have.
 class OnEachEngine : public testing::TestWithParam<EngineKind> {

@@ -3,7 +3,7 @@
 #include <random>
 #include <vector>
 
-#include "console/power_table.h"
+#include "arithmetic/power_table.h"
 #include "number_conversion_big.h"
 #include "number_conversion_fixtures.h"
 

@@ -4,7 +4,7 @@
 
 #include "pc/keyboard_bios.h"
 #include "pc/memory.h"
-#include "pc/scripted_host.h"
+#include "host/scripted_host.h"
 
 namespace {
 

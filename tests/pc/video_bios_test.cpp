@@ -4,7 +4,7 @@
 #include <string>
 
 #include "pc/pc.h"
-#include "pc/scripted_host.h"
+#include "host/scripted_host.h"
 #include "pc/video_modes.h"
 
 namespace {

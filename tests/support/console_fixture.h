@@ -14,7 +14,7 @@
 #include "lifecycle/process.h"
 #include "lifecycle/run_time_errors.h"
 #include "pc/pc.h"
-#include "pc/scripted_host.h"
+#include "host/scripted_host.h"
 #include "support/recording_machine.h"
 
 class ConsoleFixture : public ::testing::Test {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "pc/pc.h"
-#include "pc/scripted_host.h"
+#include "host/scripted_host.h"
 #include "support/recording_machine.h"
 
 struct Cell {

@@ -9,7 +9,7 @@
 //      a sticky bit for everything below it;
 //   4. round once to the destination's significand width and exponent range
 //      (gradual underflow below the smallest normal), setting PE, UE and OE.
-#include "lifecycle/x87_software.h"
+#include "arithmetic/x87_software.h"
 
 #include <bit>
 

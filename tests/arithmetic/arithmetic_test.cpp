@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "lifecycle/arithmetic.h"
+#include "arithmetic/arithmetic.h"
 #include "lifecycle/lifecycle_internal.h"
 #include "lifecycle/process.h"
 #include "lifecycle/run_time_errors.h"
 #include "pc/pc.h"
-#include "pc/scripted_host.h"
-#include "lifecycle/arithmetic_operands.h"
-#include "lifecycle/arithmetic_unit_fixture.h"
+#include "host/scripted_host.h"
+#include "arithmetic/arithmetic_operands.h"
+#include "arithmetic/arithmetic_unit_fixture.h"
 #include "support/program_run.h"
 
 namespace {

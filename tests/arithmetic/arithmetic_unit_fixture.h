@@ -8,12 +8,12 @@
 #include <memory>
 #include <string>
 
-#include "lifecycle/arithmetic.h"
+#include "arithmetic/arithmetic.h"
 #include "lifecycle/lifecycle_internal.h"
 #include "lifecycle/process.h"
 #include "lifecycle/run_time_errors.h"
 #include "pc/pc.h"
-#include "pc/scripted_host.h"
+#include "host/scripted_host.h"
 
 namespace arithmetic_unit_fixture {
 

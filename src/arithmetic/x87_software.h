@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "lifecycle/arithmetic.h"
+#include "arithmetic/arithmetic.h"
 
 namespace x87_software {
 

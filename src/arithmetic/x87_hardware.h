@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "lifecycle/arithmetic.h"
+#include "arithmetic/arithmetic.h"
 
 #if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__) && defined(__LDBL_MANT_DIG__) && \
     __LDBL_MANT_DIG__ == 64

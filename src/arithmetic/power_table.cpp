@@ -1,8 +1,8 @@
-#include "console/power_table.h"
+#include "arithmetic/power_table.h"
 
 #include <bit>
 
-#include "lifecycle/arithmetic_internal.h"
+#include "arithmetic/arithmetic_internal.h"
 
 namespace {
 

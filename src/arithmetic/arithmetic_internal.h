@@ -9,9 +9,9 @@
 
 #include <cstdint>
 
-#include "lifecycle/arithmetic.h"
-#include "lifecycle/x87_hardware.h"
-#include "lifecycle/x87_software.h"
+#include "arithmetic/arithmetic.h"
+#include "arithmetic/x87_hardware.h"
+#include "arithmetic/x87_software.h"
 
 namespace x87_raw {
 

@@ -4,7 +4,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "pc/terminal_renderer.h"
+#include "host/terminal_renderer.h"
 
 // Whether terminfo has an entry for the terminal type.
 bool terminfo_known(const std::string& termtype);

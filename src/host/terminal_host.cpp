@@ -1,4 +1,4 @@
-#include "pc/terminal_host.h"
+#include "host/terminal_host.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "pc/key_decoder.h"
+#include "host/key_decoder.h"
 #include "pc/pc.h"
-#include "pc/terminal_renderer.h"
-#include "pc/terminal_signals.h"
-#include "pc/terminal_terminfo.h"
+#include "host/terminal_renderer.h"
+#include "host/terminal_signals.h"
+#include "host/terminal_terminfo.h"
 
 extern char** environ;
 

@@ -1,4 +1,4 @@
-#include "pc/terminal_cp437.h"
+#include "host/terminal_cp437.h"
 
 #include <array>
 

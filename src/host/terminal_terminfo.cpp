@@ -1,4 +1,4 @@
-#include "pc/terminal_terminfo.h"
+#include "host/terminal_terminfo.h"
 
 #include <cctype>
 

@@ -1,4 +1,4 @@
-#include "pc/key_decoder.h"
+#include "host/key_decoder.h"
 
 #include <tickit.h>
 
@@ -7,8 +7,8 @@
 #include <optional>
 #include <string_view>
 
-#include "pc/terminal_cp437.h"
-#include "pc/terminal_terminfo.h"
+#include "host/terminal_cp437.h"
+#include "host/terminal_terminfo.h"
 
 namespace {
 

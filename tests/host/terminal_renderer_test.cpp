@@ -1,4 +1,4 @@
-#include "pc/terminal_renderer.h"
+#include "host/terminal_renderer.h"
 
 #include <gtest/gtest.h>
 

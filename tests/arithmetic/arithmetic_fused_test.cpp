@@ -6,15 +6,15 @@
 #include <memory>
 #include <string>
 
-#include "console/power_table.h"
-#include "lifecycle/arithmetic_internal.h"
-#include "lifecycle/arithmetic_operands.h"
-#include "lifecycle/arithmetic_unit_fixture.h"
+#include "arithmetic/power_table.h"
+#include "arithmetic/arithmetic_internal.h"
+#include "arithmetic/arithmetic_operands.h"
+#include "arithmetic/arithmetic_unit_fixture.h"
 #include "lifecycle/lifecycle_internal.h"
 #include "lifecycle/process.h"
 #include "lifecycle/run_time_errors.h"
 #include "pc/pc.h"
-#include "pc/scripted_host.h"
+#include "host/scripted_host.h"
 
 namespace {
 

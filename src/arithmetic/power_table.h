@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "lifecycle/arithmetic.h"
+#include "arithmetic/arithmetic.h"
 
 // 38 constants, each the exact power of ten rounded to nearest (ties to even)
 // at a 64-bit significand. Both halves hold, in this order:

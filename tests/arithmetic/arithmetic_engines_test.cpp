@@ -6,7 +6,7 @@
 #include <cinttypes>
 #include <string>
 
-#include "lifecycle/arithmetic_operands.h"
+#include "arithmetic/arithmetic_operands.h"
 
 namespace {
 

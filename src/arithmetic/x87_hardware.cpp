@@ -1,4 +1,4 @@
-#include "lifecycle/x87_hardware.h"
+#include "arithmetic/x87_hardware.h"
 
 #if DMSCONV_X87_HARDWARE
 

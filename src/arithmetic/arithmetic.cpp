@@ -1,11 +1,11 @@
 // The arithmetic unit as the program sees it: one of the two engines, the
 // control and status words, and fault delivery to the run-time errors.
-#include "lifecycle/arithmetic.h"
+#include "arithmetic/arithmetic.h"
 
 #include <array>
 #include <string>
 
-#include "lifecycle/arithmetic_internal.h"
+#include "arithmetic/arithmetic_internal.h"
 #include "lifecycle/dos_services.h"
 #include "lifecycle/process.h"
 #include "lifecycle/run_time_errors.h"

@@ -27,7 +27,7 @@
 //
 // Cell bytes go out as the UTF-8 of their code page 437 glyphs. Nothing
 // else is sent: no alternate screen, no keypad or mouse modes, no queries.
-#include "pc/terminal_renderer.h"
+#include "host/terminal_renderer.h"
 
 #include <term.h>
 #undef columns
@@ -37,7 +37,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "pc/terminal_cp437.h"
+#include "host/terminal_cp437.h"
 
 namespace {
 

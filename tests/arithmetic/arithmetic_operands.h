@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "lifecycle/arithmetic_internal.h"
+#include "arithmetic/arithmetic_internal.h"
 
 namespace arithmetic_operands {
 
