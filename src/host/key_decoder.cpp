@@ -1,23 +1,29 @@
 #include "host/key_decoder.h"
 
-#include <tickit.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <curses.h>
+#include <term.h>
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <optional>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "host/terminal_cp437.h"
-#include "host/terminal_terminfo.h"
 
 namespace {
 
-// libtickit's modifier bits, and the Meta bit of xterm's modifier
-// parameter (read as Alt, as PC users press Alt where Unix users press Meta).
-constexpr int mod_shift = TICKIT_MOD_SHIFT;
-constexpr int mod_alt = TICKIT_MOD_ALT;
-constexpr int mod_ctrl = TICKIT_MOD_CTRL;
-constexpr int mod_meta = 0x08;
+// Modifier bits as xterm's modifier parameter gives them (the parameter
+// less one). Meta reads as Alt: PC users press Alt where Unix users press Meta.
+constexpr int mod_shift = 1;
+constexpr int mod_alt = 2;
+constexpr int mod_ctrl = 4;
+constexpr int mod_meta = 8;
 
 // Scan codes of the US keyboard's character keys, by ASCII character
 // (shifted characters share the scan code of their key).
@@ -39,31 +45,55 @@ constexpr std::array<uint8_t, 0x60> ascii_scan = {
 
 // Keys with names, and their codes plain, with Shift, Ctrl and Alt.
 // 0000h: the PC keyboard gives no code for that combination.
-struct NamedKey {
-    std::string_view name;
+enum class Named : uint8_t {
+    Enter, KpEnter, Tab, Backspace, Escape, Home, Up, PageUp, Left, Right, End, Down, PageDown, Insert, Delete,
+    Begin,
+};
+struct KeyCodes {
     uint16_t plain, shift, ctrl, alt;
 };
-constexpr std::array<NamedKey, 19> named_keys = {{
-//   name         plain    shift    ctrl     alt
-    {"Enter",     0x1C0D,  0x1C0D,  0x1C0A,  0x1C00},
-    {"KPEnter",   0xE00D,  0xE00D,  0xE00A,  0xA600},
-    {"Tab",       0x0F09,  0x0F00,  0x9400,  0xA500},
-    {"Backspace", 0x0E08,  0x0E08,  0x0E7F,  0x0E00},
-    {"Escape",    0x011B,  0x011B,  0x011B,  0x0100},
-    {"Home",      0x47E0,  0x47E0,  0x77E0,  0x9700},
-    {"Find",      0x47E0,  0x47E0,  0x77E0,  0x9700},  // VT220 key where Home is
-    {"Up",        0x48E0,  0x48E0,  0x8DE0,  0x9800},
-    {"PageUp",    0x49E0,  0x49E0,  0x84E0,  0x9900},
-    {"Left",      0x4BE0,  0x4BE0,  0x73E0,  0x9B00},
-    {"Right",     0x4DE0,  0x4DE0,  0x74E0,  0x9D00},
-    {"End",       0x4FE0,  0x4FE0,  0x75E0,  0x9F00},
-    {"Select",    0x4FE0,  0x4FE0,  0x75E0,  0x9F00},  // VT220 key where End is
-    {"Down",      0x50E0,  0x50E0,  0x91E0,  0xA000},
-    {"PageDown",  0x51E0,  0x51E0,  0x76E0,  0xA100},
-    {"Insert",    0x52E0,  0x52E0,  0x92E0,  0xA200},
-    {"Delete",    0x53E0,  0x53E0,  0x93E0,  0xA300},
-    {"Suspend",   0x2C1A,  0x2C1A,  0x2C1A,  0x2C00},  // Ctrl-Z where terminfo names it
-    {"Begin",     0x4CF0,  0x4CF0,  0x8FE0,  0x0000},  // keypad 5 without Num Lock
+constexpr std::array<KeyCodes, 16> named_codes = {{
+//   plain    shift    ctrl     alt
+    {0x1C0D,  0x1C0D,  0x1C0A,  0x1C00},  // Enter
+    {0xE00D,  0xE00D,  0xE00A,  0xA600},  // keypad Enter
+    {0x0F09,  0x0F00,  0x9400,  0xA500},  // Tab
+    {0x0E08,  0x0E08,  0x0E7F,  0x0E00},  // Backspace
+    {0x011B,  0x011B,  0x011B,  0x0100},  // Esc
+    {0x47E0,  0x47E0,  0x77E0,  0x9700},  // Home
+    {0x48E0,  0x48E0,  0x8DE0,  0x9800},  // Up
+    {0x49E0,  0x49E0,  0x84E0,  0x9900},  // PgUp
+    {0x4BE0,  0x4BE0,  0x73E0,  0x9B00},  // Left
+    {0x4DE0,  0x4DE0,  0x74E0,  0x9D00},  // Right
+    {0x4FE0,  0x4FE0,  0x75E0,  0x9F00},  // End
+    {0x50E0,  0x50E0,  0x91E0,  0xA000},  // Down
+    {0x51E0,  0x51E0,  0x76E0,  0xA100},  // PgDn
+    {0x52E0,  0x52E0,  0x92E0,  0xA200},  // Ins
+    {0x53E0,  0x53E0,  0x93E0,  0xA300},  // Del
+    {0x4CF0,  0x4CF0,  0x8FE0,  0x0000},  // keypad 5 without Num Lock
+}};
+
+// The keypad with Num Lock on, as the application keypad mode sends it
+// (Esc O and one letter): digits and the decimal point with Shift give
+// their cursor keys, Alt with a digit composes a character on the PC and
+// gives no key by itself.
+enum class Keypad : uint8_t { K0, K1, K2, K3, K4, K5, K6, K7, K8, K9, Point, Divide, Multiply, Minus, Plus };
+constexpr std::array<KeyCodes, 15> keypad_codes = {{
+//   plain    shift    ctrl     alt
+    {0x5230,  0x5200,  0x9200,  0x0000},  // 0
+    {0x4F31,  0x4F00,  0x7500,  0x0000},  // 1
+    {0x5032,  0x5000,  0x9100,  0x0000},  // 2
+    {0x5133,  0x5100,  0x7600,  0x0000},  // 3
+    {0x4B34,  0x4B00,  0x7300,  0x0000},  // 4
+    {0x4C35,  0x4C00,  0x8F00,  0x0000},  // 5
+    {0x4D36,  0x4D00,  0x7400,  0x0000},  // 6
+    {0x4737,  0x4700,  0x7700,  0x0000},  // 7
+    {0x4838,  0x4800,  0x8D00,  0x0000},  // 8
+    {0x4939,  0x4900,  0x8400,  0x0000},  // 9
+    {0x532E,  0x5300,  0x9300,  0x0000},  // .
+    {0xE02F,  0xE02F,  0x9500,  0xA400},  // /
+    {0x372A,  0x372A,  0x9600,  0x3700},  // *
+    {0x4A2D,  0x4A2D,  0x8E00,  0x4A00},  // -
+    {0x4E2B,  0x4E2B,  0x9000,  0x4E00},  // +
 }};
 
 // Scan codes of F1-F12, plain and with Shift, Ctrl and Alt (character 00h).
@@ -87,16 +117,99 @@ constexpr std::array<FunctionScans, 12> function_scans = {{
 }};
 // clang-format on
 
+// A key as the terminal names it, before the PC gives it a code.
+struct Key {
+    enum class Type : uint8_t { None, Named, Function, Keypad, Character };
+    Type type = Type::None;
+    uint32_t value = 0;  // Named, function number, Keypad, or Unicode code point
+    int modifiers = 0;
+};
+
+Key named(Named n, int modifiers = 0) { return {Key::Type::Named, static_cast<uint32_t>(n), modifiers}; }
+Key function(uint32_t number, int modifiers = 0) { return {Key::Type::Function, number, modifiers}; }
+Key keypad(Keypad k) { return {Key::Type::Keypad, static_cast<uint32_t>(k), 0}; }
+Key character(uint32_t code_point, int modifiers = 0) { return {Key::Type::Character, code_point, modifiers}; }
+
+// How a terminal family numbers its modified function keys in terminfo.
+enum class FunctionKeyNumbering {
+    Xterm,         // F13-F24 Shift, F25-F36 Ctrl, F37-F48 Ctrl-Shift, F49-F60 Alt, F61- Alt-Shift
+    LinuxConsole,  // F11-F20 are Shift-F1 to Shift-F10 (Shift-F1/F2 read as F11/F12)
+};
+
+}  // namespace
+
+// The key strings of one terminal type's terminfo entry that are sequences
+// (Esc and more), sorted for lookup.
+struct TerminalKeyStrings {
+    FunctionKeyNumbering numbering = FunctionKeyNumbering::Xterm;
+    std::vector<std::pair<std::string, Key>> keys;
+
+    Key find(std::string_view sequence) const {
+        auto it = std::lower_bound(keys.begin(), keys.end(), sequence,
+                                   [](const auto& entry, std::string_view s) { return entry.first < s; });
+        return it != keys.end() && it->first == sequence ? it->second : Key{};
+    }
+};
+
+namespace {
+
+std::shared_ptr<const TerminalKeyStrings> read_key_strings(const std::string& termtype) {
+    auto strings = std::make_shared<TerminalKeyStrings>();
+    if (termtype.rfind("linux", 0) == 0) strings->numbering = FunctionKeyNumbering::LinuxConsole;
+    if (termtype.empty()) return strings;
+    std::vector<std::pair<std::string, Key>> names = {
+        {"kcuu1", named(Named::Up)},       {"kcud1", named(Named::Down)},    {"kcub1", named(Named::Left)},
+        {"kcuf1", named(Named::Right)},    {"khome", named(Named::Home)},    {"kend", named(Named::End)},
+        {"kich1", named(Named::Insert)},   {"kdch1", named(Named::Delete)},  {"kpp", named(Named::PageUp)},
+        {"knp", named(Named::PageDown)},   {"kent", named(Named::KpEnter)},  {"kbeg", named(Named::Begin)},
+        {"kb2", named(Named::Begin)},      {"kfnd", named(Named::Home)},     {"kslt", named(Named::End)},
+        {"kcbt", named(Named::Tab, mod_shift)},
+    };
+    for (uint32_t n = 1; n <= 63; ++n) names.emplace_back("kf" + std::to_string(n), function(n));
+    // The entry is loaded as the current terminal for as long as it is read.
+    TERMINAL* before = cur_term;
+    int error = 0;
+    int null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    bool loaded = setupterm(termtype.c_str(), null_fd, &error) == OK && cur_term != nullptr && cur_term != before;
+    if (null_fd >= 0) close(null_fd);
+    if (!loaded) return strings;
+    for (const auto& [name, key] : names) {
+        const char* value = tigetstr(name.c_str());
+        if (value == nullptr || value == reinterpret_cast<char*>(-1)) continue;
+        std::string sequence = value;
+        // Single bytes keep their own meaning (some entries call ^H
+        // Backspace, where it is Ctrl-H).
+        if (sequence.size() >= 2 && sequence.size() <= 16 && sequence[0] == '\x1b') strings->keys.emplace_back(sequence, key);
+    }
+    del_curterm(cur_term);
+    set_curterm(before);
+    std::stable_sort(strings->keys.begin(), strings->keys.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    // The first name that claims a string keeps it.
+    strings->keys.erase(std::unique(strings->keys.begin(), strings->keys.end(),
+                                    [](const auto& a, const auto& b) { return a.first == b.first; }),
+                        strings->keys.end());
+    return strings;
+}
+
+// Read once for each terminal type the process meets.
+std::shared_ptr<const TerminalKeyStrings> key_strings_for(const std::string& termtype) {
+    static std::map<std::string, std::shared_ptr<const TerminalKeyStrings>> read;
+    auto it = read.find(termtype);
+    if (it == read.end()) it = read.emplace(termtype, read_key_strings(termtype)).first;
+    return it->second;
+}
+
 // The BIOS gives Alt first, then Ctrl, then Shift when several are held.
-uint16_t pick(int modifiers, uint16_t plain, uint16_t shift, uint16_t ctrl, uint16_t alt) {
-    if (modifiers & (mod_alt | mod_meta)) return alt;
-    if (modifiers & mod_ctrl) return ctrl;
-    if (modifiers & mod_shift) return shift;
-    return plain;
+uint16_t pick(int modifiers, const KeyCodes& codes) {
+    if (modifiers & (mod_alt | mod_meta)) return codes.alt;
+    if (modifiers & mod_ctrl) return codes.ctrl;
+    if (modifiers & mod_shift) return codes.shift;
+    return codes.plain;
 }
 
 // F13 and up as terminfo numbers them: back to F1-F12 and modifiers.
-void unfold_function_key(int& number, int& modifiers, FunctionKeyNumbering numbering) {
+void unfold_function_key(uint32_t& number, int& modifiers, FunctionKeyNumbering numbering) {
     if (numbering == FunctionKeyNumbering::LinuxConsole) {
         if (number >= 13 && number <= 20) {
             number -= 10;
@@ -110,15 +223,14 @@ void unfold_function_key(int& number, int& modifiers, FunctionKeyNumbering numbe
         0,      mod_shift, mod_ctrl, mod_ctrl | mod_shift, mod_alt, mod_alt | mod_shift,
     };
     // clang-format on
-    int block = (number - 1) / 12;
-    if (block < 0 || block >= static_cast<int>(by_block.size())) return;
-    modifiers |= by_block[static_cast<size_t>(block)];
+    uint32_t block = (number - 1) / 12;
+    if (number == 0 || block >= by_block.size()) return;
+    modifiers |= by_block[block];
     number = (number - 1) % 12 + 1;
 }
 
 // A character key (an ASCII character) with modifiers.
-std::optional<uint16_t> character_key(char ch, int modifiers) {
-    auto c = static_cast<uint8_t>(ch);
+std::optional<uint16_t> character_key(uint8_t c, int modifiers) {
     if (c < 0x20 || c > 0x7E) return std::nullopt;
     uint16_t scan = ascii_scan[c - 0x20];
     if (modifiers & (mod_alt | mod_meta)) {
@@ -128,8 +240,7 @@ std::optional<uint16_t> character_key(char ch, int modifiers) {
     }
     if (modifiers & mod_ctrl) {
         if (c == ' ' || c == '@' || c == '2') return 0x0300;  // Ctrl-2: NUL
-        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))
-            return static_cast<uint16_t>(scan << 8 | (c & 0x1F));
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return static_cast<uint16_t>(scan << 8 | (c & 0x1F));
         switch (c) {
         case '[': return 0x1A1B;
         case '\\': return 0x2B1C;
@@ -139,231 +250,345 @@ std::optional<uint16_t> character_key(char ch, int modifiers) {
         default: return std::nullopt;  // no code on the PC
         }
     }
+    if ((modifiers & mod_shift) && c >= 'a' && c <= 'z') c = static_cast<uint8_t>(c - 0x20);
     return static_cast<uint16_t>(scan << 8 | c);
 }
 
-// UTF-8 text of one character.
-std::optional<char32_t> decode_utf8(std::string_view s) {
-    if (s.empty()) return std::nullopt;
-    auto b = [&](size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(s[i])); };
-    char32_t lead = b(0);
-    size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
-    if (length == 0 || s.size() < length) return std::nullopt;
-    char32_t cp = length == 1 ? lead : lead & (0x7Fu >> length);
-    for (size_t i = 1; i < length; ++i) cp = (cp << 6) | (b(i) & 0x3F);
-    return cp;
+// What the PC makes of a key: a BIOS code, a refused character, or nothing.
+std::optional<DecodedKey> translate(Key key, FunctionKeyNumbering numbering) {
+    constexpr DecodedKey::Kind code = DecodedKey::Kind::Key;
+    auto some = [](uint16_t value) -> std::optional<DecodedKey> {
+        if (value == 0) return std::nullopt;
+        return DecodedKey{DecodedKey::Kind::Key, value};
+    };
+    switch (key.type) {
+    case Key::Type::None:
+        return std::nullopt;
+    case Key::Type::Named:
+        return some(pick(key.modifiers, named_codes[key.value]));
+    case Key::Type::Keypad:
+        return some(pick(key.modifiers, keypad_codes[key.value]));
+    case Key::Type::Function: {
+        uint32_t number = key.value;
+        unfold_function_key(number, key.modifiers, numbering);
+        if (number < 1 || number > 12) return std::nullopt;
+        const FunctionScans& f = function_scans[number - 1];
+        return some(static_cast<uint16_t>(pick(key.modifiers, {f.plain, f.shift, f.ctrl, f.alt}) << 8));
+    }
+    case Key::Type::Character:
+        break;
+    }
+    uint32_t c = key.value;
+    switch (c) {
+    case 0x09: return translate(named(Named::Tab, key.modifiers), numbering);
+    case 0x0D: return translate(named(Named::Enter, key.modifiers), numbering);
+    case 0x1B: return translate(named(Named::Escape, key.modifiers), numbering);
+    case 0x7F: return translate(named(Named::Backspace, key.modifiers), numbering);
+    default: break;
+    }
+    if (c < 0x20) {
+        // A control byte is its key with Ctrl (00h is Ctrl-@, 1Ch-1Fh Ctrl-\ to Ctrl-_).
+        std::optional<uint16_t> value = character_key(static_cast<uint8_t>(c + 0x40), key.modifiers | mod_ctrl);
+        return value ? std::optional<DecodedKey>(DecodedKey{code, *value}) : std::nullopt;
+    }
+    if (c < 0x7F) {
+        std::optional<uint16_t> value = character_key(static_cast<uint8_t>(c), key.modifiers);
+        return value ? std::optional<DecodedKey>(DecodedKey{code, *value}) : std::nullopt;
+    }
+    // Beyond ASCII: its code page 437 byte with scan code 0 (as the PC gives
+    // a character typed with Alt and the keypad digits), Alt or not.
+    if (key.modifiers & mod_ctrl) return std::nullopt;
+    if (std::optional<uint8_t> byte = cp437_byte(static_cast<char32_t>(c))) return DecodedKey{code, *byte};
+    return DecodedKey{DecodedKey::Kind::Refused, 0};
 }
 
-// The text of a typed character: ASCII on its key, anything else as its
-// code page 437 byte with scan code 0 (as the PC gives a character typed
-// with Alt and the keypad digits).
-DecodedKey text_key(std::string_view text) {
-    std::optional<char32_t> cp = decode_utf8(text);
-    if (cp && *cp >= 0x20 && *cp < 0x7F) {
-        if (std::optional<uint16_t> code = character_key(static_cast<char>(*cp), 0)) return {DecodedKey::Kind::Key, *code};
-    }
-    if (cp) {
-        if (std::optional<uint8_t> byte = cp437_byte(*cp)) return {DecodedKey::Kind::Key, *byte};
-    }
-    return {DecodedKey::Kind::Refused, 0};
-}
-
-// "M-C-Left" -> "Left": libtickit names a key with its modifiers in front.
-std::string_view strip_modifier_prefixes(std::string_view name) {
-    while (name.size() > 2 && name[1] == '-' && (name[0] == 'S' || name[0] == 'C' || name[0] == 'M'))
-        name.remove_prefix(2);
-    return name;
-}
-
-int on_tickit_key(TickitTerm*, TickitEventFlags flags, void* info, void* user) {
-    if (!(flags & TICKIT_EV_FIRE)) return 0;
-    auto* sink = static_cast<KeyDecoder::Sink*>(user);
-    auto* key = static_cast<TickitKeyEventInfo*>(info);
-    if (key->type == TICKIT_KEYEV_TEXT) {
-        sink->decoded.push_back(text_key(key->str));
-        return 1;
-    }
-    uint16_t code = 0;
-    if (KeyDecoder::translate_key(std::string(strip_modifier_prefixes(key->str)), key->mod, sink->numbering, code))
-        sink->decoded.push_back({DecodedKey::Kind::Key, code});
-    return 1;
-}
-
-}  // namespace
-
-bool KeyDecoder::translate_key(const std::string& name, int modifiers, FunctionKeyNumbering numbering,
-                               uint16_t& code) {
-    if (name.size() >= 2 && name[0] == 'F' && name[1] >= '1' && name[1] <= '9') {
-        int number = std::stoi(name.substr(1));
-        unfold_function_key(number, modifiers, numbering);
-        if (number < 1 || number > 12) return false;
-        const FunctionScans& f = function_scans[static_cast<size_t>(number - 1)];
-        code = static_cast<uint16_t>(pick(modifiers, f.plain, f.shift, f.ctrl, f.alt) << 8);
-        return true;
-    }
-    for (const NamedKey& k : named_keys) {
-        if (k.name != name) continue;
-        code = pick(modifiers, k.plain, k.shift, k.ctrl, k.alt);
-        return code != 0;
-    }
-    if (name.size() == 1) {
-        std::optional<uint16_t> c = character_key(name[0], modifiers);
-        if (!c) return false;
-        code = *c;
-        return true;
-    }
-    if (modifiers & (mod_alt | mod_meta)) {
-        // Alt with a character beyond ASCII: the character alone.
-        DecodedKey k = text_key(name);
-        if (k.kind == DecodedKey::Kind::Key) {
-            code = k.code;
-            return true;
-        }
-    }
-    return false;  // mouse and keys the PC keyboard does not have
-}
-
-namespace {
-
-// A control sequence in `data` that must not reach libtickit's reader as it
-// stands: one with intermediate bytes (Esc [ params intermediates final),
-// which no key sends and on which the reader crashes, or one that is not
-// finished yet, whose next bytes might make it such a sequence.
-struct HeldSequence {
-    size_t start = std::string::npos;
-    size_t end = std::string::npos;  // npos: not finished yet
-    bool foreign = false;            // has intermediate bytes: never a key
+// One step of reading: how many bytes a key took (0: it is not complete
+// yet), and what they mean.
+struct Step {
+    size_t length = 0;
+    Key key;
+    bool refused = false;  // bytes that are no character (broken UTF-8)
+    bool skip = false;     // a sequence too long to keep: its rest follows
 };
 
-// Esc [ code ; modifiers u names a key by its Unicode code; the reader
-// crashes on one without a valid code, so only those with one pass.
-bool plausible_csi_u(const std::string& data, size_t start, size_t final_at) {
-    if (data[final_at] != 'u') return true;
-    size_t i = start + (data[start] == '\x1b' ? 2 : 1);
-    uint32_t code = 0;
-    size_t digits = 0;
-    for (; i < final_at && data[i] >= '0' && data[i] <= '9' && digits < 8; ++i, ++digits)
-        code = code * 10 + static_cast<uint32_t>(data[i] - '0');
-    return digits > 0 && code >= 1 && code <= 0x10FFFF;
-}
+Step need_more() { return {}; }
+Step dropped(size_t length) { return {length, {}, false, false}; }
+Step keyed(size_t length, Key key) { return {length, key, false, false}; }
 
-HeldSequence find_sequence_to_hold(const std::string& data) {
-    // Sequences are read left to right as the reader reads them: from the
-    // introducer (Esc [, or the one byte 9Bh) to the final byte (40h-7Fh),
-    // every byte between belonging to the sequence whatever it is.
-    size_t at = 0;
-    while (at < data.size()) {
-        size_t i = at + 1;
-        if (data[at] == '\x1b') {
-            if (i == data.size()) return {at, std::string::npos, false};  // a lone Esc at the end
-            if (data[i] != '[') {
-                at = i;
-                continue;
-            }
-            ++i;
-        } else if (data[at] != '\x9b') {
-            ++at;
+constexpr size_t longest_sequence = 32;  // longer ones are no key
+constexpr size_t most_parameters = 3;
+constexpr size_t most_digits = 7;
+
+bool final_byte(uint8_t b) { return b >= 0x40 && b <= 0x7E; }
+
+// Numbers of a parameter string of digits and semicolons; an empty one is
+// 0. Anything else (private markers, sub-parameters, too many or too long
+// numbers) is no key's.
+std::optional<std::array<uint32_t, most_parameters>> parameters(std::string_view text, size_t& count) {
+    std::array<uint32_t, most_parameters> values{};
+    count = 0;
+    if (text.empty()) return values;
+    size_t digits = 0;
+    count = 1;
+    for (char c : text) {
+        if (c == ';') {
+            if (count == most_parameters) return std::nullopt;
+            ++count;
+            digits = 0;
             continue;
         }
-        bool intermediates = false;
-        for (; i < data.size(); ++i) {
-            auto byte = static_cast<unsigned char>(data[i]);
-            if (byte >= 0x40 && byte <= 0x7F) break;
-            if (byte == 0x1B || byte == 0x9B) break;  // a new sequence cuts this one off
-            if (byte >= 0x20 && byte <= 0x2F) intermediates = true;
-        }
-        // Cut off unfinished: it goes, so the reader never waits in it.
-        if (i < data.size() && (data[i] == '\x1b' || data[i] == '\x9b')) return {at, i, true};
-        if (i == data.size()) return {at, std::string::npos, intermediates};
-        if (intermediates || !plausible_csi_u(data, at, i)) return {at, i + 1, true};
-        at = i + 1;
+        if (c < '0' || c > '9' || ++digits > most_digits) return std::nullopt;
+        values[count - 1] = values[count - 1] * 10 + static_cast<uint32_t>(c - '0');
     }
+    return values;
+}
+
+// xterm's modifier parameter: 1 plus the bits of the modifiers held.
+int modifiers_of(uint32_t parameter) { return parameter <= 1 ? 0 : static_cast<int>((parameter - 1) & 0x0F); }
+
+// The keys whose final byte names them (cursor keys, F1-F4, Shift-Tab),
+// in Esc [ and Esc O forms alike.
+Key lettered(uint8_t final) {
+    switch (final) {
+    case 'A': return named(Named::Up);
+    case 'B': return named(Named::Down);
+    case 'C': return named(Named::Right);
+    case 'D': return named(Named::Left);
+    case 'E': return named(Named::Begin);
+    case 'F': return named(Named::End);
+    case 'H': return named(Named::Home);
+    case 'P': return function(1);
+    case 'Q': return function(2);
+    case 'R': return function(3);
+    case 'S': return function(4);
+    case 'Z': return named(Named::Tab, mod_shift);
+    default: return {};
+    }
+}
+
+// Esc [ number ~: the editing keys and F1-F12 by their VT220 numbers.
+Key numbered(uint32_t number) {
+    switch (number) {
+    case 1: case 7: return named(Named::Home);
+    case 2: return named(Named::Insert);
+    case 3: return named(Named::Delete);
+    case 4: case 8: return named(Named::End);
+    case 5: return named(Named::PageUp);
+    case 6: return named(Named::PageDown);
+    case 11: case 12: case 13: case 14: case 15: return function(number - 10);
+    case 17: case 18: case 19: case 20: case 21: return function(number - 11);
+    case 23: case 24: return function(number - 12);
+    default: return {};  // F13 and up are the terminal's own (terminfo); 200, 201 mark a paste
+    }
+}
+
+// The application keypad: Esc O and a letter.
+Key keypad_key(uint8_t final) {
+    switch (final) {
+    case 'M': return named(Named::KpEnter);
+    case 'j': return keypad(Keypad::Multiply);
+    case 'k': return keypad(Keypad::Plus);
+    case 'l': return character(',');  // VT220 keypad keys the PC has not: their characters
+    case 'X': return character('=');
+    case 'm': return keypad(Keypad::Minus);
+    case 'n': return keypad(Keypad::Point);
+    case 'o': return keypad(Keypad::Divide);
+    default: break;
+    }
+    if (final >= 'p' && final <= 'y') return keypad(static_cast<Keypad>(final - 'p'));
     return {};
 }
 
-}  // namespace
-
-KeyDecoder::KeyDecoder(const std::string& termtype) {
-    // libtickit is asked only for types terminfo has: it leaks what it
-    // built for one it cannot find, and aborts the process for one that
-    // lacks a control string it requires (vt100, ansi, dumb). Those read
-    // keys as xterm does.
-    std::string type = terminfo_known(termtype) && terminfo_has_strings(termtype, {"ich", "setaf", "csr", "cup", "cuu"})
-                           ? termtype
-                           : "xterm";
-    term_ = tickit_term_new_for_termtype(type.c_str());
-    if (type.rfind("linux", 0) == 0) sink_.numbering = FunctionKeyNumbering::LinuxConsole;
-    if (term_ == nullptr) return;
-    tickit_term_set_utf8(term_, true);
-    tickit_term_bind_event(term_, TICKIT_TERM_ON_KEY, TickitBindFlags{}, on_tickit_key, &sink_);
+Key with_modifiers(Key key, int modifiers) {
+    key.modifiers |= modifiers;
+    return key;
 }
 
-KeyDecoder::~KeyDecoder() {
-    if (term_ != nullptr) tickit_term_unref(term_);
+// A whole control sequence without intermediates: its key in the shared forms.
+Key shared_form(bool csi, std::string_view text, uint8_t final) {
+    size_t count = 0;
+    std::optional<std::array<uint32_t, most_parameters>> p = parameters(text, count);
+    if (!p) return {};
+    const std::array<uint32_t, most_parameters>& v = *p;
+    Key by_letter = lettered(final);
+    if (!csi && by_letter.type == Key::Type::None) by_letter = keypad_key(final);
+    if (by_letter.type != Key::Type::None) {
+        // Esc [ 1 ; m A, Esc O m A: modified; a first parameter other than 1 is no key's.
+        if (count == 0) return by_letter;
+        if (count == 1) return csi ? Key{} : with_modifiers(by_letter, modifiers_of(v[0]));
+        if (count == 2 && v[0] <= 1) return with_modifiers(by_letter, modifiers_of(v[1]));
+        return {};
+    }
+    if (!csi) return {};
+    if (final == '~') {
+        if (count == 3 && v[0] == 27) return character(v[2], modifiers_of(v[1]));  // xterm's other keys
+        if (count == 0 || count == 3) return {};
+        return with_modifiers(numbered(v[0]), count == 2 ? modifiers_of(v[1]) : 0);
+    }
+    if (final == 'u' && count >= 1 && v[0] >= 1 && v[0] <= 0x10FFFF)
+        return character(v[0], count >= 2 ? modifiers_of(v[1]) : 0);
+    return {};
+}
+
+// A character that is not Esc: a byte of ASCII or UTF-8 text.
+Step read_text(std::string_view s, bool expired) {
+    auto byte = [&](size_t i) { return static_cast<uint8_t>(s[i]); };
+    uint8_t lead = byte(0);
+    if (lead < 0x80) return keyed(1, character(lead));
+    size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+    Step broken{1, {}, true, false};
+    if (length == 0) return broken;
+    uint32_t code_point = lead & (0x7Fu >> length);
+    for (size_t i = 1; i < length; ++i) {
+        if (i == s.size()) return expired ? Step{i, {}, true, false} : need_more();
+        uint8_t b = byte(i);
+        // The second byte also rules out overlong forms, surrogates and
+        // code points past 10FFFFh.
+        uint8_t low = 0x80, high = 0xBF;
+        if (i == 1 && lead == 0xE0) low = 0xA0;
+        if (i == 1 && lead == 0xED) high = 0x9F;
+        if (i == 1 && lead == 0xF0) low = 0x90;
+        if (i == 1 && lead == 0xF4) high = 0x8F;
+        if (b < low || b > high) return broken;
+        code_point = code_point << 6 | (b & 0x3Fu);
+    }
+    return keyed(length, character(code_point));
+}
+
+// s starts with Esc [ or Esc O.
+Step read_sequence(std::string_view s, bool expired, const TerminalKeyStrings& strings) {
+    auto byte = [&](size_t i) { return static_cast<uint8_t>(s[i]); };
+    bool csi = s[1] == '[';
+    auto unfinished = [&]() {
+        if (!expired) return need_more();
+        // The wait is over: Esc [ or Esc O alone were Alt with that key.
+        if (s.size() == 2) return keyed(2, character(byte(1), mod_alt));
+        return dropped(s.size());
+    };
+    if (csi && s.size() > 2 && s[2] == '[') {
+        // The Linux console's F1-F5: Esc [ [ and one letter.
+        if (s.size() == 3) return unfinished();
+        if (!final_byte(byte(3))) return dropped(3);
+        return keyed(4, strings.find(s.substr(0, 4)));
+    }
+    bool bad = false, intermediates = false;
+    size_t i = 2;
+    for (; i < s.size() && !final_byte(byte(i)); ++i) {
+        uint8_t b = byte(i);
+        if (b == 0x1B) return dropped(i);  // cut off by a new sequence
+        if (!csi && (b < 0x30 || b > 0x3F)) {
+            // Esc O takes one final byte, or parameters and then one.
+            return i == 2 ? keyed(2, character('O', mod_alt)) : dropped(i);
+        }
+        if (b >= 0x20 && b <= 0x2F) {
+            intermediates = true;
+        } else if (b >= 0x30 && b <= 0x3F) {
+            bad = bad || intermediates;
+        } else {
+            bad = true;  // control bytes and bytes past 7Eh: never in a key's sequence
+        }
+        if (i + 1 >= longest_sequence) return {i + 1, {}, false, true};
+    }
+    if (i == s.size()) return unfinished();
+    if (csi && byte(i) == 'M' && i == 2) {
+        // A mouse report: three bytes of button and position follow.
+        if (s.size() < 6) return expired ? dropped(s.size()) : need_more();
+        return dropped(6);
+    }
+    size_t length = i + 1;
+    if (bad || intermediates) return dropped(length);
+    Key key = shared_form(csi, s.substr(2, i - 2), byte(i));
+    if (key.type == Key::Type::None) key = strings.find(s.substr(0, length));
+    return keyed(length, key);
+}
+
+// The next key at the start of s (never empty).
+Step read_key(std::string_view s, bool expired, const TerminalKeyStrings& strings) {
+    if (s[0] != '\x1b') return read_text(s, expired);
+    if (s.size() == 1) return expired ? keyed(1, named(Named::Escape)) : need_more();
+    if (s[1] == '[' || s[1] == 'O') return read_sequence(s, expired, strings);
+    if (s[1] == '\x1b') {
+        // Esc in front of a sequence is Alt with its key; Esc Esc alone is two Escs.
+        if (s.size() == 2) return expired ? keyed(1, named(Named::Escape)) : need_more();
+        if (s[2] != '[' && s[2] != 'O') return keyed(1, named(Named::Escape));
+        Step inner = read_sequence(s.substr(1), expired, strings);
+        if (inner.length == 0) return inner;
+        inner.length += 1;
+        inner.key.modifiers |= mod_alt;
+        return inner;
+    }
+    // A terminal's own two-byte strings (the Linux console's Shift-Tab is
+    // Esc Tab); otherwise Esc and a character is Alt with it.
+    Key own = strings.find(s.substr(0, 2));
+    if (own.type != Key::Type::None) return keyed(2, own);
+    Step inner = read_text(s.substr(1), expired);
+    if (inner.length == 0) return inner;
+    inner.length += 1;
+    inner.key.modifiers |= mod_alt;
+    return inner;
+}
+
+std::chrono::steady_clock::time_point steady_now() { return std::chrono::steady_clock::now(); }
+
+}  // namespace
+
+KeyDecoder::KeyDecoder(const std::string& termtype, Clock clock)
+    : strings_(key_strings_for(termtype)), clock_(clock != nullptr ? clock : steady_now) {}
+
+KeyDecoder::~KeyDecoder() = default;
+
+std::chrono::steady_clock::time_point KeyDecoder::now() const { return clock_(); }
+
+void KeyDecoder::decode(bool expired) {
+    size_t at = 0;
+    while (at < held_.size()) {
+        std::string_view rest = std::string_view(held_).substr(at);
+        if (skipping_) {
+            // The rest of a sequence too long to keep, up to its final byte.
+            auto b = static_cast<uint8_t>(rest[0]);
+            if (b == 0x1B) {
+                skipping_ = false;
+                continue;
+            }
+            skipping_ = !final_byte(b);
+            ++at;
+            continue;
+        }
+        Step step = read_key(rest, expired, *strings_);
+        if (step.length == 0) break;
+        at += step.length;
+        skipping_ = step.skip;
+        if (step.refused) {
+            decoded_.push_back({DecodedKey::Kind::Refused, 0});
+        } else if (std::optional<DecodedKey> key = translate(step.key, strings_->numbering)) {
+            decoded_.push_back(*key);
+        }
+    }
+    held_.erase(0, at);
+    if (expired) skipping_ = false;
 }
 
 void KeyDecoder::push(const uint8_t* bytes, size_t count) {
-    if (term_ == nullptr) return;
-    std::string data = held_ + std::string(reinterpret_cast<const char*>(bytes), count);
-    held_.clear();
-    // Cutting a sequence out can join the bytes around it into another: look
-    // again from the start each time.
-    for (HeldSequence h = find_sequence_to_hold(data); h.start != std::string::npos;
-         h = find_sequence_to_hold(data)) {
-        // The Escs in front of a sequence belong to it (Esc before a key is Alt).
-        while (h.start > 0 && data[h.start - 1] == '\x1b') --h.start;
-        if (h.end == std::string::npos) {
-            // Held until the rest arrives (the wait for it is the Esc wait).
-            held_ = data.substr(h.start);
-            held_since_ = std::chrono::steady_clock::now();
-            data.resize(h.start);
-            break;
-        }
-        data.erase(h.start, h.end - h.start);
-    }
-    // libtickit reads "Esc [ [" as a whole sequence when it ends a read, so
-    // the Linux console's F1-F5 (Esc [ [ A to E) split there would come out
-    // as two keys: hold those three bytes for the next read.
-    constexpr std::string_view linux_function_prefix = "\x1b[[";
-    if (held_.empty() && data.size() >= linux_function_prefix.size() &&
-        std::string_view(data).substr(data.size() - linux_function_prefix.size()) == linux_function_prefix) {
-        held_ = linux_function_prefix;
-        data.resize(data.size() - linux_function_prefix.size());
-        held_since_ = std::chrono::steady_clock::now();
-    }
-    if (!data.empty()) tickit_term_input_push_bytes(term_, data.data(), data.size());
-}
-
-int KeyDecoder::held_ms_left() const {
-    if (held_.empty()) return -1;
-    auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - held_since_);
-    long left = hold_ms - static_cast<long>(elapsed.count());
-    return left > 0 ? static_cast<int>(left) : 0;
+    held_.append(reinterpret_cast<const char*>(bytes), count);
+    decode(false);
+    if (!held_.empty() || skipping_) held_since_ = now();
 }
 
 int KeyDecoder::pending_ms() {
-    if (term_ == nullptr) return -1;
-    int tickit_ms = tickit_term_input_check_timeout_msec(term_);
-    int held_ms = held_ms_left();
-    if (held_ms < 0) return tickit_ms;
-    return tickit_ms < 0 ? held_ms : std::min(tickit_ms, held_ms);
+    if (held_.empty() && !skipping_) return -1;
+    auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now() - held_since_).count();
+    long left = hold_ms - static_cast<long>(elapsed);
+    return left > 0 ? static_cast<int>(left) : 0;
 }
 
 void KeyDecoder::expire() {
-    if (term_ == nullptr) return;
-    if (held_ms_left() == 0) {
-        // Escs alone were typed as Esc; a sequence that never finished is
-        // no key, and given to the reader it could join with what comes next.
-        if (held_.find_first_not_of('\x1b') == std::string::npos)
-            for (size_t i = 0; i < held_.size(); ++i) sink_.decoded.push_back({DecodedKey::Kind::Key, 0x011B});
-        held_.clear();
-    }
-    (void)tickit_term_input_check_timeout_msec(term_);
+    if (pending_ms() != 0) return;
+    decode(true);
 }
 
 bool KeyDecoder::next(DecodedKey& key) {
-    if (sink_.decoded.empty()) return false;
-    key = sink_.decoded.front();
-    sink_.decoded.pop_front();
+    if (decoded_.empty()) return false;
+    key = decoded_.front();
+    decoded_.pop_front();
     return true;
 }

@@ -2,14 +2,23 @@
 // PC keyboard BIOS gives with an enhanced keyboard (INT 16h function 10h:
 // AH the scan code, AL the character code).
 //
-// The terminal's sequences (xterm, tmux and Linux console forms; CSI and
-// SS3; Shift, Ctrl and Alt modifiers; UTF-8 text) are parsed by libtickit,
-// fed the bytes by push() without owning any file descriptor. A lone Esc is
-// told from the start of a sequence by a short wait: pending_ms() says how
-// long to wait for more bytes, and expire() takes what is held as it stands.
+// Every control sequence is read whole by its grammar (Esc [ or Esc O,
+// parameter bytes 30h-3Fh, intermediate bytes 20h-2Fh, a final byte
+// 40h-7Eh) and only then given a meaning: first by the forms the xterm
+// family, tmux and the Linux console share (cursor and editing keys,
+// function keys, the keypad in its application mode, Shift/Alt/Ctrl/Meta
+// in xterm's modifier parameter, Esc [ code ; modifiers u), then by the
+// key strings of the terminal's terminfo entry. A sequence that is no key
+// (a mouse report, a paste marker, one that is malformed or too long) is
+// dropped whole, and the keys after it keep their meaning. Esc in front of
+// a key is Alt. UTF-8 text becomes code page 437.
 //
-// A typed character that code page 437 does not have gives no key at all:
-// the host rings the bell instead, so nothing reaches the program (not even
+// A lone Esc is told from the start of a sequence by a short wait:
+// pending_ms() says how long to wait for more bytes, and expire() takes
+// what is held as it stands once the wait is over.
+//
+// A typed character that code page 437 does not have gives no key: the
+// host rings the bell instead, so nothing reaches the program (not even
 // an exit prompt's "any key"). A character beyond ASCII that it has comes
 // with scan code 0, as the PC gives a character typed as Alt and keypad
 // digits; for E0h and F0h that reads as an extended key on the enhanced
@@ -21,9 +30,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
-
-struct TickitTerm;
 
 struct DecodedKey {
     enum class Kind {
@@ -34,17 +42,16 @@ struct DecodedKey {
     uint16_t code = 0;
 };
 
-// How a terminal family numbers its modified function keys in terminfo.
-enum class FunctionKeyNumbering {
-    Xterm,         // F13-F24 Shift, F25-F36 Ctrl, F37-F48 Ctrl-Shift, F49-F60 Alt, F61- Alt-Shift
-    LinuxConsole,  // F11-F20 are Shift-F1 to Shift-F10 (Shift-F1/F2 read as F11/F12)
-};
+struct TerminalKeyStrings;
 
 class KeyDecoder {
 public:
-    // termtype: the terminal's terminfo name (TERM); unknown names and an
-    // empty one are read as xterm.
-    explicit KeyDecoder(const std::string& termtype);
+    using Clock = std::chrono::steady_clock::time_point (*)();
+
+    // termtype: the terminal's terminfo name (TERM); an unknown name or an
+    // empty one has the shared forms only. clock: the time the Esc wait is
+    // measured by (the steady clock unless a test sets its own).
+    explicit KeyDecoder(const std::string& termtype, Clock clock = nullptr);
     ~KeyDecoder();
     KeyDecoder(const KeyDecoder&) = delete;
     KeyDecoder& operator=(const KeyDecoder&) = delete;
@@ -53,29 +60,21 @@ public:
     // Milliseconds to wait for the rest of a held sequence start; -1 when
     // nothing is held.
     int pending_ms();
-    // The wait is over: what is held counts as typed (a lone Esc is Esc).
+    // Once the wait is over, what is held counts as typed: a lone Esc is
+    // Esc, an unfinished sequence is no key. Before that it does nothing.
     void expire();
     // The next decoded key, if any.
     bool next(DecodedKey& key);
 
-    // What the decoder makes of one key as libtickit names it (the name
-    // without its modifier prefixes, and the modifier bits): used by push()
-    // and by the keycodes tool.
-    static bool translate_key(const std::string& name, int modifiers, FunctionKeyNumbering numbering,
-                              uint16_t& code);
-
-    // Where libtickit's key events land.
-    struct Sink {
-        FunctionKeyNumbering numbering = FunctionKeyNumbering::Xterm;
-        std::deque<DecodedKey> decoded;
-    };
-
 private:
-    static constexpr long hold_ms = 50;  // as long as libtickit waits after a lone Esc
-    int held_ms_left() const;
+    static constexpr long hold_ms = 50;
+    void decode(bool expired);
+    std::chrono::steady_clock::time_point now() const;
 
-    TickitTerm* term_ = nullptr;
-    std::string held_;  // bytes kept back for the next read
+    std::shared_ptr<const TerminalKeyStrings> strings_;
+    Clock clock_;
+    std::string held_;         // bytes of a key not complete yet
+    bool skipping_ = false;    // inside a sequence too long to keep: drop up to its final byte
     std::chrono::steady_clock::time_point held_since_;
-    Sink sink_;
+    std::deque<DecodedKey> decoded_;
 };

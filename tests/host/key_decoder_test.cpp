@@ -111,6 +111,42 @@ const std::vector<KeyCase> key_cases = {
     {"Ctrl-F12",        0x8A00, Xterm | Tmux,  "\x1b[24;5~"},
     {"Alt-F11",         0x8B00, Xterm | Tmux,  "\x1b[23;3~"},
     {"Alt-F12",         0x8C00, Xterm | Tmux,  "\x1b[24;3~"},
+    {"Alt-Up",          0x9800, All,           "\x1b\x1b[A"},
+    {"Alt-Enter",       0x1C00, All,           "\x1b\r"},
+    {"Shift-Tab",       0x0F00, Linux,         "\x1b\t"},
+    {"Alt-Tab",         0xA500, Xterm | Tmux,  "\x1b\t"},
+    {"keypad 5",        0x4CF0, Xterm,         "\x1b[E"},
+    {"keypad 5",        0x4CF0, Linux,         "\x1b[G"},
+    {"Ctrl-A",          0x1E01, All,           "\x1b[97;5u"},
+    {"Alt-A",           0x1E00, All,           "\x1b[97;3u"},
+    {"Shift-A",         0x1E41, All,           "\x1b[97;2u"},
+    {"Enter",           0x1C0D, All,           "\x1b[13u"},
+    {"Ctrl-Enter",      0x1C0A, All,           "\x1b[13;5u"},
+    {"Esc",             0x011B, All,           "\x1b[27u"},
+    {"e acute",         0x0082, All,           "\x1b[233u"},
+    {"Ctrl-A",          0x1E01, Xterm,         "\x1b[27;5;97~"},
+    // The keypad in its application mode (Num Lock on), as the terminal
+    // sends it once the program has asked for keypad-transmit mode.
+    {"keypad Enter",    0xE00D, All,           "\x1bOM"},
+    {"Ctrl-keypad Enter", 0xE00A, Xterm | Tmux, "\x1bO5M"},
+    {"keypad 0",        0x5230, All,           "\x1bOp"},
+    {"keypad 1",        0x4F31, All,           "\x1bOq"},
+    {"keypad 2",        0x5032, All,           "\x1bOr"},
+    {"keypad 3",        0x5133, All,           "\x1bOs"},
+    {"keypad 4",        0x4B34, All,           "\x1bOt"},
+    {"keypad 5",        0x4C35, All,           "\x1bOu"},
+    {"keypad 6",        0x4D36, All,           "\x1bOv"},
+    {"keypad 7",        0x4737, All,           "\x1bOw"},
+    {"keypad 8",        0x4838, All,           "\x1bOx"},
+    {"keypad 9",        0x4939, All,           "\x1bOy"},
+    {"keypad .",        0x532E, All,           "\x1bOn"},
+    {"keypad /",        0xE02F, All,           "\x1bOo"},
+    {"keypad *",        0x372A, All,           "\x1bOj"},
+    {"keypad -",        0x4A2D, All,           "\x1bOm"},
+    {"keypad +",        0x4E2B, All,           "\x1bOk"},
+    {"Shift-keypad 4",  0x4B00, Xterm | Tmux,  "\x1bO2t"},
+    {"keypad Up",       0x48E0, All,           "\x1bOA"},
+    {"keypad Home",     0x47E0, All,           "\x1bOH"},
     {"e acute",         0x0082, All,           "\xc3\xa9"},
     {"one half",        0x00AB, All,           "\xc2\xbd"},
     {"full block",      0x00DB, All,           "\xe2\x96\x88"},
@@ -224,38 +260,116 @@ TEST(KeyDecoder, UnknownTerminalTypeReadsXtermForms) {
     EXPECT_EQ(keys[2].code, 0x8C00);
 }
 
-// Control sequences that no key sends, found by fuzzing to crash
-// libtickit's reader, each fed whole and one byte at a time: they give no
-// key, and the keys around them still arrive.
-TEST(KeyDecoder, SequencesNoKeySendsNeverReachTheReader) {
-    const char* const foreign[] = {
-        "\x1b[,E", "\x1b[1,E", "\x1b[)D", "\x1b[\xff!D", "\x9b&E", "\x1b[\x1b[&[!D", "\x1b\x1b\x1b[&][!D",
-        "\x1b[;u", "\x1b[<;1;\x1b[*D", "\x1b[\x7f\x1b[!\x1b[)A\x1b[%[E",
+// Byte strings that are no key, each fed whole and one byte at a time:
+// control sequences no key sends (some found by fuzzing to crash other
+// readers), malformed and overlong ones. Each is read to its end and
+// dropped whole (or, where its bytes cannot belong to one sequence, read
+// as the keys they are), and the keys around it keep their meaning.
+TEST(KeyDecoder, SequencesNoKeySendsAreDroppedWhole) {
+    struct Case {
+        std::string bytes;
+        std::vector<uint16_t> keys;  // what it gives between the a and the b around it
+    };
+    const std::string digits(100, '1');
+    const std::vector<Case> cases = {
+        {"\x1b[0011964705171651195325u", {}},
+        {"\x1b[5\x0f" + std::string(22, '5') + "u", {}},
+        {"\x1b[" + digits + "~", {}},
+        {"\x1b[" + digits + "\x1b[D", {0x4BE0}},
+        {"\x1b[1;2;3;4;5;6;7;8;9;1;2;3;4;5;6;7;8;9u", {}},
+        {"\x1b[1114112u", {}},
+        {"\x1b[27;5;99999999~", {}},
+        {"\x1b[?1;2c", {}},
+        {"\x1b[<0;1;1M", {}},
+        {"\x1b[M !!", {}},
+        {"\x1b[200~", {}},
+        {"\x1b[1:2A", {}},
+        {"\x1b[3;1;5A", {}},
+        {"\x1b[,E", {}},
+        {"\x1b[1,E", {}},
+        {"\x1b[)D", {}},
+        {"\x1b[\xff!D", {}},
+        {"\x1b[;u", {}},
+        {"\x1b[<;1;\x1b[*D", {}},
+        {"\x1bO1;2;3;4P", {}},
+        {"\x9b&E", {0x0000, 0x0826, 0x1245}},  // a broken UTF-8 byte is refused
+        {"\x1b[\x1b[&[!D", {0x0221, 0x2044}},
+        {"\x1b\x1b\x1b[&][!D", {0x011B, 0x1A5B, 0x0221, 0x2044}},
+        {"\x1b[\x7f\x1b[!\x1b[)A\x1b[%[E", {0x1245}},
+        {"\x1bO\x01", {0x1800, 0x1E01}},  // Esc O and a control byte: Alt-O, then Ctrl-A
     };
     for (const char* termtype : {"xterm", "linux"}) {
-        for (const char* sequence : foreign) {
-            for (size_t chunk : {size_t{0}, size_t{1}}) {
-                SCOPED_TRACE(std::string(termtype) + " " + hex(static_cast<uint16_t>(chunk)));
+        for (const Case& c : cases) {
+            for (bool bytewise : {false, true}) {
+                SCOPED_TRACE(std::string(termtype) + " case " + std::to_string(&c - cases.data()) +
+                             (bytewise ? " one byte at a time" : " whole"));
                 KeyDecoder decoder(termtype);
-                std::string bytes = std::string("a") + sequence + "b";
-                if (chunk == 0) {
-                    push(decoder, bytes);
+                std::string bytes = "a" + c.bytes + "b";
+                if (bytewise) {
+                    for (char ch : bytes) push(decoder, std::string(1, ch));
                 } else {
-                    for (char c : bytes) push(decoder, std::string(1, c));
+                    push(decoder, bytes);
                 }
+                std::vector<uint16_t> want = {0x1E61};
+                want.insert(want.end(), c.keys.begin(), c.keys.end());
+                want.push_back(0x3062);
                 std::vector<uint16_t> codes;
                 for (const DecodedKey& k : drain(decoder)) codes.push_back(k.code);
-                ASSERT_GE(codes.size(), 2u);
-                EXPECT_EQ(codes.front(), 0x1E61);
-                EXPECT_EQ(codes.back(), 0x3062);
+                EXPECT_EQ(codes, want);
+                EXPECT_EQ(decoder.pending_ms(), -1);
             }
         }
     }
 }
 
-// libtickit cannot build its reader for types without the output strings it
-// needs (it ends the process): those read keys as xterm does.
-TEST(KeyDecoder, TerminalTypesTheReaderCannotServeReadXtermForms) {
+// A clock the test moves by hand.
+std::chrono::steady_clock::time_point test_time;
+std::chrono::steady_clock::time_point test_clock() { return test_time; }
+
+// What is held when the wait ends: Esc [ alone was Alt-[, a longer start of
+// a sequence is no key, and one too long to keep stops swallowing bytes.
+// Before the wait is over nothing is taken.
+TEST(KeyDecoder, WhatIsHeldWhenTheWaitEndsCountsAsTyped) {
+    struct Case {
+        std::string bytes;
+        std::vector<uint16_t> keys;
+    };
+    const std::vector<Case> cases = {
+        {"\x1b", {0x011B}},
+        {"\x1b\x1b", {0x011B, 0x011B}},
+        {"\x1b[", {0x1A00}},
+        {"\x1bO", {0x1800}},
+        {"\x1b[12;", {}},
+        {"\x1b[M !", {}},
+        {"\x1b[" + std::string(40, '7'), {}},
+        {"\xc3", {0x0000}},  // half a UTF-8 character: refused
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("case " + std::to_string(&c - cases.data()));
+        KeyDecoder decoder("xterm", test_clock);
+        push(decoder, c.bytes);
+        EXPECT_TRUE(drain(decoder).empty());
+        EXPECT_EQ(decoder.pending_ms(), 50);
+        test_time += std::chrono::milliseconds(49);
+        decoder.expire();
+        EXPECT_TRUE(drain(decoder).empty());
+        EXPECT_EQ(decoder.pending_ms(), 1);
+        test_time += std::chrono::milliseconds(1);
+        decoder.expire();
+        std::vector<uint16_t> codes;
+        for (const DecodedKey& k : drain(decoder)) codes.push_back(k.code);
+        EXPECT_EQ(codes, c.keys);
+        EXPECT_EQ(decoder.pending_ms(), -1);
+        push(decoder, "5");
+        codes.clear();
+        for (const DecodedKey& k : drain(decoder)) codes.push_back(k.code);
+        EXPECT_EQ(codes, std::vector<uint16_t>{0x0635});
+    }
+}
+
+// Terminal types whose entries name few keys (or none) still read the
+// forms the xterm family shares.
+TEST(KeyDecoder, TerminalTypesWithFewKeyStringsReadTheSharedForms) {
     for (const char* termtype : {"vt100", "vt220", "ansi", "dumb"}) {
         KeyDecoder decoder(termtype);
         push(decoder, "\x1b[A\x1b[1;5C");
