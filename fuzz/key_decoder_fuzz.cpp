@@ -1,7 +1,9 @@
 // Fuzzes the terminal key decoder: any bytes, split across reads anywhere,
 // with the host's wait for the rest of a sequence ending at any point. The
-// decoder must not crash, and what it holds must never ask for a wait
-// longer than its Esc timeout.
+// decoder must not crash, never make more keys than it was given bytes,
+// never ask for a wait longer than its Esc wait, and hold nothing once a
+// wait is over.
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -11,32 +13,44 @@
 
 namespace {
 
-// The terminal types whose key forms the decoder knows.
+// Terminal types with different key strings in terminfo, and none.
 constexpr const char* terms[] = {"xterm-256color", "tmux-256color", "screen", "linux", "vt100", ""};
+
+// The decoder's clock: moved on by the harness where a wait runs out.
+std::chrono::steady_clock::time_point now;
+std::chrono::steady_clock::time_point fuzz_clock() { return now; }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) return 0;
-    KeyDecoder decoder(terms[data[0] % std::size(terms)]);
+    KeyDecoder decoder(terms[data[0] % std::size(terms)], fuzz_clock);
     // The second byte sets the read sizes: bytes go in chunks of 1 to 8.
     uint8_t splits = data[1];
     data += 2;
     size -= 2;
-    size_t at = 0;
+    size_t at = 0, keys = 0;
     unsigned round = 0;
+    DecodedKey key;
     while (at < size) {
         size_t chunk = 1 + ((splits >> (round % 8)) & 7);
         if (chunk > size - at) chunk = size - at;
         decoder.push(data + at, chunk);
         at += chunk;
-        if ((splits >> (round % 5)) & 1) decoder.expire();  // the Esc wait ran out here
-        ++round;
-        DecodedKey key;
-        while (decoder.next(key)) {
+        if ((splits >> (round % 5)) & 1) {
+            // The Esc wait ran out here.
+            now += std::chrono::seconds(1);
+            decoder.expire();
+            if (decoder.pending_ms() != -1) std::abort();
         }
+        ++round;
+        while (decoder.next(key)) ++keys;
         int pending = decoder.pending_ms();
-        if (pending > 1000) std::abort();  // a wait longer than the Esc timeout
+        if (pending > 50) std::abort();
     }
+    now += std::chrono::seconds(1);
+    decoder.expire();
+    while (decoder.next(key)) ++keys;
+    if (decoder.pending_ms() != -1 || keys > size) std::abort();
     return 0;
 }

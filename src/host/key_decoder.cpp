@@ -144,7 +144,11 @@ struct TerminalKeyStrings {
     FunctionKeyNumbering numbering = FunctionKeyNumbering::Xterm;
     std::vector<std::pair<std::string, Key>> keys;
 
+    std::array<bool, 0x80> last_bytes{};  // the bytes that end one of them
+
     Key find(std::string_view sequence) const {
+        auto last = static_cast<uint8_t>(sequence.back());
+        if (last >= last_bytes.size() || !last_bytes[last]) return {};
         auto it = std::lower_bound(keys.begin(), keys.end(), sequence,
                                    [](const auto& entry, std::string_view s) { return entry.first < s; });
         return it != keys.end() && it->first == sequence ? it->second : Key{};
@@ -183,6 +187,10 @@ std::shared_ptr<const TerminalKeyStrings> read_key_strings(const std::string& te
     }
     del_curterm(cur_term);
     set_curterm(before);
+    for (const auto& [sequence, key] : strings->keys) {
+        auto last = static_cast<uint8_t>(sequence.back());
+        if (last < strings->last_bytes.size()) strings->last_bytes[last] = true;
+    }
     std::stable_sort(strings->keys.begin(), strings->keys.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     // The first name that claims a string keeps it.
@@ -530,18 +538,42 @@ Step read_key(std::string_view s, bool expired, const TerminalKeyStrings& string
 
 std::chrono::steady_clock::time_point steady_now() { return std::chrono::steady_clock::now(); }
 
+// The codes of the single bytes that are keys by themselves (ASCII but
+// Esc), worked out once: most typed and pasted bytes are these.
+const std::array<uint16_t, 0x80>& single_byte_codes() {
+    static const std::array<uint16_t, 0x80> codes = [] {
+        std::array<uint16_t, 0x80> table{};
+        for (uint32_t b = 0; b < table.size(); ++b) {
+            std::optional<DecodedKey> key = translate(character(b), FunctionKeyNumbering::Xterm);
+            table[b] = key ? key->code : 0;
+        }
+        return table;
+    }();
+    return codes;
+}
+
 }  // namespace
 
 KeyDecoder::KeyDecoder(const std::string& termtype, Clock clock)
-    : strings_(key_strings_for(termtype)), clock_(clock != nullptr ? clock : steady_now) {}
+    : strings_(key_strings_for(termtype)), clock_(clock != nullptr ? clock : steady_now) {
+    held_.reserve(64);
+    decoded_.reserve(32);
+}
 
 KeyDecoder::~KeyDecoder() = default;
 
 std::chrono::steady_clock::time_point KeyDecoder::now() const { return clock_(); }
 
 void KeyDecoder::decode(bool expired) {
+    const std::array<uint16_t, 0x80>& single = single_byte_codes();
     size_t at = 0;
     while (at < held_.size()) {
+        auto first = static_cast<uint8_t>(held_[at]);
+        if (!skipping_ && first < 0x80 && first != 0x1B && single[first] != 0) {
+            decoded_.push_back({DecodedKey::Kind::Key, single[first]});
+            ++at;
+            continue;
+        }
         std::string_view rest = std::string_view(held_).substr(at);
         if (skipping_) {
             // The rest of a sequence too long to keep, up to its final byte.
@@ -587,8 +619,11 @@ void KeyDecoder::expire() {
 }
 
 bool KeyDecoder::next(DecodedKey& key) {
-    if (decoded_.empty()) return false;
-    key = decoded_.front();
-    decoded_.pop_front();
+    if (taken_ == decoded_.size()) {
+        decoded_.clear();
+        taken_ = 0;
+        return false;
+    }
+    key = decoded_[taken_++];
     return true;
 }

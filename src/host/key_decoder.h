@@ -29,9 +29,9 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
+#include <vector>
 
 struct DecodedKey {
     enum class Kind {
@@ -76,5 +76,6 @@ private:
     std::string held_;         // bytes of a key not complete yet
     bool skipping_ = false;    // inside a sequence too long to keep: drop up to its final byte
     std::chrono::steady_clock::time_point held_since_;
-    std::deque<DecodedKey> decoded_;
+    std::vector<DecodedKey> decoded_;  // from decoded_[taken_] on: not taken yet
+    size_t taken_ = 0;
 };

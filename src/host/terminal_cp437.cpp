@@ -1,5 +1,6 @@
 #include "host/terminal_cp437.h"
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -34,12 +35,30 @@ constexpr char32_t code_point_of(std::string_view s) {
     return ((b(0) & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
 }
 
+// Every byte but 00h by its glyph's code point, sorted by code point, so
+// that a typed character finds its byte by binary search.
+struct GlyphByte {
+    char32_t code_point;
+    uint8_t byte;
+};
+constexpr std::array<GlyphByte, 255> by_code_point = [] {
+    std::array<GlyphByte, 255> table{};
+    for (unsigned byte = 1; byte < 256; ++byte)
+        table[byte - 1] = {code_point_of(glyphs[byte]), static_cast<uint8_t>(byte)};
+    std::sort(table.begin(), table.end(), [](const GlyphByte& a, const GlyphByte& b) {
+        return a.code_point < b.code_point || (a.code_point == b.code_point && a.byte < b.byte);
+    });
+    return table;
+}();
+
 }  // namespace
 
 std::string_view cp437_glyph(uint8_t byte) { return glyphs[byte]; }
 
 std::optional<uint8_t> cp437_byte(char32_t code_point) {
-    for (unsigned byte = 1; byte < 256; ++byte)
-        if (code_point_of(glyphs[byte]) == code_point) return static_cast<uint8_t>(byte);
-    return std::nullopt;
+    // Of two bytes with one glyph, the lower.
+    auto it = std::lower_bound(by_code_point.begin(), by_code_point.end(), code_point,
+                               [](const GlyphByte& entry, char32_t c) { return entry.code_point < c; });
+    if (it == by_code_point.end() || it->code_point != code_point) return std::nullopt;
+    return it->byte;
 }

@@ -3,7 +3,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
+#include <sys/mman.h>
+
 #include <new>
 
 #include "pc/machine.h"
@@ -12,11 +13,16 @@ class PcMemory {
 public:
     static constexpr uint32_t size_bytes = 0x100000;
 
-    // calloc: fresh zero pages from the system, touched only where used.
-    PcMemory() : bytes_(static_cast<uint8_t*>(std::calloc(size_bytes, 1))) {
-        if (!bytes_) throw std::bad_alloc();
+    // Fresh zero pages from the system, touched only where used. Mapped
+    // directly rather than from the heap: tests and the fuzzer make
+    // thousands of PCs, and a heap block this large costs the sanitizers
+    // a full clearing of its shadow each time.
+    PcMemory() {
+        void* block = mmap(nullptr, size_bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (block == MAP_FAILED) throw std::bad_alloc();
+        bytes_ = static_cast<uint8_t*>(block);
     }
-    ~PcMemory() { std::free(bytes_); }
+    ~PcMemory() { munmap(bytes_, size_bytes); }
     PcMemory(const PcMemory&) = delete;
     PcMemory& operator=(const PcMemory&) = delete;
 
