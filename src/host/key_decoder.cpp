@@ -142,6 +142,7 @@ enum class FunctionKeyNumbering {
 // (Esc and more), sorted for lookup.
 struct TerminalKeyStrings {
     FunctionKeyNumbering numbering = FunctionKeyNumbering::Xterm;
+    bool xterm_meta_mode = false;  // smm and rmm are xterm's mode 1034
     std::vector<std::pair<std::string, Key>> keys;
 
     std::array<bool, 0x80> last_bytes{};  // the bytes that end one of them
@@ -156,6 +157,13 @@ struct TerminalKeyStrings {
 };
 
 namespace {
+
+// xterm's mode 1034: Meta sets the eighth bit (set), or sends Esc in front
+// (reset); and the DECRQM question for it and the answer saying it is set.
+constexpr std::string_view meta_mode_set = "\x1b[?1034h";
+constexpr std::string_view meta_mode_reset = "\x1b[?1034l";
+constexpr std::string_view meta_mode_question = "\x1b[?1034$p";
+constexpr std::string_view meta_mode_is_set = "\x1b[?1034;1$y";
 
 std::shared_ptr<const TerminalKeyStrings> read_key_strings(const std::string& termtype) {
     auto strings = std::make_shared<TerminalKeyStrings>();
@@ -177,6 +185,12 @@ std::shared_ptr<const TerminalKeyStrings> read_key_strings(const std::string& te
     bool loaded = setupterm(termtype.c_str(), null_fd, &error) == OK && cur_term != nullptr && cur_term != before;
     if (null_fd >= 0) close(null_fd);
     if (!loaded) return strings;
+    const char* smm = tigetstr("smm");
+    const char* rmm = tigetstr("rmm");
+    auto is = [](const char* value, std::string_view want) {
+        return value != nullptr && value != reinterpret_cast<char*>(-1) && want == value;
+    };
+    strings->xterm_meta_mode = is(smm, meta_mode_set) && is(rmm, meta_mode_reset);
     for (const auto& [name, key] : names) {
         const char* value = tigetstr(name.c_str());
         if (value == nullptr || value == reinterpret_cast<char*>(-1)) continue;
@@ -317,6 +331,7 @@ struct Step {
     Key key;
     bool refused = false;  // bytes that are no character (broken UTF-8)
     bool skip = false;     // a sequence too long to keep: its rest follows
+    bool eight_bit_meta = false;  // the terminal's answer: Meta sets the eighth bit
 };
 
 Step need_more() { return {}; }
@@ -504,6 +519,7 @@ Step read_sequence(std::string_view s, bool expired, const TerminalKeyStrings& s
         return dropped(6);
     }
     size_t length = i + 1;
+    if (s.substr(0, length) == meta_mode_is_set) return {length, {}, false, false, true};
     if (bad || intermediates) return dropped(length);
     Key key = shared_form(csi, s.substr(2, i - 2), byte(i));
     if (key.type == Key::Type::None) key = strings.find(s.substr(0, length));
@@ -590,6 +606,7 @@ void KeyDecoder::decode(bool expired) {
         if (step.length == 0) break;
         at += step.length;
         skipping_ = step.skip;
+        eight_bit_meta_ = eight_bit_meta_ || step.eight_bit_meta;
         if (step.refused) {
             decoded_.push_back({DecodedKey::Kind::Refused, 0});
         } else if (std::optional<DecodedKey> key = translate(step.key, strings_->numbering)) {
@@ -626,4 +643,21 @@ bool KeyDecoder::next(DecodedKey& key) {
     }
     key = decoded_[taken_++];
     return true;
+}
+
+const std::string& KeyDecoder::meta_query() const {
+    static const std::string question(meta_mode_question), none;
+    return strings_->xterm_meta_mode ? question : none;
+}
+
+bool KeyDecoder::eight_bit_meta_found() { return std::exchange(eight_bit_meta_, false); }
+
+const std::string& KeyDecoder::meta_escaped() {
+    static const std::string reset(meta_mode_reset);
+    return reset;
+}
+
+const std::string& KeyDecoder::meta_eight_bit() {
+    static const std::string set(meta_mode_set);
+    return set;
 }

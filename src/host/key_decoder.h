@@ -66,6 +66,18 @@ public:
     // The next decoded key, if any.
     bool next(DecodedKey& key);
 
+    // xterm's 8-bit Meta (Alt-A arriving as a Latin-1 character) can be
+    // switched to Esc in front of the key where the terminal's entry has
+    // xterm's meta-mode strings. The host sends meta_query() (empty: do not
+    // ask) once; when the answer says 8-bit Meta is on, eight_bit_meta_found()
+    // is true once, and the host sends meta_escaped() and gives the terminal
+    // meta_eight_bit() back at the end. A terminal that does not answer
+    // keeps its mode.
+    const std::string& meta_query() const;
+    bool eight_bit_meta_found();
+    static const std::string& meta_escaped();
+    static const std::string& meta_eight_bit();
+
 private:
     static constexpr long hold_ms = 50;
     void decode(bool expired);
@@ -75,6 +87,7 @@ private:
     Clock clock_;
     std::string held_;         // bytes of a key not complete yet
     bool skipping_ = false;    // inside a sequence too long to keep: drop up to its final byte
+    bool eight_bit_meta_ = false;  // the terminal said Meta sets the eighth bit
     std::chrono::steady_clock::time_point held_since_;
     std::vector<DecodedKey> decoded_;  // from decoded_[taken_] on: not taken yet
     size_t taken_ = 0;

@@ -74,6 +74,8 @@ struct TerminalHost::Impl {
     std::unique_ptr<KeyDecoder> decoder;
     std::unique_ptr<TerminalRenderer> renderer;
     std::string restore_sent;  // restore sequence last handed to the signal handlers
+    bool meta_asked = false;   // the terminal was asked whether Meta sets the eighth bit
+    std::string meta_restore;  // gives the terminal its 8-bit Meta back
     std::deque<uint16_t> keys;
     bool input_console = false;
     bool input_regular_file = false;  // standard input is a disk file
@@ -113,7 +115,7 @@ struct TerminalHost::Impl {
             terminal_signals::note_drawn();
             write_all(tty, bytes.data(), bytes.size());
         }
-        std::string restore = renderer->restore_sequence();
+        std::string restore = renderer->restore_sequence() + meta_restore;
         if (restore != restore_sent) {
             terminal_signals::set_restore_sequence(restore);
             restore_sent = restore;
@@ -165,6 +167,15 @@ struct TerminalHost::Impl {
     }
 
     void take_decoded() {
+        if (decoder->eight_bit_meta_found() && meta_restore.empty()) {
+            // Alt-A arrives as Esc a from now on, not as a Latin-1 character.
+            const std::string& escaped = KeyDecoder::meta_escaped();
+            write_all(tty, escaped.data(), escaped.size());
+            meta_restore = KeyDecoder::meta_eight_bit();
+            terminal_signals::note_drawn();
+            restore_sent = (renderer ? renderer->restore_sequence() : std::string()) + meta_restore;
+            terminal_signals::set_restore_sequence(restore_sent);
+        }
         DecodedKey key;
         while (decoder->next(key)) {
             if (key.kind == DecodedKey::Kind::Key) {
@@ -325,6 +336,11 @@ bool TerminalHost::next_key(uint16_t& code, bool wait) {
     }
     h.reading_keys = true;
     if (!terminal_signals::raw_active()) terminal_signals::enter_raw();
+    if (!h.meta_asked && terminal_signals::raw_active()) {
+        h.meta_asked = true;
+        const std::string& question = h.decoder->meta_query();
+        write_all(h.tty, question.data(), question.size());
+    }
     bool looked = false;
     for (;;) {
         h.handle_events();

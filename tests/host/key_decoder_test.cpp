@@ -381,3 +381,42 @@ TEST(KeyDecoder, TerminalTypesWithFewKeyStringsReadTheSharedForms) {
 }
 
 }  // namespace
+
+namespace {
+
+// Only terminals whose entries have xterm's meta-mode strings are asked
+// whether Meta sets the eighth bit; the answer is no key, and only the
+// answer "set" is reported, once.
+TEST(KeyDecoder, EightBitMetaAnswerIsReportedOnceAndGivesNoKey) {
+    EXPECT_EQ(KeyDecoder("xterm-256color").meta_query(), "\x1b[?1034$p");
+    for (const char* termtype : {"linux", "screen", "tmux-256color", "vt100", ""})
+        EXPECT_EQ(KeyDecoder(termtype).meta_query(), "") << termtype;
+    struct Case {
+        const char* answer;
+        bool eight_bit;
+    };
+    const Case cases[] = {
+        {"\x1b[?1034;1$y", true}, {"\x1b[?1034;2$y", false}, {"\x1b[?1034;0$y", false}, {"\x1b[?1036;1$y", false},
+    };
+    for (const Case& c : cases) {
+        for (bool bytewise : {false, true}) {
+            SCOPED_TRACE(std::string(c.answer + 1) + (bytewise ? " one byte at a time" : " whole"));
+            KeyDecoder decoder("xterm-256color");
+            std::string bytes = std::string("a") + c.answer + "b";
+            if (bytewise) {
+                for (char ch : bytes) push(decoder, std::string(1, ch));
+            } else {
+                push(decoder, bytes);
+            }
+            std::vector<uint16_t> codes;
+            for (const DecodedKey& k : drain(decoder)) codes.push_back(k.code);
+            EXPECT_EQ(codes, (std::vector<uint16_t>{0x1E61, 0x3062}));
+            EXPECT_EQ(decoder.eight_bit_meta_found(), c.eight_bit);
+            EXPECT_FALSE(decoder.eight_bit_meta_found());
+        }
+    }
+    EXPECT_EQ(KeyDecoder::meta_escaped(), "\x1b[?1034l");
+    EXPECT_EQ(KeyDecoder::meta_eight_bit(), "\x1b[?1034h");
+}
+
+}  // namespace
