@@ -5,6 +5,7 @@
 #include "console/text_screen.h"
 #include "dialogue/conversion_dialogue.h"
 #include "arithmetic/arithmetic.h"
+#include "lifecycle/coprocessor.h"
 #include "lifecycle/dos_services.h"
 #include "lifecycle/lifecycle_internal.h"
 #include "lifecycle/process.h"

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "arithmetic/arithmetic.h"
+#include "lifecycle/coprocessor.h"
 #include "lifecycle/lifecycle_internal.h"
 #include "lifecycle/process.h"
 #include "lifecycle/run_time_errors.h"

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "arithmetic/arithmetic.h"
+#include "lifecycle/coprocessor.h"
 #include "lifecycle/lifecycle_internal.h"
 #include "lifecycle/process.h"
 #include "lifecycle/run_time_errors.h"
