@@ -72,7 +72,7 @@ uint16_t with_exact_underflow(uint16_t flags, bool nonzero_subnormal) {
     return flags;
 }
 
-void account(uint16_t flags) {
+inline void account(uint16_t flags) {
     unit.status_flags = static_cast<uint16_t>(unit.status_flags | flags);
     uint16_t unmasked = static_cast<uint16_t>(flags & ~unit.control & x87_flag::all);
     if (unmasked != 0) signal_fault(unmasked);
@@ -102,12 +102,14 @@ void take_host_flags() {
 
 // NaN, infinity, or the largest finite value (in any of the three
 // precisions its top 24 significand bits are ones).
-bool marked_extended(ExtendedReal r) {
+// (These and the other tests of a result are function objects, so that each
+// operation's instantiation of run_operation has them inline.)
+constexpr auto marked_extended = [](ExtendedReal r) {
     uint16_t biased = r.sign_exponent & 0x7FFF;
     return biased == 0x7FFF || (biased == 0x7FFE && (r.significand >> 40) == 0xFFFFFF);
-}
-bool marked_single(uint32_t bits) { return (bits & 0x7FFFFFFFu) >= 0x7F7FFFFFu; }
-bool marked_double(uint64_t bits) { return (bits & 0x7FFFFFFFFFFFFFFFull) >= 0x7FEFFFFFFFFFFFFFull; }
+};
+constexpr auto marked_single = [](uint32_t bits) { return (bits & 0x7FFFFFFFu) >= 0x7F7FFFFFu; };
+constexpr auto marked_double = [](uint64_t bits) { return (bits & 0x7FFFFFFFFFFFFFFFull) >= 0x7FEFFFFFFFFFFFFFull; };
 
 // Runs one operation, `operation(engine, flags)` or, with the sticky flag
 // mode, `operation(engine, flags, mode)`: sticky on the hardware engine when
@@ -137,7 +139,9 @@ bool normal_extended(ExtendedReal r) {
     return biased - 1u < 0x7FFEu && (r.significand >> 63) != 0;
 }
 
-bool subnormal_extended(ExtendedReal r) { return (r.sign_exponent & 0x7FFF) == 0 && r.significand != 0; }
+constexpr auto subnormal_extended = [](ExtendedReal r) {
+    return (r.sign_exponent & 0x7FFF) == 0 && r.significand != 0;
+};
 
 ExtendedReal arithmetic(x87_raw::Operation op, ExtendedReal a, ExtendedReal b) {
     return run_operation(
