@@ -160,4 +160,15 @@ TEST(ArithmeticStart, No87EchoesItsValueAndForcesSoftware) {
     }
 }
 
+// A machine as the real program builds it reports a coprocessor exactly
+// where this build has the hardware engine, and the program then uses it.
+TEST(ArithmeticStart, DefaultMachineHasACoprocessorExactlyWhereTheHardwareEngineIsBuilt) {
+    ProgramRun run;
+    run.host.output_kind = HandleKind::File;
+    for (int i = 0; i < 4; ++i) run.host.type(0x1C0D);
+    EXPECT_EQ(run.run(), 0);
+    EXPECT_EQ(run.settings.coprocessor, engine_available(EngineKind::Hardware));
+    EXPECT_EQ(coprocessor_in_use(), engine_available(EngineKind::Hardware));
+}
+
 }  // namespace
