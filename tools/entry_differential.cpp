@@ -19,7 +19,7 @@
 #include "console/numeric_entry_internal.h"
 #include "exact_reference.h"
 #include "arithmetic/arithmetic.h"
-#include "lifecycle/run_time_errors.h"
+#include "runtime/run_time_errors.h"
 
 namespace {
 

@@ -1,7 +1,6 @@
 #include "console/line_entry.h"
 
 #include "console/line_editor.h"
-#include "console/line_entry_internal.h"
 #include "console/numeric_entry.h"
 
 void input_number(TextString prompt, EntryOptions options, Single& target) {
@@ -33,9 +32,4 @@ void input_number(TextString prompt, EntryOptions options, Single& target) {
             return;
         }
     }
-}
-
-void reset_line_entry() {
-    reset_keyboard();
-    reset_line_editor();
 }

@@ -4,10 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "lifecycle/error_report.h"
 #include "lifecycle/lifecycle.h"
 #include "lifecycle/lifecycle_internal.h"
-#include "lifecycle/process.h"
-#include "lifecycle/run_time_errors.h"
+#include "runtime/process.h"
+#include "runtime/run_time_errors.h"
 #include "support/console_fixture.h"
 #include "support/program_run.h"
 #include "support/recording_machine.h"
