@@ -1,11 +1,13 @@
 #!/bin/sh
 # The includes between the folders of src/, read from the #include lines:
 # prints the folder graph as "a -> b" lines (main is src/main.cpp) and
-# fails when the folders include each other in a circle. Within a folder
-# the same holds for its modules (a module is x.h, x.cpp and x_internal.h).
-# Usage: layout_test.sh [SRC_DIR]
+# fails when the folders include each other in a circle. Within each folder
+# named after SRC_DIR the same holds for its modules (a module is x.h,
+# x.cpp and x_internal.h).
+# Usage: layout_test.sh SRC_DIR [FOLDER...]
 set -u
-src=${1:-$(dirname "$0")/../src}
+src=$1
+shift
 
 # "from to" pairs of one level: folders, or the modules of one folder.
 folder_edges() {
@@ -62,7 +64,12 @@ fi
 status=0
 folder_edges "$src" | sed 's/ / -> /'
 folder_edges "$src" | no_circle "the folders of src/" || status=1
-for dir in "$src"/*/; do
-    module_edges "${dir%/}" | no_circle "src/$(basename "$dir")/" || status=1
+for folder in "$@"; do
+    if [ ! -d "$src/$folder" ]; then
+        echo "no folder src/$folder" >&2
+        status=1
+        continue
+    fi
+    module_edges "$src/$folder" | no_circle "src/$folder/" || status=1
 done
 exit $status
