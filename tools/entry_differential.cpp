@@ -17,7 +17,7 @@
 #include <string>
 
 #include "console/numeric_entry_internal.h"
-#include "exact_reference.h"
+#include "support/exact_reference.h"
 #include "arithmetic/arithmetic.h"
 #include "runtime/run_time_errors.h"
 

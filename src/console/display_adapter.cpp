@@ -190,10 +190,11 @@ bool is_text_mode(uint8_t mode) { return mode <= 0x03 || mode == 0x07; }
 
 bool ega_class(AdapterClass a) { return a == AdapterClass::Ega || a == AdapterClass::Mcga || a == AdapterClass::Vga; }
 
-// start_screen steps 4 to 7: the descriptor for a mode, columns and rows
+// start_display steps 4 to 7: the descriptor for a mode, columns and rows
 // found.
 ModeInUse choose_mode(uint8_t mode, uint8_t columns, uint8_t rows) {
     ModeInUse use;
+    // 4. The descriptor and the BIOS mode.
     bool mono = monochrome_display(display.display) || (mode & 7) == 7;
     const ModeDescriptor& d = mono ? monochrome_mode : columns == 40 ? forty_columns : eighty_columns;
     use.descriptor = d;
@@ -241,7 +242,7 @@ void set_mode_shapes(CursorShape normal) {
 
 void select_page(uint8_t page) { call10(static_cast<uint16_t>(0x0500 | page)); }
 
-// prepare_screen step 2 (and restore_screen step 2): the chosen text mode,
+// The chosen text mode, for the first access and again at the end, with
 // the cursor at `cursor`.
 void set_chosen_mode(CursorPosition cursor, bool cursor_visible) {
     bool tall = display.mode.rows == 43 || display.mode.rows == 50;
@@ -314,22 +315,20 @@ DisplayStart start_display() {
     regs = call10(0x1130, 0x0000, 0, 0x0018);
     uint8_t found_rows = static_cast<uint8_t>(regs.dl() + 1);
 
-    // 4.-7. Descriptor, highest page, palette, rows and the page offsets
-    // (8., the text screen's size, text area and attributes, follows from
-    // what is given back).
+    // 4.-7. Descriptor, highest page, palette, rows; the page offsets.
     adopt_mode(choose_mode(found_mode, found_columns, found_rows));
 
-    // 9. The page found, if the mode has it.
+    // 8. The page found, if the mode has it.
     uint8_t page = found_page <= display.mode.highest_page ? found_page : 0;
     display.output_page = page;
     display.shown_page = page;
     select_page(page);
 
-    // 10. A mode set at the first access when the mode found cannot be kept.
+    // 9. A mode set at the first access when the mode found cannot be kept.
     display.mode_set_pending = !is_text_mode(found_mode) || found_columns != display.mode.descriptor.columns ||
                                found_rows != display.mode.rows;
 
-    // 11. The state found, for the end; the cursor shapes of the mode.
+    // 10. The state found, for the end; the cursor shapes of the mode.
     display.start_mode = found_mode;
     display.start_colour = colour_flag(found_mode);
     display.start_columns = found_columns;
@@ -337,7 +336,7 @@ DisplayStart start_display() {
     display.start_pages = found_page;
     set_mode_shapes(display.mode.bios_mode == 7 && display.mode.rows == 25 ? 0x0C0C : 0x0707);
 
-    // 12. The cursor found; a hidden or split shape cannot be given back.
+    // 11. The cursor found; a hidden or split shape cannot be given back.
     regs = call10(0x0300, static_cast<uint16_t>(display.output_page << 8));
     display.start_shape = regs.ch() > regs.cl() ? display.normal_shape : regs.cx;
     CursorPosition at = {1, 1};

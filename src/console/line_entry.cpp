@@ -24,8 +24,9 @@ void input_number(TextString prompt, EntryOptions options, Single& target) {
                 set_edit_flags(false, false);
             }
         }
-        // 4. and 5. The variable is written only when the line is accepted;
-        // a refusal has written its report and the prompt comes again.
+        // 4. The line converted. The variable is written only when the line
+        // is accepted; a refusal has written its report and the prompt comes
+        // again.
         Single value = target;
         if (convert_entry(line.text, &value, 1)) {
             target = value;

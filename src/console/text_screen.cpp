@@ -239,6 +239,8 @@ void reset_text_screen() {
 }
 
 void start_screen() {
+    // The display first; the text screen then takes the mode's size, text
+    // area and start attributes, and the cursor found.
     DisplayStart found = start_display();
     set_screen_mode(found.columns, found.rows);
     screen.cursor = found.cursor;

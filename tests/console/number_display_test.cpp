@@ -5,12 +5,12 @@
 
 #include "console/number_display.h"
 #include "console/number_display_internal.h"
-#include "number_conversion_big.h"
 #include "number_conversion_fixtures.h"
+#include "support/exact_reference.h"
 
 namespace {
 
-using test_exact::Big;
+using Big = exact::Natural;
 
 // The whole expansion of the display's first step, sixteen digits, each
 // the integer part of ten times the remaining fraction: the decimal digits
