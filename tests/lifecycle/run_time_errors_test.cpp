@@ -202,4 +202,28 @@ TEST(CriticalError, FailureDuringTheReportEndsWithTheReportsCode) {
     EXPECT_EQ(recorded_error_code(), error_code::overflow);
 }
 
+// Standard output fails while "*Break*" is written: the failure becomes the
+// error reported (its report cut off as well), and the end sequence runs
+// once.
+TEST(CriticalError, FailureWhileBreakIsWrittenEndsWithThatError) {
+    auto prepare = [](ProgramRun& run) {
+        run.host.output_kind = HandleKind::File;
+        for (uint16_t key : {uint16_t{'4'}, uint16_t{'5'}, uint16_t{0x1C0D}, uint16_t{0x2E03}}) run.host.type(key);
+    };
+    ProgramRun whole;
+    prepare(whole);
+    EXPECT_EQ(whole.run(), 0);
+    size_t at = whole.host.output.rfind("*Break*");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(recorded_error_code(), error_code::break_text);
+
+    ProgramRun cut;
+    prepare(cut);
+    cut.host.output_room = at + 3;  // up to "*Br"
+    cut.host.output_error = ENOSPC;
+    EXPECT_EQ(cut.run(), 0);
+    EXPECT_EQ(cut.host.output, whole.host.output.substr(0, at + 3));
+    EXPECT_EQ(recorded_error_code(), error_code::device_fault);
+}
+
 }  // namespace
