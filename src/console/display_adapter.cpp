@@ -242,19 +242,6 @@ void set_mode_shapes(CursorShape normal) {
 
 void select_page(uint8_t page) { call10(static_cast<uint16_t>(0x0500 | page)); }
 
-// The chosen text mode, for the first access and again at the end, with
-// the cursor at `cursor`.
-void set_chosen_mode(CursorPosition cursor, bool cursor_visible) {
-    bool tall = display.mode.rows == 43 || display.mode.rows == 50;
-    if (display.adapter == AdapterClass::Mcga || display.adapter == AdapterClass::Vga)
-        call10(display.mode.rows == 43 ? 0x1201 : 0x1202, 0x0030);  // 350 or 400 scan lines
-    call10(display.mode.bios_mode);                                 // blanks the screen
-    if (tall) call10(0x1112, 0x0000);                               // 8 x 8 characters
-    set_mode_shapes(display.mode.bios_mode == 7 ? 0x0C0C : 0x0707);
-    display.shape_cache = no_shape;
-    display_set_cursor(cursor, cursor_visible ? display.normal_shape : hidden_cursor_shape);
-}
-
 void load_palette(uint8_t border) {
     const uint8_t* values = palette_values[static_cast<unsigned>(display.mode.palette)];
     for (uint16_t i = 0; i < 16; ++i) machine().write_byte(scratch_at(i), values[i]);
@@ -348,10 +335,23 @@ DisplayStart start_display() {
     return {display.mode.descriptor.columns, display.mode.rows, at};
 }
 
+// The chosen text mode, for the first access and again at the end, with
+// the cursor at `cursor`.
+void display_set_mode(CursorPosition cursor, bool cursor_visible) {
+    bool tall = display.mode.rows == 43 || display.mode.rows == 50;
+    if (display.adapter == AdapterClass::Mcga || display.adapter == AdapterClass::Vga)
+        call10(display.mode.rows == 43 ? 0x1201 : 0x1202, 0x0030);  // 350 or 400 scan lines
+    call10(display.mode.bios_mode);                                 // blanks the screen
+    if (tall) call10(0x1112, 0x0000);                               // 8 x 8 characters
+    set_mode_shapes(display.mode.bios_mode == 7 ? 0x0C0C : 0x0707);
+    display.shape_cache = no_shape;
+    display_set_cursor(cursor, cursor_visible ? display.normal_shape : hidden_cursor_shape);
+}
+
 bool prepare_display(CursorPosition cursor, bool cursor_visible) {
     display.prepared = true;
     if (display.mode_set_pending) {
-        set_chosen_mode(cursor, cursor_visible);
+        display_set_mode(cursor, cursor_visible);
         select_page(display.shown_page);
     }
     return display.scroll_pending;
@@ -384,8 +384,6 @@ DisplayRestore display_readopt_start_mode() {
                     again.descriptor.columns != before.descriptor.columns || again.rows != before.rows;
     return {again.descriptor.columns, again.rows, mode_set};
 }
-
-void display_set_mode(CursorPosition cursor, bool cursor_visible) { set_chosen_mode(cursor, cursor_visible); }
 
 CursorPosition display_select_start_page() {
     uint8_t page = display.start_pages <= display.mode.highest_page ? display.start_pages : 0;

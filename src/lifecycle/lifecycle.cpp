@@ -291,6 +291,7 @@ void end_program() {
     finish_program(0);
 }
 
+// Break: the line editor has read the Break key and thrown a BreakRequest.
 void break_program() {
     dos_flush_typeahead();
     lifecycle.error_code = error_code::break_text;
