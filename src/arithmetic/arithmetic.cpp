@@ -4,7 +4,7 @@
 
 #include "arithmetic/fused_operations.h"
 #include "arithmetic/x87_engines.h"
-#include "lifecycle/run_time_errors.h"
+#include "runtime/run_time_errors.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "arithmetic/arithmetic.h"
-#include "lifecycle/dos_services.h"
-#include "lifecycle/process.h"
+#include "runtime/dos_services.h"
+#include "runtime/process.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "arithmetic/arithmetic.h"
 #include "arithmetic/arithmetic_unit_fixture.h"
 #include "lifecycle/coprocessor.h"
-#include "lifecycle/process.h"
-#include "lifecycle/run_time_errors.h"
+#include "runtime/process.h"
+#include "runtime/run_time_errors.h"
 #include "pc/pc.h"
 #include "support/program_run.h"
 
