@@ -237,7 +237,8 @@ void TerminalHost::finish_line() {
     Impl& h = *impl_;
     if (!h.renderer || h.pc == nullptr) return;
     h.present();
-    if (h.renderer->cursor_column() > 0) write_all(h.tty, "\r\n", 2);
+    std::string bytes = h.renderer->finish(h.image());
+    if (!bytes.empty()) write_all(h.tty, bytes.data(), bytes.size());
 }
 
 void TerminalHost::give_back() { terminal_signals::give_back(); }
