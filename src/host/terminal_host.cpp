@@ -224,8 +224,9 @@ TerminalHost::TerminalHost() : impl_(std::make_unique<Impl>()) {
     const char* term = getenv("TERM");
     h.termtype = term != nullptr ? term : "";
     h.decoder = std::make_unique<KeyDecoder>(h.termtype);
-    h.renderer = std::make_unique<TerminalRenderer>(terminfo_caps(h.termtype, truecolour_terminal()), h.terminal_rows,
-                                                    h.terminal_columns);
+    const bool multiplexed = getenv("TMUX") != nullptr;  // tmux takes cursor styles whatever TERM says
+    h.renderer = std::make_unique<TerminalRenderer>(terminfo_caps(h.termtype, truecolour_terminal(), multiplexed),
+                                                    h.terminal_rows, h.terminal_columns);
 }
 
 TerminalHost::~TerminalHost() {

@@ -229,8 +229,9 @@ void TerminalRenderer::place_window(const ScreenImage& image) {
             }
         }
         const int cursor = std::min<int>(image.cursor_row, rows_ - 1);
-        if (lowest >= top + h) top = std::min(lowest - h + 1, cursor);
-        if (highest >= 0 && highest < top) top = std::max(highest, cursor - h + 1);
+        // A written row comes into view only where it fits beside the cursor.
+        if (lowest >= top + h && lowest - h + 1 <= cursor) top = lowest - h + 1;
+        if (highest >= 0 && highest < top && highest + h - 1 >= cursor) top = highest;
         if (cursor < top) top = cursor;
         if (cursor >= top + h) top = cursor - h + 1;
         top = std::clamp(top, 0, rows_ - h);
@@ -248,12 +249,15 @@ void TerminalRenderer::place_window(const ScreenImage& image) {
         // Down a few rows: the terminal's own scroll keeps what stays in
         // view (and puts what leaves it in the terminal's scroll-back).
         move_to_terminal(h - 1, 0);
+        if (caps_.bce) set_pen(clear_attribute_);
         for (int i = 0; i < down; ++i) pending_ += caps_.ind;
         cursor_row_ = cursor_column_ = -1;
         top_ = top;
         forget_outside_window();
+        // The rows brought in are erased.
+        const uint32_t erased = caps_.bce ? static_cast<uint32_t>(0x20 | clear_attribute_ << 8) : unknown_cell;
         for (int r = top_ + h - down; r < top_ + h && r < rows_; ++r)
-            for (int c = 0; c < columns_; ++c) shown_[static_cast<size_t>(r) * columns_ + static_cast<size_t>(c)] = unknown_cell;
+            for (int c = 0; c < columns_; ++c) shown_[static_cast<size_t>(r) * columns_ + static_cast<size_t>(c)] = erased;
         return;
     }
     top_ = top;
