@@ -33,11 +33,11 @@ closing="finish"
 # entry, each typed entry seen beside the cursor.
 dialogue() {
     expect_entry "$1 first prompt" "$grados"
-    for i in 1 2 3 4; do
+    for n in 1 2 3 4; do
         tmux_cmd send-keys 4x
-        expect_entry "$1 refused entry $i" "4x"
+        expect_entry "$1 refused entry $n" "4x"
         tmux_cmd send-keys Enter
-        expect_entry "$1 prompt after refusal $i" "$grados"
+        expect_entry "$1 prompt after refusal $n" "$grados"
     done
     if [ "$1" = 80x24 ]; then
         # The key line goes on row 25, shown as the terminal's last row
@@ -80,9 +80,9 @@ done
 tmux_start resize 80 25
 run_program
 expect_entry "resize first prompt" "$grados"
-for i in 1 2 3 4; do
+for n in 1 2 3 4; do
     tmux_cmd send-keys 4x Enter
-    expect_entry "resize refusal $i" "$grados"
+    expect_entry "resize refusal $n" "$grados"
 done
 tmux_cmd send-keys 12
 expect_entry "resize before" "12"
