@@ -350,6 +350,9 @@ void TerminalHost::video_scrolled(const ScrollEvent& event) {
     Impl& h = *impl_;
     if (!h.renderer || h.pc == nullptr) return;
     if (event.page_linear != h.pc->video().view().page_linear) return;  // a page not shown
+    // Lines cannot be drawn again once gone: what is on the rows goes out
+    // before they move.
+    if (h.renderer->line_mode()) h.present();
     h.renderer->scrolled(event);
 }
 

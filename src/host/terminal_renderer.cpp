@@ -546,17 +546,11 @@ std::string TerminalRenderer::finish(const ScreenImage& image) {
         for (int r = line_row_ + 1; r < rows_; ++r)
             if (!row_text(image, r).empty()) last = r;
         while (line_row_ < last) {
-            if (!line_detached_) {
-                std::string text = row_text(image, line_row_);
-                update_line(text, static_cast<int>(text.size()));
-            }
+            if (!line_detached_) update_line(row_text(image, line_row_), -1);
             next_line();
             ++line_row_;
         }
-        if (!line_detached_) {
-            std::string text = row_text(image, line_row_);
-            update_line(text, static_cast<int>(text.size()));
-        }
+        if (!line_detached_) update_line(row_text(image, line_row_), -1);
         if (line_column_ > 0 || !line_text_.empty() || line_detached_) next_line();
         ++line_row_;
     } else {
@@ -601,7 +595,8 @@ char line_cell(const std::string& text, size_t i) { return i < text.size() ? tex
 }  // namespace
 
 // Brings the terminal's line from what it shows to the text, writing from
-// the first cell that differs, and leaves its cursor at the column.
+// the first cell that differs, and leaves its cursor at the column (-1:
+// wherever the writing left it, for a line about to end).
 void TerminalRenderer::update_line(const std::string& text, int column) {
     const size_t length = std::max(line_text_.size(), text.size());
     size_t first = 0;
@@ -612,12 +607,21 @@ void TerminalRenderer::update_line(const std::string& text, int column) {
         line_column_ = static_cast<int>(length);
         line_text_ = text;
     }
-    line_move(column);
+    if (column >= 0) line_move(column);
 }
 
-// Back with BS, forward by writing again what the line shows.
+// Back with BS (or CR and writing again what the line shows, where that is
+// shorter), forward by writing again what the line shows.
 void TerminalRenderer::line_move(int column) {
-    if (column < line_column_) pending_.append(static_cast<size_t>(line_column_ - column), '\b');
+    if (column < line_column_) {
+        if (line_column_ - column <= column) {
+            pending_.append(static_cast<size_t>(line_column_ - column), '\b');
+            line_column_ = column;
+            return;
+        }
+        pending_ += '\r';
+        line_column_ = 0;
+    }
     for (int i = line_column_; i < column; ++i)
         pending_ += cp437_glyph(static_cast<uint8_t>(line_cell(line_text_, static_cast<size_t>(i))));
     line_column_ = column;
@@ -644,10 +648,7 @@ void TerminalRenderer::present_lines(const ScreenImage& image) {
         line_row_ = target;
     }
     while (line_row_ < target) {
-        if (!line_detached_) {
-            std::string text = row_text(image, line_row_);
-            update_line(text, static_cast<int>(text.size()));
-        }
+        if (!line_detached_) update_line(row_text(image, line_row_), -1);
         next_line();
         ++line_row_;
     }

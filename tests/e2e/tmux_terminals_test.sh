@@ -39,7 +39,9 @@ for case in dumb:lines $crafted; do
     run_program
     wait_text "Grados......" "$term first prompt"
     # Editing still works key by key: a refused entry, a backspace, Enter.
-    tmux_cmd send-keys 4x Enter
+    # Nine refused entries typed in one go: the screen scrolls between two
+    # looks at the keyboard.
+    tmux_cmd send-keys 4x Enter 4x Enter 4x Enter 4x Enter 4x Enter 4x Enter 4x Enter 4x Enter 4x Enter
     wait_text "Redo from start" "$term refusal"
     tmux_cmd send-keys 45x BSpace Enter
     wait_text "Minutos....." "$term"
@@ -57,6 +59,8 @@ for case in dumb:lines $crafted; do
     case $kind in
     lines)
         grep -aq "$esc" "$tmp/raw" && failed "$term: escape sequences sent: $(grep -ao "$esc.\{0,8\}" "$tmp/raw" | head -3 | od -c | head -3)"
+        # Every line written, none lost to a scroll.
+        expect_eq "$term: refusals written" 9 "$(grep -ac 'Redo from start' "$tmp/raw")"
         # The entry as finally typed, on the line of its prompt.
         tmux_cmd capture-pane -p | grep -qx "          Grados...... 45" || failed "$term: the edited entry does not read 45"
         ;;

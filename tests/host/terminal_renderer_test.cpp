@@ -356,11 +356,14 @@ TEST_F(LineMode, RowsAreWrittenAsLinesDownToTheCursor) {
     EXPECT_EQ(prompt_at(3, "Grados... 4 ", 11), "\b \b");
     renderer.bell();
     EXPECT_EQ(renderer.present(image), "\a");
-    // Moving the cursor back along the line, then forward over it again.
-    image.cursor_column = 5;
-    EXPECT_EQ(renderer.present(image), "\b\b\b\b\b\b");
+    // Moving the cursor back along the line (a step with BS, far with CR
+    // and the start of the line again), then forward over it again.
+    image.cursor_column = 9;
+    EXPECT_EQ(renderer.present(image), "\b\b");
+    image.cursor_column = 2;
+    EXPECT_EQ(renderer.present(image), "\rGr");
     image.cursor_column = 11;
-    EXPECT_EQ(renderer.present(image), "s... 4");
+    EXPECT_EQ(renderer.present(image), "ados... 4");
 }
 
 TEST_F(LineMode, ScrollsKeepTheOrderAndAClearStartsANewLine) {
