@@ -8,20 +8,10 @@ set -u
 
 esc=$(printf '\033')
 
-# Entries of our own, compiled into a directory of their own.
+# Entries of our own (golden/crafted.terminfo), compiled into a directory
+# of their own.
 if command -v tic > /dev/null 2>&1; then
-    cat > "$tmp/crafted.src" <<'ENTRY'
-dmsconv-strcup|cursor addressing that takes a string,
-	am, cols#80, lines#24,
-	bel=^G, clear=\E[H\E[2J, cr=\r, cup=\E[%p1%s;%p2%sH, ind=\n,
-	setaf=\E[3%p1%sm,
-dmsconv-strcolour|colours and scrolling that take strings,
-	am, cols#80, lines#24, colors#8,
-	bel=^G, civis=\E[?25l, clear=\E[H\E[2J, cnorm=\E[?25h, cr=\r,
-	csr=\E[%i%p1%d;%p2%lr, cup=\E[%i%p1%d;%p2%dH, ind=\n,
-	setab=\E[4%p1%:-3sm, setaf=\E[3%p1%sm, sgr0=\E[m, Ss=\E[%p1%s q,
-ENTRY
-    tic -x -o "$tmp/terminfo" "$tmp/crafted.src" 2> /dev/null || failed "tic could not compile the crafted entries"
+    tic -x -o "$tmp/terminfo" "$(dirname "$0")/golden/crafted.terminfo" 2> /dev/null || failed "tic could not compile the crafted entries"
     crafted="dmsconv-strcup:lines dmsconv-strcolour:cells"
 else
     echo "tic is not installed: crafted entries left out"
@@ -51,11 +41,7 @@ for case in dumb:lines $crafted; do
     wait_text "45.50834" "$term result"
     wait_text "press ENTER" "$term closing prompt"
     tmux_cmd send-keys Enter
-    wait_end "$term"
-    expect_eq "$term exit status" 0 "$status"
-    wait_text DONE "$term shell after the end"
-    tmux_cmd capture-pane -p | grep -qx DONE || failed "$term: the shell's output not on a row of its own"
-    cmp -s "$tmp/before" "$tmp/after" || failed "$term: terminal modes not given back"
+    ended_cleanly "$term"
     case $kind in
     lines)
         grep -aq "$esc" "$tmp/raw" && failed "$term: escape sequences sent: $(grep -ao "$esc.\{0,8\}" "$tmp/raw" | head -3 | od -c | head -3)"

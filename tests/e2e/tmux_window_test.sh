@@ -68,11 +68,7 @@ for size in 80x20 80x24 20x10; do
     run_program
     dialogue "$size"
     tmux_cmd send-keys Enter
-    wait_end "$size"
-    expect_eq "$size exit status" 0 "$status"
-    wait_text DONE "$size shell after the end"
-    tmux_cmd capture-pane -p | grep -qx DONE || failed "$size: the shell's output not on a row of its own"
-    cmp -s "$tmp/before" "$tmp/after" || failed "$size: terminal modes not given back"
+    ended_cleanly "$size"
 done
 
 # Resized while waiting: the window is drawn again at once for the new size,

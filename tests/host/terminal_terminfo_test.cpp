@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "host/terminal_renderer.h"
@@ -77,7 +76,9 @@ TEST(TerminfoCaps, EntriesGiveWhatTheyHaveAndNoMore) {
     EXPECT_FALSE(TerminalRenderer(unknown, 24, 80).line_mode());
 }
 
-// Entries of our own, compiled with tic into a directory of their own.
+// Entries of our own (golden/crafted.terminfo: a cup that takes strings; a
+// csr, colours and cursor style that do), compiled with tic into a
+// directory of their own.
 class CraftedEntries : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -85,17 +86,7 @@ protected:
         char pattern[] = "/tmp/dmsconv-terminfo-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir_ = pattern;
-        std::ofstream(dir_ + "/crafted.src") << R"(dmsconv-strcup|cursor addressing that takes a string,
-	am, cols#80, lines#24,
-	bel=^G, clear=\E[H\E[2J, cr=\r, cup=\E[%p1%s;%p2%sH, ind=\n,
-	setaf=\E[3%p1%sm,
-dmsconv-strcolour|colours and scrolling that take strings,
-	am, cols#80, lines#24, colors#8,
-	bel=^G, civis=\E[?25l, clear=\E[H\E[2J, cnorm=\E[?25h, cr=\r,
-	csr=\E[%i%p1%d;%p2%lr, cup=\E[%i%p1%d;%p2%dH, ind=\n,
-	setab=\E[4%p1%:-3sm, setaf=\E[3%p1%sm, sgr0=\E[m, Ss=\E[%p1%s q,
-)";
-        std::string tic = "tic -x -o '" + dir_ + "' '" + dir_ + "/crafted.src' 2> /dev/null";
+        std::string tic = "tic -x -o '" + dir_ + "' '" DMSCONV_GOLDEN_DIR "/crafted.terminfo' 2> /dev/null";
         ASSERT_EQ(std::system(tic.c_str()), 0);
         const char* old = std::getenv("TERMINFO");
         had_terminfo_ = old != nullptr;
