@@ -253,11 +253,11 @@ void TerminalRenderer::place_window(const ScreenImage& image) {
         for (int i = 0; i < down; ++i) pending_ += caps_.ind;
         cursor_row_ = cursor_column_ = -1;
         top_ = top;
-        forget_outside_window();
         // The rows brought in are erased.
         const uint32_t erased = caps_.bce ? static_cast<uint32_t>(0x20 | clear_attribute_ << 8) : unknown_cell;
         for (int r = top_ + h - down; r < top_ + h && r < rows_; ++r)
             for (int c = 0; c < columns_; ++c) shown_[static_cast<size_t>(r) * columns_ + static_cast<size_t>(c)] = erased;
+        forget_outside_window();
         return;
     }
     top_ = top;
@@ -526,9 +526,10 @@ void TerminalRenderer::present_cells(const ScreenImage& image) {
 
 std::string TerminalRenderer::restore_sequence() const {
     if (line_mode_) return {};
-    std::string s = caps_.sgr0;
+    // The style last: xterm's cnorm also stops the cursor blinking, which
+    // the terminal's own style may undo.
+    std::string s = caps_.sgr0 + caps_.cnorm;
     if (style_ever_sent_) s += caps_.cursor_style_reset;
-    s += caps_.cnorm;
     return s;
 }
 

@@ -164,7 +164,7 @@ TEST_F(TerminalRendering, CursorShapesAreHiddenUnderlineAndBlock) {
     EXPECT_EQ(renderer.present(image), "\x1b[2 q");
     image.cursor_shape = 0x2707;  // hidden
     EXPECT_EQ(renderer.present(image), "\x1b[?25l");
-    EXPECT_EQ(renderer.restore_sequence(), "\x1b[m\x1b[0 q\x1b[?12l\x1b[?25h");
+    EXPECT_EQ(renderer.restore_sequence(), "\x1b[m\x1b[?12l\x1b[?25h\x1b[0 q");
 }
 
 TEST_F(TerminalRendering, RestoreLeavesTheTerminalsCursorStyleAloneWhenNoneWasSent) {
