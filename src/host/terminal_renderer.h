@@ -115,7 +115,7 @@ private:
     std::vector<uint16_t> baseline_;  // memory as adopted
     std::vector<uint16_t> previous_;  // memory at the last present, scrolls applied
     std::vector<uint8_t> written_;    // the program has written the cell
-    std::vector<uint32_t> shown_;     // what the terminal shows, or unknown_cell (always outside the window)
+    std::vector<uint32_t> shown_;     // what the terminal shows; unknown_cell if unknown or out of view
     std::array<uint8_t, 16> palette_{};
     bool blink_enabled_ = true;
     bool cleared_ = false;            // the program cleared the whole screen
