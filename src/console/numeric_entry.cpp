@@ -23,8 +23,8 @@
 #include "console/numeric_entry_internal.h"
 #include "arithmetic/power_table.h"
 #include "console/text_screen.h"
-#include "arithmetic/arithmetic_internal.h"
-#include "lifecycle/message_table.h"
+#include "arithmetic/fused_operations.h"
+#include "runtime/message_table.h"
 
 namespace {
 
