@@ -54,9 +54,7 @@ else
     expect_eq "result" "          Grados...... 45.75417" "$(row 17 | sed 's/ *$//')"
     tmux_cmd send-keys Enter
 fi
-wait_end "end"
-expect_eq "exit status" 0 "$status"
-cmp -s "$tmp/before" "$tmp/after" || failed "terminal modes not given back"
+ended_cleanly "dialogue"
 
 # Alt with a letter: a terminal of the xterm family is asked whether Meta
 # sets the eighth bit (Alt-A would arrive as a Latin-1 character); when it
@@ -74,8 +72,7 @@ tmux_cmd send-keys 4 M-a 5
 wait_row 10 "          Grados...... 45" "xterm: Alt-A beeps and enters nothing"
 tmux_cmd send-keys C-c
 answer_exit_prompt "xterm: Break"
-wait_end "xterm: end"
-cmp -s "$tmp/before" "$tmp/after" || failed "xterm: terminal modes not given back"
+ended_cleanly "xterm"
 tail_bytes=$(sed -n "/$esc\[?1034l/,\$p" "$tmp/raw")
 case "$tail_bytes" in
 *"$esc[?1034h"*) ;;
@@ -88,7 +85,7 @@ run_program
 wait_text "Grados......" "screen: first prompt"
 tmux_cmd send-keys C-c
 answer_exit_prompt "screen: Break"
-wait_end "screen: end"
+ended_cleanly "screen"
 grep -aqF "$esc[?1034" "$tmp/raw" && failed "screen: meta mode touched"
 
 finish "tmux keys"
