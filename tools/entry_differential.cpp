@@ -110,7 +110,8 @@ ReferenceScan reference_decimal(const std::string& line, size_t at) {
             }
         }
     }
-    blanks();
+    // A number that its second point ended stops right there.
+    if (!ended) blanks();
     r.end = i;
 
     // The plain-integer reading.
@@ -167,12 +168,14 @@ ReferenceScan reference_radix(const std::string& line, size_t at, int radix) {
         }
     }
     int64_t signed_n = r.negative ? -static_cast<int64_t>(n) : static_cast<int64_t>(n);
+    // N with its sign decides both ranges; the 16-bit one only where the
+    // 32-bit one holds.
     r.fits_int32 = signed_n >= INT32_MIN && signed_n <= INT32_MAX;
     // Two's complement reading of the 32-bit result.
     int64_t v = signed_n & 0xFFFFFFFF;
     if (v >= 0x80000000) v -= 0x100000000;
     r.int_value = v;
-    r.fits_int16 = v >= INT16_MIN && v <= INT16_MAX;
+    r.fits_int16 = r.fits_int32 && v >= INT16_MIN && v <= INT16_MAX;
     r.value_bits = double_of_integer(v);
     return r;
 }
@@ -202,7 +205,7 @@ Outcome reference_field(const std::string& line) {
             s.int_value -= 0x10000;
             s.value_bits = double_of_integer(s.int_value);
         }
-        s.fits_int16 = s.int_value >= INT16_MIN && s.int_value <= INT16_MAX;
+        s.fits_int16 = s.fits_int32 && s.int_value >= INT16_MIN && s.int_value <= INT16_MAX;
     }
     Outcome o;
     if (suffix == '%' && !s.fits_int16) o.error = error_code::type_mismatch;
@@ -321,7 +324,8 @@ private:
         static const char* const texts[] = {"3.4028235E38", "3.40282357E38", "3.4028235677973366E38", "3.4028235677973362E38",
                                             "1.7976931348623157E308", "1.7976931348623158E308", "1.401298E-45", "7.006492E-46",
                                             "7.006493E-46", "2.4703282292062327E-324", "1.1754942E-38", "1.0000000596046448",
-                                            "16777217", "&HFFFF", "&H8000", "&HFFFFFFFF", "-2147483648", "2147483648"};
+                                            "16777217", "&HFFFF", "&H8000", "&HFFFFFFFF", "-2147483648", "2147483648",
+                                            "&37777777777", "&H-FFFFFFFF", "..", ". .", "1E-45"};
         std::string t = texts[pick(static_cast<unsigned>(std::size(texts)))];
         return t + tail();
     }

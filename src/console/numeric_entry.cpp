@@ -220,7 +220,9 @@ ScannedNumber scan_decimal(const uint8_t* line, size_t position) {
             if (negative) exponent = -exponent;
         }
     }
-    skip_blanks();
+    // A number that its second point ended is over: the blanks after it
+    // are the field's, not the number's.
+    if (!second_point) skip_blanks();
     result.end = i;
 
     // 4. The plain-integer reading.
@@ -271,20 +273,23 @@ ScannedNumber scan_radix(const uint8_t* line, size_t position, int radix) {
     uint32_t word = static_cast<uint32_t>(n);
     if (scan.minus_sign) word = 0u - word;
     scan.int_value = static_cast<int32_t>(word);
+    // The range checks look at N with its sign, not at the 32-bit word:
+    // &HFFFFFFFF is -1, but it does not fit a 16-bit or 32-bit integer.
     scan.fits_int32 = scan.minus_sign ? n <= 0x80000000u : n <= 0x7FFFFFFFu;
-    scan.fits_int16 = scan.int_value >= INT16_MIN && scan.int_value <= INT16_MAX;
+    scan.fits_int16 = scan.fits_int32 && scan.int_value >= INT16_MIN && scan.int_value <= INT16_MAX;
     scan.value_bits = double_bits_of_int(scan.int_value);
     return result;
 }
 
 // The 16-bit reading of a radix number: 8000h..FFFFh written without a
-// minus sign is taken as a negative 16-bit word.
+// minus sign is taken as a negative 16-bit word. A number that does not fit
+// 32 bits never fits 16 either.
 void read_as_16_bits(NumberScan& scan) {
     if (!scan.minus_sign && scan.int_value >= 0x8000 && scan.int_value <= 0xFFFF) {
         scan.int_value -= 0x10000;
         scan.value_bits = double_bits_of_int(scan.int_value);
     }
-    scan.fits_int16 = scan.int_value >= INT16_MIN && scan.int_value <= INT16_MAX;
+    scan.fits_int16 = scan.fits_int32 && scan.int_value >= INT16_MIN && scan.int_value <= INT16_MAX;
 }
 
 size_t skip_field_blanks(const uint8_t* line, size_t i) {
