@@ -573,6 +573,10 @@ Single store_single(ExtendedReal value) {
     return {bits};
 }
 
+void fp_raise_flags(uint16_t flags) {
+    if (flags != 0) account(flags);
+}
+
 void arithmetic_wait() {
     if (unit.pending_fault == 0) return;
     ErrorCode code = unit.pending_fault;

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "console/numeric_entry_internal.h"
+#include "console/numeric_entry_scaling.h"
 #include "arithmetic/power_table.h"
 #include "console/text_screen.h"
 #include "arithmetic/arithmetic_internal.h"
@@ -91,20 +92,34 @@ uint64_t double_bits_of_int(int32_t value) {
     return (value < 0 ? double_sign_bit : 0) | (field << 52) | fraction;
 }
 
-// Integer part of a plain integer in 32-bit arithmetic.
-void judge_plain_integer(NumberScan& scan, uint64_t magnitude, bool fits_32_bits) {
-    if (!fits_32_bits) return;
-    int64_t value = scan.minus_sign ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
-    scan.fits_int32 = value >= INT32_MIN && value <= INT32_MAX;
-    if (!scan.fits_int32) return;
-    scan.int_value = static_cast<int32_t>(value);
-    scan.fits_int16 = value >= INT16_MIN && value <= INT16_MAX;
+// A decimal number's text, read before any arithmetic: the sign, the
+// plain-integer reading, and M (padded to 18 digits) with its power k.
+struct DecimalText {
+    size_t end = 0;              // after the number and the blanks it passed over
+    bool minus_sign = false;
+    bool plain_integer = false;  // digits, and no point or exponent letter
+    bool int_fits_32_bits = false;
+    uint64_t int_magnitude = 0;
+    bool non_zero = false;       // a non-zero digit: M and k are set
+    uint64_t m = 0;
+    int k = 0;
+};
+
+// M and k from the digits: `collected` of them in m, the position p of
+// step 3, and the exponent.
+void set_scaling(DecimalText& t, uint64_t m, int collected, int digits_before_point, int zeros_after_point,
+                 int exponent) {
+    t.non_zero = collected > 0;
+    t.m = m * integer_powers_of_ten[static_cast<size_t>(significant_digits - collected)];
+    int p = -significant_digits + digits_before_point - zeros_after_point;
+    t.k = std::clamp(exponent + p, lowest_power, highest_power);
 }
 
-ScannedNumber scan_decimal(const uint8_t* line, size_t position) {
+// Every form of a decimal number: blanks anywhere, the second point, the
+// scan limit.
+DecimalText read_decimal_text_in_full(const uint8_t* line, size_t position) {
     ScanText text{line, position + scan_limit_chars};
-    ScannedNumber result;
-    NumberScan& scan = result.scan;
+    DecimalText t;
     size_t i = position;
     auto skip_blanks = [&] {
         while (is_number_blank(text.at(i))) ++i;
@@ -113,7 +128,7 @@ ScannedNumber scan_decimal(const uint8_t* line, size_t position) {
     // 1. Sign.
     skip_blanks();
     if (text.at(i) == '+' || text.at(i) == '-') {
-        scan.minus_sign = text.at(i) == '-';
+        t.minus_sign = text.at(i) == '-';
         ++i;
     }
 
@@ -125,7 +140,6 @@ ScannedNumber scan_decimal(const uint8_t* line, size_t position) {
     bool point = false;
     bool second_point = false;
     bool any_digit = false;
-    bool non_zero = false;
     auto collect = [&](uint8_t c) {
         if (collected < significant_digits) {
             m = m * 10 + static_cast<unsigned>(c - '0');
@@ -159,7 +173,6 @@ ScannedNumber scan_decimal(const uint8_t* line, size_t position) {
     }
     if (kind == DecimalByte::Digit && !second_point) {
         any_digit = true;
-        non_zero = true;
         // 2b. Digits before the point, then 2c. after it; a point in 2c ends
         // the number.
         if (!point) {
@@ -193,8 +206,8 @@ ScannedNumber scan_decimal(const uint8_t* line, size_t position) {
     }
     // The same digits as a plain integer: with no point they are all in M
     // while there are at most 18 of them, and 10 digits already pass 2^32.
-    uint64_t int_magnitude = m;
-    bool int_fits_32_bits = digits_before_point <= 10 && m <= UINT32_MAX;
+    t.int_magnitude = m;
+    t.int_fits_32_bits = digits_before_point <= 10 && m <= UINT32_MAX;
 
     // 3. Exponent: E or D, an optional sign, digits (saturating).
     int exponent = 0;
@@ -223,28 +236,129 @@ ScannedNumber scan_decimal(const uint8_t* line, size_t position) {
     // A number that its second point ended is over: the blanks after it
     // are the field's, not the number's.
     if (!second_point) skip_blanks();
-    result.end = i;
+    t.end = i;
+    t.plain_integer = any_digit && !point && !letter;
+    set_scaling(t, m, collected, digits_before_point, zeros_after_point, exponent);
+    return t;
+}
 
-    // 4. The plain-integer reading.
-    if (any_digit && !point && !letter) judge_plain_integer(scan, int_magnitude, int_fits_32_bits);
+// The usual form in one pass: sign, at most 18 significant digits with at
+// most one point, an exponent, and no blank before the byte after it.
+// Anything else (a blank, more digits, a number without digits, a second
+// point that belongs to it, the scan limit) is read again in full.
+[[gnu::always_inline]] inline DecimalText read_decimal_text(const uint8_t* line, size_t position) {
+    const uint8_t* start = line + position;
+    const uint8_t* p = start;
+    DecimalText t;
+    t.minus_sign = *p == '-';
+    p += (*p == '+') | (*p == '-');
+    const uint8_t* zeros = p;
+    while (*p == '0') ++p;
+    bool any_digit = p != zeros;
+    uint64_t m = 0;
+    const uint8_t* first;  // the first significant digit (or where it would be)
+    const uint8_t* point = nullptr;
+    int zeros_after_point = 0;
+    if (*p == '.') {
+        // Nothing significant before the point: its zeros only move it.
+        point = p++;
+        const uint8_t* after = p;
+        while (*p == '0') ++p;
+        zeros_after_point = static_cast<int>(p - after);
+        first = p;
+        for (unsigned d; (d = static_cast<unsigned>(*p - '0')) < 10; ++p) m = m * 10 + d;
+    } else {
+        first = p;
+        for (;; ++p) {
+            unsigned d = static_cast<unsigned>(*p - '0');
+            if (d < 10) {
+                m = m * 10 + d;
+                continue;
+            }
+            if (*p != '.' || point != nullptr) break;
+            point = p;
+        }
+    }
+    bool point_inside = point != nullptr && point >= first;
+    int significant = static_cast<int>(p - first) - (point_inside ? 1 : 0);
+    int digits_before_point = point == nullptr ? significant : point_inside ? static_cast<int>(point - first) : 0;
+    any_digit = any_digit || zeros_after_point != 0 || significant != 0;
+    // A point after all that: a second one, which ends the number.
+    bool ended = *p == '.';
+    if (!any_digit || significant > significant_digits) return read_decimal_text_in_full(line, position);
+    int exponent = 0;
+    bool letter = !ended && ((*p | 0x20) == 'e' || (*p | 0x20) == 'd');
+    if (letter) {
+        ++p;
+        bool negative = *p == '-';
+        p += (*p == '+') | (*p == '-');
+        for (unsigned d; (d = static_cast<unsigned>(*p - '0')) < 10; ++p)
+            exponent = std::min(exponent * 10 + static_cast<int>(d), exponent_saturation);
+        if (negative) exponent = -exponent;
+    }
+    if (is_number_blank(*p) || p - start >= static_cast<ptrdiff_t>(scan_limit_chars))
+        return read_decimal_text_in_full(line, position);
+    t.end = static_cast<size_t>(p - line);
+    t.plain_integer = point == nullptr && !letter;
+    t.int_magnitude = m;
+    t.int_fits_32_bits = digits_before_point <= 10 && m <= UINT32_MAX;
+    set_scaling(t, m, significant, digits_before_point, zeros_after_point, exponent);
+    return t;
+}
 
+// The plain-integer reading of step 4, in 32-bit arithmetic.
+NumberScan judged(const DecimalText& t) {
+    NumberScan scan;
+    scan.minus_sign = t.minus_sign;
+    if (!t.plain_integer || !t.int_fits_32_bits) return scan;
+    int64_t value = t.minus_sign ? -static_cast<int64_t>(t.int_magnitude) : static_cast<int64_t>(t.int_magnitude);
+    scan.fits_int32 = value >= INT32_MIN && value <= INT32_MAX;
+    if (!scan.fits_int32) return scan;
+    scan.int_value = static_cast<int32_t>(value);
+    scan.fits_int16 = value >= INT16_MIN && value <= INT16_MAX;
+    return scan;
+}
+
+// The conversions run in integer arithmetic (numeric_entry_scaling) where
+// that cannot differ from the unit: the only exceptions they can raise,
+// precision and underflow, are masked, so they just join the status word.
+// The store to a Single runs under the caller's rounding, which must then be
+// to nearest as well.
+constexpr ArithmeticControl quiet_exceptions = x87_flag::precision | x87_flag::underflow;
+bool chain_in_integers(ArithmeticControl control) { return (control & quiet_exceptions) == quiet_exceptions; }
+bool store_in_integers(ArithmeticControl control) {
+    return (control & (quiet_exceptions | x87_control::rounding_mask)) == (quiet_exceptions | x87_control::round_nearest);
+}
+
+// 6, 7. M x 10^k to a double, or overflow (with the chain's exceptions).
+void convert_to_double(const DecimalText& t, NumberScan& scan) {
     // 5. No non-zero digit: +0 whatever the sign and exponent.
-    if (!non_zero) return result;
-
-    // 6. M padded to 18 digits, scaled by 10^k.
-    m *= integer_powers_of_ten[static_cast<size_t>(significant_digits - collected)];
-    int p = -significant_digits + digits_before_point - zeros_after_point;
-    int k = std::clamp(exponent + p, lowest_power, highest_power);
-    // 7. To a double, or overflow: scale_decimal(m, k), then the store
-    // unless the magnitude reaches the largest double, in one sequence.
+    if (!t.non_zero) return;
+    if (chain_in_integers(arithmetic_control())) {
+        ScaledDouble scaled = scale_to_double(t.m, t.k);
+        fp_raise_flags(scaled.flags);
+        arithmetic_wait();
+        scan.overflow = scaled.overflow;
+        scan.value_bits = scaled.overflow ? 0 : scaled.bits | (t.minus_sign ? double_sign_bit : 0);
+        return;
+    }
+    // scale_decimal(m, k), then the store unless the magnitude reaches the
+    // largest double, in one sequence of the unit.
     ConversionControl control;
     const ExtendedReal* factors[max_chain_factors];
-    int count = power_of_ten_factors(k, factors);
-    if (!fp_multiply_chain_to_double(extended_of_integer(m), factors, count, largest_double, scan.value_bits)) {
+    int count = power_of_ten_factors(t.k, factors);
+    if (!fp_multiply_chain_to_double(extended_of_integer(t.m), factors, count, largest_double, scan.value_bits)) {
         scan.overflow = true;
-        return result;
+        scan.value_bits = 0;
+        return;
     }
-    if (scan.minus_sign) scan.value_bits |= double_sign_bit;
+    if (t.minus_sign) scan.value_bits |= double_sign_bit;
+}
+
+ScannedNumber scan_decimal(const uint8_t* line, size_t position) {
+    DecimalText t = read_decimal_text(line, position);
+    ScannedNumber result{judged(t), t.end};
+    convert_to_double(t, result.scan);
     return result;
 }
 
@@ -329,6 +443,72 @@ ScannedNumber scan_number(const uint8_t* line, size_t position, int radix) {
     return radix == 10 ? scan_decimal(line, position) : scan_radix(line, position, radix);
 }
 
+namespace {
+
+// Step 4's suffix byte: passed over when accepted, a type mismatch when its
+// range check fails (`refuse` runs first), left in place when it is no
+// suffix.
+template <typename Refuse>
+size_t pass_suffix(const uint8_t* line, size_t i, const NumberScan& scan, Refuse refuse) {
+    switch (line[i]) {
+    case '!':
+    case '#': return i + 1;
+    case '%':
+        if (!scan.fits_int16) refuse();
+        return i + 1;
+    case '&':
+        if (!scan.fits_int32) refuse();
+        return i + 1;
+    default: return i;
+    }
+}
+
+// Steps 3 to 6 for a decimal number. The text is read first; its value is
+// worked out only once the suffix has passed, straight to the Single when
+// one truncated product decides it. The unit sees the same exceptions as
+// when the double comes first: a refused suffix still gets the scan's.
+Single convert_decimal(const uint8_t* line, size_t& i) {
+    DecimalText t = read_decimal_text(line, i);
+    NumberScan scan = judged(t);
+    i = pass_suffix(line, t.end, scan, [&] {
+        convert_to_double(t, scan);
+        raise_error(error_code::type_mismatch);
+    });
+    if (!t.non_zero) return Single{0};
+    if (store_in_integers(arithmetic_control())) {
+        uint32_t sign = t.minus_sign ? 0x80000000u : 0;
+        uint32_t bits = 0;
+        if (quick_single_of_decimal(t.m, t.k, bits)) {
+            fp_raise_flags(x87_flag::precision);
+            return Single{bits | sign};
+        }
+        ScaledDouble scaled = scale_to_double(t.m, t.k);
+        fp_raise_flags(scaled.flags);
+        if (scaled.overflow) raise_error(error_code::overflow);
+        uint64_t double_bits = scaled.bits | (t.minus_sign ? double_sign_bit : 0);
+        StoredSingle stored = single_of_double(double_bits);
+        // Beyond the largest Single: the unit's own store, with its fault.
+        if (stored.overflow) return fp_store_single_of_double(double_bits);
+        fp_raise_flags(stored.flags);
+        return Single{stored.bits};
+    }
+    convert_to_double(t, scan);
+    if (scan.overflow) raise_error(error_code::overflow);
+    return fp_store_single_of_double(scan.value_bits);
+}
+
+Single convert_radix(const uint8_t* line, size_t& i, int radix) {
+    ScannedNumber scanned = scan_radix(line, i, radix);
+    NumberScan& scan = scanned.scan;
+    // The 16-bit reading, unless "&" follows.
+    if (line[scanned.end] != '&' && !scan.overflow) read_as_16_bits(scan);
+    i = pass_suffix(line, scanned.end, scan, [] { raise_error(error_code::type_mismatch); });
+    if (scan.overflow) raise_error(error_code::overflow);
+    return fp_store_single_of_double(scan.value_bits);
+}
+
+}  // namespace
+
 ConvertedField convert_field(const uint8_t* line, size_t position) {
     // 1. Blanks, 2. the radix.
     size_t i = skip_field_blanks(line, position);
@@ -340,35 +520,10 @@ ConvertedField convert_field(const uint8_t* line, size_t position) {
         if (upper(line[i]) == 'H' || upper(line[i]) == 'O') ++i;
     }
 
-    // 3. The number.
-    ScannedNumber scanned = scan_number(line, i, radix);
-    NumberScan& scan = scanned.scan;
-    i = scanned.end;
-
-    // 4. The suffix: range checks only, the value stays as it is.
-    uint8_t suffix = line[i];
-    if (radix != 10 && suffix != '&' && !scan.overflow) read_as_16_bits(scan);
-    switch (suffix) {
-    case '!':
-    case '#':
-        ++i;
-        break;
-    case '%':
-        if (!scan.fits_int16) raise_error(error_code::type_mismatch);
-        ++i;
-        break;
-    case '&':
-        if (!scan.fits_int32) raise_error(error_code::type_mismatch);
-        ++i;
-        break;
-    default:
-        break;
-    }
-
-    // 5, 6. Overflow, then the store to a Single (which may overflow too).
-    if (scan.overflow) raise_error(error_code::overflow);
+    // 3. The number, 4. its suffix (range checks only, the value stays as
+    // it is), 5. overflow, 6. the store to a Single (which may overflow too).
     ConvertedField field;
-    field.value = fp_store_single_of_double(scan.value_bits);
+    field.value = radix == 10 ? convert_decimal(line, i) : convert_radix(line, i, radix);
     arithmetic_wait();
 
     // 7. The terminator.

@@ -252,6 +252,35 @@ TEST_P(NumericEntry, FieldsAreSeparatedByCommas) {
     EXPECT_FALSE(convert_entry(reinterpret_cast<const uint8_t*>("1"), kept, 2));
 }
 
+TEST_P(NumericEntry, LeavesTheExceptionsOfTheUnitsSteps) {
+    // What the chain of products, the store to a double and the store to a
+    // Single raise, accepted or not: a refusal does not reset the unit.
+    constexpr uint16_t pe = x87_flag::precision, ue = x87_flag::underflow;
+    struct Case {
+        const char* typed;
+        uint16_t flags;
+    };
+    const Case cases[] = {
+        {"45", pe},           // 45E16 x 10^-16: the product is inexact
+        {"0.1", pe},
+        {"1E-45", pe | ue},   // a subnormal Single, rounded
+        {"1E-46", pe | ue},   // rounded to 0
+        {"1E-400", pe | ue},  // a double 0 already
+        {"0", 0},
+        {"&H10", 0},
+        {"16777216", pe},
+        {"1.5%", pe},         // refused: the chain's alone
+        {"1E40", pe | x87_flag::overflow},  // refused by the store's overflow fault
+        {"12abc", pe},        // refused by the terminator
+    };
+    for (const Case& c : cases) {
+        reset_arithmetic();
+        Single target;
+        convert_entry(reinterpret_cast<const uint8_t*>(c.typed), &target, 1);
+        EXPECT_EQ(arithmetic_flags() & (pe | ue | x87_flag::overflow | x87_flag::invalid), c.flags) << c.typed;
+    }
+}
+
 TEST_P(NumericEntry, ScanKeepsTheControlWordOfItsCaller) {
     // A 24-bit significand rounded toward zero, all exceptions masked: the
     // scan still works at 64 bits, to nearest, and gives the word back.
