@@ -573,8 +573,9 @@ Single store_single(ExtendedReal value) {
     return {bits};
 }
 
-void fp_raise_flags(uint16_t flags) {
+void fp_raise_flags_and_wait(uint16_t flags) {
     if (flags != 0) account(flags);
+    arithmetic_wait();
 }
 
 void arithmetic_wait() {

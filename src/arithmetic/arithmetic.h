@@ -90,10 +90,11 @@ uint64_t fp_store_double(ExtendedReal value);
 Single store_single(ExtendedReal value);
 // Raises a fault that the coprocessor has signalled since the last wait.
 void arithmetic_wait();
-// The exceptions (x87_flag bits) of a step that the caller worked out in
-// integer arithmetic exactly as the unit would have: they join the status
-// word, and an unmasked one faults as the operation's own would.
-void fp_raise_flags(uint16_t flags);
+// The end of a step that the caller worked out in integer arithmetic exactly
+// as the unit would have: its exceptions (x87_flag bits) join the status
+// word, an unmasked one faulting as the operation's own would, and the step
+// ends with a wait as the unit's own sequences do.
+void fp_raise_flags_and_wait(uint16_t flags);
 
 ArithmeticControl arithmetic_control();
 void set_arithmetic_control(ArithmeticControl word);

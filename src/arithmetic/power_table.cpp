@@ -136,6 +136,17 @@ constexpr ArithmeticControl infinity_affine = 0x1000;    // bit 12; rounding bit
 
 constexpr std::array<ChainFactors, 2> chain_factors = {chain_factors_of(positive_powers),
                                                        chain_factors_of(reciprocal_powers)};
+
+// Numeric entry reads a plain integer of up to 10 digits without the chain
+// because the first product of its chain is always inexact: that takes the
+// first factors it can meet, 10^-1 .. 10^-8 and 10^-16, to end in at most
+// two zero bits.
+constexpr bool plain_integer_factors_end_in_few_zeros = [] {
+    for (size_t i = 0; i <= 8; ++i)
+        if (std::countr_zero(reciprocal_powers[i].significand) > 2) return false;
+    return true;
+}();
+static_assert(plain_integer_factors_end_in_few_zeros);
 constexpr std::array<TruncatedPower, truncated_power_highest - truncated_power_lowest + 1> truncated_powers =
     truncated_table;
 

@@ -9,6 +9,10 @@
 // with no blank inside. The decimal conversion keeps 18 significant digits
 // in an integer M and scales it by powers of ten in the 80-bit format
 // (scale_decimal); the result is rounded to a double, then stored as a Single.
+// Those steps run in integer arithmetic (numeric_entry_scaling) whenever the
+// control word lets them raise nothing but masked exceptions; a field's
+// Single then comes straight from the text where one truncated product, or
+// a plain integer's own digits, decide it.
 //
 // A radix number whose digits need more than 32 bits is refused with
 // "Overflow": wrapping it would accept a value the user did not type.
@@ -41,10 +45,21 @@ constexpr uint64_t double_sign_bit = 0x8000000000000000;
 
 constexpr uint16_t message_key_of_error = 0x1000;
 
-// Blanks between tokens.
-bool is_field_blank(uint8_t c) { return c == ' ' || c == 0x09 || c == 0x0A; }
-// Inside a decimal number, a carriage return is a blank as well.
-bool is_number_blank(uint8_t c) { return is_field_blank(c) || c == 0x0D; }
+// What a byte is between tokens and in a number: one lookup.
+namespace byte_kind {
+constexpr uint8_t field_blank = 1;      // blanks between tokens
+constexpr uint8_t number_blank = 2;     // inside a decimal number a carriage return is one as well
+constexpr uint8_t exponent_letter = 4;  // E, D in either case
+}  // namespace byte_kind
+constexpr std::array<uint8_t, 256> byte_kinds = [] {
+    std::array<uint8_t, 256> table{};
+    for (int c : {0x20, 0x09, 0x0A}) table[static_cast<size_t>(c)] = byte_kind::field_blank | byte_kind::number_blank;
+    table[0x0D] = byte_kind::number_blank;
+    for (int c : {0x45, 0x65, 0x44, 0x64}) table[static_cast<size_t>(c)] = byte_kind::exponent_letter;
+    return table;
+}();
+bool is_field_blank(uint8_t c) { return byte_kinds[c] & byte_kind::field_blank; }
+bool is_number_blank(uint8_t c) { return byte_kinds[c] & byte_kind::number_blank; }
 bool is_decimal_digit(uint8_t c) { return c >= '0' && c <= '9'; }
 uint8_t upper(uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 'a' + 'A') : c; }
 
@@ -93,26 +108,29 @@ uint64_t double_bits_of_int(int32_t value) {
 }
 
 // A decimal number's text, read before any arithmetic: the sign, the
-// plain-integer reading, and M (padded to 18 digits) with its power k.
+// plain-integer reading, and the significant digits with the position and
+// exponent that make M (padded to 18 digits) and its power k.
 struct DecimalText {
     size_t end = 0;              // after the number and the blanks it passed over
     bool minus_sign = false;
     bool plain_integer = false;  // digits, and no point or exponent letter
     bool int_fits_32_bits = false;
-    uint64_t int_magnitude = 0;
-    bool non_zero = false;       // a non-zero digit: M and k are set
-    uint64_t m = 0;
-    int k = 0;
+    uint64_t digits = 0;         // the first 18 significant digits (all of a plain integer's that fit)
+    int collected = 0;           // how many
+    int position = 0;            // p of step 3
+    int exponent = 0;
+
+    bool non_zero() const { return collected > 0; }
+    uint64_t m() const { return digits * integer_powers_of_ten[static_cast<size_t>(significant_digits - collected)]; }
+    int k() const { return std::clamp(exponent + position, lowest_power, highest_power); }
 };
 
-// M and k from the digits: `collected` of them in m, the position p of
-// step 3, and the exponent.
-void set_scaling(DecimalText& t, uint64_t m, int collected, int digits_before_point, int zeros_after_point,
+void set_scaling(DecimalText& t, uint64_t digits, int collected, int digits_before_point, int zeros_after_point,
                  int exponent) {
-    t.non_zero = collected > 0;
-    t.m = m * integer_powers_of_ten[static_cast<size_t>(significant_digits - collected)];
-    int p = -significant_digits + digits_before_point - zeros_after_point;
-    t.k = std::clamp(exponent + p, lowest_power, highest_power);
+    t.digits = digits;
+    t.collected = collected;
+    t.position = -significant_digits + digits_before_point - zeros_after_point;
+    t.exponent = exponent;
 }
 
 // Every form of a decimal number: blanks anywhere, the second point, the
@@ -206,7 +224,6 @@ DecimalText read_decimal_text_in_full(const uint8_t* line, size_t position) {
     }
     // The same digits as a plain integer: with no point they are all in M
     // while there are at most 18 of them, and 10 digits already pass 2^32.
-    t.int_magnitude = m;
     t.int_fits_32_bits = digits_before_point <= 10 && m <= UINT32_MAX;
 
     // 3. Exponent: E or D, an optional sign, digits (saturating).
@@ -245,11 +262,11 @@ DecimalText read_decimal_text_in_full(const uint8_t* line, size_t position) {
 // The usual form in one pass: sign, at most 18 significant digits with at
 // most one point, an exponent, and no blank before the byte after it.
 // Anything else (a blank, more digits, a number without digits, a second
-// point that belongs to it, the scan limit) is read again in full.
-[[gnu::always_inline]] inline DecimalText read_decimal_text(const uint8_t* line, size_t position) {
+// point that belongs to it, the scan limit) is left to the full reading:
+// false.
+[[gnu::always_inline]] inline bool read_usual_decimal_text(const uint8_t* line, size_t position, DecimalText& t) {
     const uint8_t* start = line + position;
     const uint8_t* p = start;
-    DecimalText t;
     t.minus_sign = *p == '-';
     p += (*p == '+') | (*p == '-');
     const uint8_t* zeros = p;
@@ -266,17 +283,15 @@ DecimalText read_decimal_text_in_full(const uint8_t* line, size_t position) {
         while (*p == '0') ++p;
         zeros_after_point = static_cast<int>(p - after);
         first = p;
-        for (unsigned d; (d = static_cast<unsigned>(*p - '0')) < 10; ++p) m = m * 10 + d;
+        for (uint64_t d = uint64_t{*p} - '0'; d < 10; d = uint64_t{*++p} - '0') m = m * 10 + d;
     } else {
         first = p;
-        for (;; ++p) {
-            unsigned d = static_cast<unsigned>(*p - '0');
-            if (d < 10) {
-                m = m * 10 + d;
-                continue;
-            }
+        uint64_t d = uint64_t{*p} - '0';
+        for (;;) {
+            for (; d < 10; d = uint64_t{*++p} - '0') m = m * 10 + d;
             if (*p != '.' || point != nullptr) break;
             point = p;
+            d = uint64_t{*++p} - '0';
         }
     }
     bool point_inside = point != nullptr && point >= first;
@@ -285,9 +300,10 @@ DecimalText read_decimal_text_in_full(const uint8_t* line, size_t position) {
     any_digit = any_digit || zeros_after_point != 0 || significant != 0;
     // A point after all that: a second one, which ends the number.
     bool ended = *p == '.';
-    if (!any_digit || significant > significant_digits) return read_decimal_text_in_full(line, position);
+    if (!any_digit || significant > significant_digits) [[unlikely]]
+        return false;
     int exponent = 0;
-    bool letter = !ended && ((*p | 0x20) == 'e' || (*p | 0x20) == 'd');
+    bool letter = !ended && (byte_kinds[*p] & byte_kind::exponent_letter);
     if (letter) {
         ++p;
         bool negative = *p == '-';
@@ -296,13 +312,19 @@ DecimalText read_decimal_text_in_full(const uint8_t* line, size_t position) {
             exponent = std::min(exponent * 10 + static_cast<int>(d), exponent_saturation);
         if (negative) exponent = -exponent;
     }
-    if (is_number_blank(*p) || p - start >= static_cast<ptrdiff_t>(scan_limit_chars))
-        return read_decimal_text_in_full(line, position);
+    if (is_number_blank(*p) || p - start >= static_cast<ptrdiff_t>(scan_limit_chars)) [[unlikely]]
+        return false;
     t.end = static_cast<size_t>(p - line);
     t.plain_integer = point == nullptr && !letter;
-    t.int_magnitude = m;
     t.int_fits_32_bits = digits_before_point <= 10 && m <= UINT32_MAX;
     set_scaling(t, m, significant, digits_before_point, zeros_after_point, exponent);
+    return true;
+}
+
+[[gnu::always_inline]] inline DecimalText read_decimal_text(const uint8_t* line, size_t position) {
+    DecimalText t;
+    if (!read_usual_decimal_text(line, position, t)) [[unlikely]]
+        t = read_decimal_text_in_full(line, position);
     return t;
 }
 
@@ -311,7 +333,7 @@ NumberScan judged(const DecimalText& t) {
     NumberScan scan;
     scan.minus_sign = t.minus_sign;
     if (!t.plain_integer || !t.int_fits_32_bits) return scan;
-    int64_t value = t.minus_sign ? -static_cast<int64_t>(t.int_magnitude) : static_cast<int64_t>(t.int_magnitude);
+    int64_t value = t.minus_sign ? -static_cast<int64_t>(t.digits) : static_cast<int64_t>(t.digits);
     scan.fits_int32 = value >= INT32_MIN && value <= INT32_MAX;
     if (!scan.fits_int32) return scan;
     scan.int_value = static_cast<int32_t>(value);
@@ -333,11 +355,10 @@ bool store_in_integers(ArithmeticControl control) {
 // 6, 7. M x 10^k to a double, or overflow (with the chain's exceptions).
 void convert_to_double(const DecimalText& t, NumberScan& scan) {
     // 5. No non-zero digit: +0 whatever the sign and exponent.
-    if (!t.non_zero) return;
+    if (!t.non_zero()) return;
     if (chain_in_integers(arithmetic_control())) {
-        ScaledDouble scaled = scale_to_double(t.m, t.k);
-        fp_raise_flags(scaled.flags);
-        arithmetic_wait();
+        ScaledDouble scaled = scale_to_double(t.m(), t.k());
+        fp_raise_flags_and_wait(scaled.flags);
         scan.overflow = scaled.overflow;
         scan.value_bits = scaled.overflow ? 0 : scaled.bits | (t.minus_sign ? double_sign_bit : 0);
         return;
@@ -346,8 +367,8 @@ void convert_to_double(const DecimalText& t, NumberScan& scan) {
     // largest double, in one sequence of the unit.
     ConversionControl control;
     const ExtendedReal* factors[max_chain_factors];
-    int count = power_of_ten_factors(t.k, factors);
-    if (!fp_multiply_chain_to_double(extended_of_integer(t.m), factors, count, largest_double, scan.value_bits)) {
+    int count = power_of_ten_factors(t.k(), factors);
+    if (!fp_multiply_chain_to_double(extended_of_integer(t.m()), factors, count, largest_double, scan.value_bits)) {
         scan.overflow = true;
         scan.value_bits = 0;
         return;
@@ -469,29 +490,43 @@ size_t pass_suffix(const uint8_t* line, size_t i, const NumberScan& scan, Refuse
 // when the double comes first: a refused suffix still gets the scan's.
 Single convert_decimal(const uint8_t* line, size_t& i) {
     DecimalText t = read_decimal_text(line, i);
-    NumberScan scan = judged(t);
-    i = pass_suffix(line, t.end, scan, [&] {
-        convert_to_double(t, scan);
-        raise_error(error_code::type_mismatch);
-    });
-    if (!t.non_zero) return Single{0};
-    if (store_in_integers(arithmetic_control())) {
+    uint8_t suffix = line[t.end];
+    if (suffix == '%' || suffix == '&') [[unlikely]] {
+        NumberScan scan = judged(t);
+        i = pass_suffix(line, t.end, scan, [&] {
+            convert_to_double(t, scan);
+            raise_error(error_code::type_mismatch);
+        });
+    } else {
+        i = t.end + (suffix == '!' || suffix == '#' ? 1 : 0);
+    }
+    if (!t.non_zero()) [[unlikely]] {
+        // As the store of +0 ends.
+        arithmetic_wait();
+        return Single{0};
+    }
+    if (store_in_integers(arithmetic_control())) [[likely]] {
         uint32_t sign = t.minus_sign ? 0x80000000u : 0;
         uint32_t bits = 0;
-        if (quick_single_of_decimal(t.m, t.k, bits)) {
-            fp_raise_flags(x87_flag::precision);
+        if (t.plain_integer && t.int_fits_32_bits) {
+            fp_raise_flags_and_wait(x87_flag::precision);
+            return Single{single_of_plain_integer(static_cast<uint32_t>(t.digits)) | sign};
+        }
+        if (quick_single_of_decimal(t.m(), t.k(), bits)) {
+            fp_raise_flags_and_wait(x87_flag::precision);
             return Single{bits | sign};
         }
-        ScaledDouble scaled = scale_to_double(t.m, t.k);
-        fp_raise_flags(scaled.flags);
+        ScaledDouble scaled = scale_to_double(t.m(), t.k());
+        fp_raise_flags_and_wait(scaled.flags);
         if (scaled.overflow) raise_error(error_code::overflow);
         uint64_t double_bits = scaled.bits | (t.minus_sign ? double_sign_bit : 0);
         StoredSingle stored = single_of_double(double_bits);
         // Beyond the largest Single: the unit's own store, with its fault.
         if (stored.overflow) return fp_store_single_of_double(double_bits);
-        fp_raise_flags(stored.flags);
+        fp_raise_flags_and_wait(stored.flags);
         return Single{stored.bits};
     }
+    NumberScan scan;
     convert_to_double(t, scan);
     if (scan.overflow) raise_error(error_code::overflow);
     return fp_store_single_of_double(scan.value_bits);
@@ -521,10 +556,10 @@ ConvertedField convert_field(const uint8_t* line, size_t position) {
     }
 
     // 3. The number, 4. its suffix (range checks only, the value stays as
-    // it is), 5. overflow, 6. the store to a Single (which may overflow too).
+    // it is), 5. overflow, 6. the store to a Single (which may overflow too),
+    // ending with a wait.
     ConvertedField field;
     field.value = radix == 10 ? convert_decimal(line, i) : convert_radix(line, i, radix);
-    arithmetic_wait();
 
     // 7. The terminator.
     i = skip_field_blanks(line, i);
