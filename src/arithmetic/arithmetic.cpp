@@ -573,9 +573,12 @@ Single store_single(ExtendedReal value) {
     return {bits};
 }
 
-void fp_raise_flags_and_wait(uint16_t flags) {
-    if (flags != 0) account(flags);
+bool fp_end_quiet_step(uint16_t flags) {
+    constexpr uint16_t quiet = x87_flag::precision | x87_flag::underflow;
+    if ((unit.control & (quiet | x87_control::rounding_mask)) != (quiet | x87_control::round_nearest)) return false;
+    unit.status_flags = static_cast<uint16_t>(unit.status_flags | (flags & quiet));
     arithmetic_wait();
+    return true;
 }
 
 void arithmetic_wait() {

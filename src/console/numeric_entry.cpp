@@ -343,22 +343,21 @@ NumberScan judged(const DecimalText& t) {
 
 // The conversions run in integer arithmetic (numeric_entry_scaling) where
 // that cannot differ from the unit: the only exceptions they can raise,
-// precision and underflow, are masked, so they just join the status word.
-// The store to a Single runs under the caller's rounding, which must then be
-// to nearest as well.
-constexpr ArithmeticControl quiet_exceptions = x87_flag::precision | x87_flag::underflow;
-bool chain_in_integers(ArithmeticControl control) { return (control & quiet_exceptions) == quiet_exceptions; }
-bool store_in_integers(ArithmeticControl control) {
-    return (control & (quiet_exceptions | x87_control::rounding_mask)) == (quiet_exceptions | x87_control::round_nearest);
+// precision and underflow, are masked, so they just join the status word,
+// and the store to a Single, which runs under the caller's rounding, rounds
+// to nearest (fp_end_quiet_step tells).
+bool in_integers(ArithmeticControl control) {
+    constexpr ArithmeticControl quiet = x87_flag::precision | x87_flag::underflow;
+    return (control & (quiet | x87_control::rounding_mask)) == (quiet | x87_control::round_nearest);
 }
 
 // 6, 7. M x 10^k to a double, or overflow (with the chain's exceptions).
 void convert_to_double(const DecimalText& t, NumberScan& scan) {
     // 5. No non-zero digit: +0 whatever the sign and exponent.
     if (!t.non_zero()) return;
-    if (chain_in_integers(arithmetic_control())) {
+    if (in_integers(arithmetic_control())) {
         ScaledDouble scaled = scale_to_double(t.m(), t.k());
-        fp_raise_flags_and_wait(scaled.flags);
+        fp_end_quiet_step(scaled.flags);
         scan.overflow = scaled.overflow;
         scan.value_bits = scaled.overflow ? 0 : scaled.bits | (t.minus_sign ? double_sign_bit : 0);
         return;
@@ -505,25 +504,27 @@ Single convert_decimal(const uint8_t* line, size_t& i) {
         arithmetic_wait();
         return Single{0};
     }
-    if (store_in_integers(arithmetic_control())) [[likely]] {
-        uint32_t sign = t.minus_sign ? 0x80000000u : 0;
-        uint32_t bits = 0;
-        if (t.plain_integer && t.int_fits_32_bits) {
-            fp_raise_flags_and_wait(x87_flag::precision);
+    // A plain integer, or what one truncated product decides: precision
+    // alone, when the control word lets the integer steps stand.
+    uint32_t sign = t.minus_sign ? 0x80000000u : 0;
+    if (t.plain_integer && t.int_fits_32_bits) {
+        if (fp_end_quiet_step(x87_flag::precision)) [[likely]]
             return Single{single_of_plain_integer(static_cast<uint32_t>(t.digits)) | sign};
-        }
-        if (quick_single_of_decimal(t.m(), t.k(), bits)) {
-            fp_raise_flags_and_wait(x87_flag::precision);
+    } else {
+        uint32_t bits = 0;
+        if (quick_single_of_decimal(t.m(), t.k(), bits) && fp_end_quiet_step(x87_flag::precision)) [[likely]]
             return Single{bits | sign};
-        }
+    }
+    // The whole chain and both stores.
+    if (in_integers(arithmetic_control())) {
         ScaledDouble scaled = scale_to_double(t.m(), t.k());
-        fp_raise_flags_and_wait(scaled.flags);
+        fp_end_quiet_step(scaled.flags);
         if (scaled.overflow) raise_error(error_code::overflow);
         uint64_t double_bits = scaled.bits | (t.minus_sign ? double_sign_bit : 0);
         StoredSingle stored = single_of_double(double_bits);
         // Beyond the largest Single: the unit's own store, with its fault.
         if (stored.overflow) return fp_store_single_of_double(double_bits);
-        fp_raise_flags_and_wait(stored.flags);
+        fp_end_quiet_step(stored.flags);
         return Single{stored.bits};
     }
     NumberScan scan;

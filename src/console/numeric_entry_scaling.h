@@ -121,7 +121,10 @@ inline bool quick_single_of_decimal(uint64_t m, int k, uint32_t& bits) {
 // 18 + 61 significant bits. The exceptions are precision alone.
 inline uint32_t single_of_plain_integer(uint32_t n) {
     int exponent = std::bit_width(n) - 1;
-    // Up to 24 bits exact; above, round to nearest, ties to even.
+    // Up to 24 bits exact.
+    if (n < (uint32_t{1} << 24)) [[likely]]
+        return static_cast<uint32_t>((exponent + 127) << 23) + ((n << (23 - exponent)) - (uint32_t{1} << 23));
+    // Above, round to nearest, ties to even.
     int shift = exponent > 23 ? exponent - 23 : 0;
     uint64_t kept = uint64_t{n} >> shift;
     uint64_t below = uint64_t{n} & ((uint64_t{1} << shift) - 1);
