@@ -19,11 +19,11 @@
 #include <string>
 
 #include "console/numeric_entry_internal.h"
-#include "exact_reference.h"
+#include "support/exact_reference.h"
 #include "arithmetic/arithmetic.h"
 #include "arithmetic/arithmetic_internal.h"
 #include "arithmetic/power_table.h"
-#include "lifecycle/run_time_errors.h"
+#include "runtime/run_time_errors.h"
 
 namespace {
 

@@ -16,12 +16,12 @@
 #include "arithmetic/arithmetic_internal.h"
 #include "arithmetic/power_table.h"
 #include "console/numeric_entry_scaling.h"
-#include "number_conversion_big.h"
 #include "number_conversion_fixtures.h"
+#include "support/exact_reference.h"
 
 namespace {
 
-using test_exact::Big;
+using Big = exact::Natural;
 
 constexpr ExtendedReal largest_double = {0xFFFFFFFFFFFFF800, 0x43FE};
 constexpr uint64_t lowest_m = 100000000000000000;  // 10^17
