@@ -21,7 +21,7 @@
 #include "console/numeric_entry_internal.h"
 #include "support/exact_reference.h"
 #include "arithmetic/arithmetic.h"
-#include "arithmetic/arithmetic_internal.h"
+#include "arithmetic/fused_operations.h"
 #include "arithmetic/power_table.h"
 #include "runtime/run_time_errors.h"
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "arithmetic/arithmetic_internal.h"
+#include "arithmetic/fused_operations.h"
 #include "arithmetic/power_table.h"
 #include "console/numeric_entry_scaling.h"
 #include "number_conversion_fixtures.h"
