@@ -25,8 +25,9 @@ public:
     // the next one, so the shell's prompt does not write over the program's
     // last text ("*Break*" after redirected input, say).
     void finish_line();
-    // Gives the terminal back (also done by the destructor).
-    void give_back();
+    // Gives the terminal back (also done by the destructor): 0, or the errno
+    // with which setting its modes back failed.
+    int give_back();
 
     HandleKind handle_kind(int handle) override;
     HostIo read_input(uint8_t* byte) override;

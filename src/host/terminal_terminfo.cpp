@@ -76,7 +76,13 @@ TerminalCaps terminfo_caps(const std::string& termtype, bool truecolour) {
         caps.cursor_style.clear();
         caps.cursor_style_reset.clear();
     }
+    caps.smkx = "\x1b[?1h\x1b=";
+    caps.rmkx = "\x1b[?1l\x1b>";
     if (!load(termtype)) return caps;
+    caps.smkx.clear();
+    caps.rmkx.clear();
+    take(caps.smkx, "smkx");
+    take(caps.rmkx, "rmkx");
     take(caps.cup, "cup");
     take(caps.csr, "csr");
     take(caps.ind, "ind");
