@@ -76,10 +76,8 @@ TerminalCaps terminfo_caps(const std::string& termtype, bool truecolour) {
         caps.cursor_style.clear();
         caps.cursor_style_reset.clear();
     }
-    caps.smkx = "\x1b[?1h\x1b=";
-    caps.rmkx = "\x1b[?1l\x1b>";
     if (!load(termtype)) return caps;
-    caps.smkx.clear();
+    caps.smkx.clear();  // an entry without them has no keypad-transmit mode
     caps.rmkx.clear();
     take(caps.smkx, "smkx");
     take(caps.rmkx, "rmkx");
