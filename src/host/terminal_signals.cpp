@@ -188,9 +188,14 @@ void set_handler(int signal_number, void (*handler)(int), int flags, const sigse
     sigaction(signal_number, &action, nullptr);
 }
 
-bool ignored(int signal_number) {
-    struct sigaction found {};
-    return sigaction(signal_number, nullptr, &found) == 0 && found.sa_handler == SIG_IGN;
+// Installs the handler unless the signal was found ignored (then it does
+// not end the process: nothing to do), in one call for the common case.
+void set_ending_handler(int signal_number, const sigset_t& mask) {
+    struct sigaction action {}, found {};
+    action.sa_handler = on_end;
+    action.sa_mask = mask;
+    if (sigaction(signal_number, &action, &found) == 0 && found.sa_handler == SIG_IGN)
+        sigaction(signal_number, &found, nullptr);
 }
 
 // A descriptor the program keeps, moved above the standard ones.
@@ -218,9 +223,7 @@ void install(bool terminal) {
     for (int s : ending) sigaddset(&mask, s);
     for (int s : crash_signals) sigaddset(&mask, s);
     sigaddset(&mask, SIGPIPE);
-    // A signal ignored at start does not end the process: nothing to do.
-    for (int s : ending)
-        if (!ignored(s)) set_handler(s, on_end, 0, &mask);
+    for (int s : ending) set_ending_handler(s, mask);
     if (!terminal) return;
     set_handler(SIGCONT, on_continue, SA_RESTART);
     set_handler(SIGWINCH, on_resize, SA_RESTART);
