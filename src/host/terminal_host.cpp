@@ -182,9 +182,20 @@ struct TerminalHost::Impl {
     void take() {
         if (line_mode) return;
         terminal_signals::TypedAhead ahead;
-        if (!terminal_signals::enter_raw(ahead)) return;
-        cooked_left = ahead.bytes;
-        cooked_flags = ahead.input_flags;
+        if (terminal_signals::enter_raw(ahead)) {
+            cooked_left = ahead.bytes;
+            cooked_flags = ahead.input_flags;
+        } else if (terminal_signals::in_foreground()) {
+            use_line_mode();  // raw mode refused
+        }
+    }
+
+    // The terminal keeps its line mode: keys come in lines, translated as
+    // the usual line mode does (Enter as LF).
+    void use_line_mode() {
+        line_mode = true;
+        cooked_left = SIZE_MAX;
+        cooked_flags = ICRNL;
     }
 
     // Keys are the program's input, so the terminal is taken for them.
@@ -353,9 +364,7 @@ TerminalHost::TerminalHost() : impl_(std::make_unique<Impl>()) {
         // Modes that cannot be read cannot be given back: the terminal
         // stays in its line mode, and keys come in lines with Enter as LF.
         terminal_signals::own_terminal(h.tty, nullptr);
-        h.line_mode = true;
-        h.cooked_left = SIZE_MAX;
-        h.cooked_flags = ICRNL;
+        h.use_line_mode();
     }
     h.read_size();
     const char* term = getenv("TERM");

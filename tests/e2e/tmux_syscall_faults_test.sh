@@ -1,8 +1,8 @@
 #!/bin/sh
 # System calls that fail under the program, made to fail by a preloaded
-# library ($2): modes that cannot be read at start leave the keys in line
-# mode with Enter still Enter; modes that cannot be set back are reported
-# and fail the run; a poll that keeps failing ends the program with a report
+# library ($2): modes that cannot be read or set at start leave the keys in
+# line mode with Enter still Enter; modes that cannot be set back are
+# reported and fail the run; a poll that keeps failing ends the program with a report
 # instead of spinning; a storm of real signals is only a storm of wake-ups.
 set -u
 . "$(dirname "$0")/tmux_lib.sh"
@@ -35,6 +35,7 @@ dialogue() {  # NAME: the whole dialogue typed at the prompts
 # FAULT_CALL FAULT_ERRNO FAULT_AFTER | status | on standard error | what runs
 for case in \
     "tcgetattr 5 0|0||dialogue" \
+    "tcsetattr 22 0|0||dialogue" \
     "tcsetattr 22 1|1|dmsconv: the terminal's modes could not be set back: Invalid argument|dialogue" \
     "poll 12 0|1|dmsconv: keyboard: Cannot allocate memory|wait" \
     "poll 4 0|1|dmsconv: keyboard: Interrupted system call|wait"; do
@@ -57,7 +58,7 @@ for case in \
     else
         [ -s "$tmp/err" ] && failed "$name: standard error has \"$(cat "$tmp/err")\""
     fi
-    if [ "$1" = tcsetattr ]; then
+    if [ "$1" = tcsetattr ] && [ "$3" -gt 0 ]; then
         # The modes were not set back: the shell reads lines ended by LF.
         cmp -s "$tmp/before" "$tmp/after" && failed "$name: the modes were set back after all"
         tmux_cmd send-keys "stty \$(cat before)" C-j
