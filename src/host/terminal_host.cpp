@@ -118,7 +118,6 @@ struct TerminalHost::Impl {
     size_t cooked_left = 0;     // bytes still to read that were queued in line mode
     tcflag_t cooked_flags = 0;  // the input flags they were queued with
     unsigned long continued_seen = 0;  // continuations already followed
-    bool foreground_known = false;     // in the foreground since the last continuation
     int poll_failures = 0;             // polls in a row that failed for no signal
     int output_error = 0;              // a write-out before a key wait failed: told at the next flush
     int terminal_rows = 25, terminal_columns = 80;
@@ -209,8 +208,7 @@ struct TerminalHost::Impl {
         unsigned long continued = terminal_signals::continued_count();
         if (continued == continued_seen) return false;
         continued_seen = continued;
-        foreground_known = terminal_signals::in_foreground();
-        if (foreground_known) {
+        if (terminal_signals::in_foreground()) {
             if (wants_raw()) take();
         } else {
             terminal_signals::give_back();
@@ -222,13 +220,13 @@ struct TerminalHost::Impl {
     // The terminal is the program's to draw on (stop_signal SIGTTOU) or read
     // (SIGTTIN): in the foreground, taken when keys are read from it. A
     // background job stops until the shell brings it to the foreground;
-    // false when it cannot stop (an orphaned job).
+    // false when it cannot stop (an orphaned job). Asked each time: the
+    // foreground can change without a stop (the shell that ran the job ended).
     bool own_foreground(int stop_signal) {
         follow_continuation();
-        if (!foreground_known) {
+        if (!terminal_signals::in_foreground()) {
             if (!terminal_signals::wait_for_foreground(stop_signal)) return false;
             follow_continuation();
-            foreground_known = true;
         }
         if (wants_raw() && !terminal_signals::raw_active()) take();
         return true;
@@ -270,7 +268,7 @@ struct TerminalHost::Impl {
                 break;
             case terminal_signals::Event::Continued:
                 follow_continuation();
-                if (foreground_known) present();
+                if (terminal_signals::in_foreground()) present();
                 break;
             case terminal_signals::Event::Resized:
                 read_size();
@@ -376,10 +374,7 @@ TerminalHost::TerminalHost() : impl_(std::make_unique<Impl>()) {
     // The keyboard is the program's input: taken now, in the foreground, so
     // keys typed from here on are read raw; those typed before are read as
     // they were typed.
-    if (h.wants_raw() && terminal_signals::in_foreground()) {
-        h.foreground_known = true;
-        h.take();
-    }
+    if (h.wants_raw() && terminal_signals::in_foreground()) h.take();
 }
 
 TerminalHost::~TerminalHost() {
