@@ -230,7 +230,7 @@ void install(bool terminal) {
     set_handler(SIGTSTP, on_stop, SA_RESTART);
     // A closed pipe on standard output ends the program as it ends any Unix
     // program, after the terminal is given back.
-    set_handler(SIGPIPE, on_end, 0, &mask);
+    set_ending_handler(SIGPIPE, mask);
     for (int s : crash_signals) set_handler(s, end_by_signal, SA_RESETHAND, &mask);
 }
 

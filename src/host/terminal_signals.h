@@ -1,20 +1,22 @@
 // Signals while the program runs, the terminal it owns, and the one way the
 // terminal is given back on every end: normal, error, signal or crash.
 //
-//   SIGINT                   Break: reported as an event (the host turns it
-//                            into the Ctrl-Break key or a 03h input byte)
-//   SIGTSTP                  give back, stop; on continuing, an event
-//   SIGCONT                  an event: take the terminal again and redraw
-//                            in the foreground (also after SIGSTOP, which
-//                            cannot be caught); leave it alone in the
-//                            background (bg)
-//   SIGWINCH                 an event: redraw
-//   every signal whose       write out the held standard output, give the
-//   default action ends the  terminal back, then end by that same signal
-//   process (SIGTERM, SIGHUP, (the shell sees 128 + its number). A signal
-//   SIGQUIT, SIGUSR1, SIGALRM, found ignored at start stays ignored.
-//   ..., the real-time ones, SIGPIPE writes nothing out: the output is
-//   the crash signals)       gone.
+//   SIGINT     Break: reported as an event (the host turns it into the
+//              Ctrl-Break key or a 03h input byte)
+//   SIGTSTP    give back, stop; on continuing, an event
+//   SIGCONT    an event: in the foreground (fg) the terminal is taken again
+//              and redrawn (also after SIGSTOP, which cannot be caught); in
+//              the background (bg) it is given back and left alone
+//   SIGWINCH   an event: redraw
+//   every signal whose default action ends the process (SIGTERM, SIGHUP,
+//   SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
+//   SIGXFSZ, SIGIO, SIGPWR, SIGSTKFLT, the real-time ones; with a terminal
+//   also SIGPIPE and the crash signals SIGSEGV, SIGBUS, SIGFPE, SIGILL,
+//   SIGABRT, SIGTRAP, SIGSYS):
+//              write out the held standard output (not on SIGPIPE: it is
+//              gone), give the terminal back, then end by that same signal
+//              (the shell sees 128 + its number). One of these but the
+//              crash signals found ignored at start stays ignored.
 //
 // Events go through a self-pipe, so a poll(2) on wake_fd() wakes for them.
 //
