@@ -114,7 +114,7 @@ struct TerminalHost::Impl {
     bool tty_opened = false;
     bool keyboard = false;  // keys can be read from tty
     bool reading_keys = false;  // the program has read the keyboard: raw mode is its setting
-    bool line_mode = false;     // the terminal's modes cannot be read: keys come in lines, as typed
+    bool line_mode = false;     // raw mode cannot be had (modes unreadable, or refused): keys come in lines
     size_t cooked_left = 0;     // bytes still to read that were queued in line mode
     tcflag_t cooked_flags = 0;  // the input flags they were queued with
     unsigned long continued_seen = 0;  // continuations already followed
