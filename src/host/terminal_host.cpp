@@ -368,7 +368,8 @@ TerminalHost::TerminalHost() : impl_(std::make_unique<Impl>()) {
     const char* term = getenv("TERM");
     h.termtype = term != nullptr ? term : "";
     h.decoder = std::make_unique<KeyDecoder>(h.termtype);
-    TerminalCaps caps = terminfo_caps(h.termtype, truecolour_terminal());
+    const bool multiplexed = getenv("TMUX") != nullptr;  // tmux takes cursor styles whatever TERM says
+    TerminalCaps caps = terminfo_caps(h.termtype, truecolour_terminal(), multiplexed);
     terminal_signals::set_keypad_sequences(caps.smkx, caps.rmkx);
     h.renderer = std::make_unique<TerminalRenderer>(std::move(caps), h.terminal_rows, h.terminal_columns);
     // The keyboard is the program's input: taken now, in the foreground, so
@@ -386,7 +387,8 @@ void TerminalHost::finish_line() {
     Impl& h = *impl_;
     if (!h.renderer || h.pc == nullptr) return;
     h.present();
-    if (h.renderer->cursor_column() > 0) write_all(h.tty, "\r\n", 2);
+    std::string bytes = h.renderer->finish(h.image());
+    if (!bytes.empty()) write_all(h.tty, bytes.data(), bytes.size());
 }
 
 int TerminalHost::give_back() { return terminal_signals::give_back(); }
@@ -492,6 +494,9 @@ void TerminalHost::video_scrolled(const ScrollEvent& event) {
     Impl& h = *impl_;
     if (!h.renderer || h.pc == nullptr) return;
     if (event.page_linear != h.pc->video().view().page_linear) return;  // a page not shown
+    // Lines cannot be drawn again once gone: what is on the rows goes out
+    // before they move.
+    if (h.renderer->line_mode()) h.present();
     h.renderer->scrolled(event);
 }
 
