@@ -114,7 +114,7 @@ struct TerminalHost::Impl {
     bool tty_opened = false;
     bool keyboard = false;  // keys can be read from tty
     bool reading_keys = false;  // the program has read the keyboard: raw mode is its setting
-    bool line_mode = false;     // raw mode cannot be had (modes unreadable, or refused): keys come in lines
+    bool keys_in_lines = false;  // raw mode cannot be had (modes unreadable, or refused): keys come in lines
     size_t cooked_left = 0;     // bytes still to read that were queued in line mode
     tcflag_t cooked_flags = 0;  // the input flags they were queued with
     unsigned long continued_seen = 0;  // continuations already followed
@@ -179,20 +179,20 @@ struct TerminalHost::Impl {
     // Takes the terminal for the keyboard (raw mode, keypad-transmit mode),
     // noting what was queued before in line mode.
     void take() {
-        if (line_mode) return;
+        if (keys_in_lines) return;
         terminal_signals::TypedAhead ahead;
         if (terminal_signals::enter_raw(ahead)) {
             cooked_left = ahead.bytes;
             cooked_flags = ahead.input_flags;
         } else if (terminal_signals::in_foreground()) {
-            use_line_mode();  // raw mode refused
+            read_keys_in_lines();  // raw mode refused
         }
     }
 
     // The terminal keeps its line mode: keys come in lines, translated as
     // the usual line mode does (Enter as LF).
-    void use_line_mode() {
-        line_mode = true;
+    void read_keys_in_lines() {
+        keys_in_lines = true;
         cooked_left = SIZE_MAX;
         cooked_flags = ICRNL;
     }
@@ -362,7 +362,7 @@ TerminalHost::TerminalHost() : impl_(std::make_unique<Impl>()) {
         // Modes that cannot be read cannot be given back: the terminal
         // stays in its line mode, and keys come in lines with Enter as LF.
         terminal_signals::own_terminal(h.tty, nullptr);
-        h.use_line_mode();
+        h.read_keys_in_lines();
     }
     h.read_size();
     const char* term = getenv("TERM");
