@@ -8,6 +8,10 @@ set -u
 . "$(dirname "$0")/tmux_lib.sh"
 
 faults=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
+if ! ldd "$bin" > /dev/null 2>&1; then
+    echo "SKIP: a static binary takes no preloaded library"
+    exit 0
+fi
 tmux_start faults 80 25
 
 # run_faulty FAULT-SETTINGS: as run_program, with the call failing as the
