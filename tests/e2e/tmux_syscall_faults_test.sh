@@ -8,7 +8,7 @@ set -u
 . "$(dirname "$0")/tmux_lib.sh"
 
 faults=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
-if ! ldd "$bin" > /dev/null 2>&1; then
+if ! ldd "$bin" 2> /dev/null | grep -q "=>"; then
     echo "SKIP: a static binary takes no preloaded library"
     exit 0
 fi
