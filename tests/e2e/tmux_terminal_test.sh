@@ -100,6 +100,22 @@ expect_eq "bg: exit status" 0 "$status"
 cmp -s "$tmp/before" "$tmp/after" || failed "bg: terminal modes not given back"
 tmux_cmd send-keys clear Enter
 
+# Input from a file, the screen on the terminal, started in the background:
+# stopped before the first drawing, drawn once brought forward.
+printf '45\n30\n30\n\n' > "$tmp/in"
+start "$program < in & :"
+started "input from a file, in the background"
+wait_until test -s "$tmp/after" || failed "input from a file, in the background: the shell did not go on"
+rm -f "$tmp/after"
+wait_until stopped "$pid" || failed "input from a file, in the background: the program did not stop"
+grep -aqF "$esc" "$tmp/raw" && failed "input from a file, in the background: drew from the background"
+tmux_cmd send-keys "fg; echo \$? > rc; stty -g > after" Enter
+wait_text "45.50834" "input from a file, brought forward: the result"
+wait_until test -s "$tmp/after" || failed "input from a file, brought forward: the program did not end"
+expect_eq "input from a file, brought forward: exit status" 0 "$(cat "$tmp/rc" 2> /dev/null)"
+cmp -s "$tmp/before" "$tmp/after" || failed "input from a file, brought forward: terminal modes not given back"
+tmux_cmd send-keys clear Enter
+
 # Output to a pipe or a file while the keys come from the terminal: what was
 # written is there before each key wait, and an end by SIGTERM loses none.
 for case in "| cat > F" "> F"; do
