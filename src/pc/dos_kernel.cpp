@@ -1,6 +1,7 @@
 #include "pc/dos_kernel.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -167,7 +168,7 @@ void DosKernel::standard_output(const uint8_t* bytes, size_t count, Registers& r
             done = count;
             break;
         }
-        if (answer == 2) throw ProcessExit{0, false};  // abort
+        if (answer == 2) end_process(0, false);  // abort
         regs.carry = true;                              // fail
         regs.ax = extended_error_;
         return;
@@ -176,7 +177,7 @@ void DosKernel::standard_output(const uint8_t* bytes, size_t count, Registers& r
     regs.carry = false;
 }
 
-bool DosKernel::read_redirected_byte(uint8_t& byte, int& error) {
+inline bool DosKernel::read_redirected_byte(uint8_t& byte, int& error) {
     error = 0;
     if (lf_owed_) {
         lf_owed_ = false;
@@ -205,17 +206,33 @@ void DosKernel::flush_standard_output(bool raise) {
     if (output_failure_ == 0) output_failure_ = io.error;
     if (raise && kind(1) != HandleKind::Console) {
         uint8_t answer = critical_error(io.error, 1, true);
-        if (answer == 2) throw ProcessExit{0, false};
+        if (answer == 2) end_process(0, false);
     }
 }
 
 void DosKernel::read_handle(Registers& regs) {
+    // The common redirected read: one byte that is already at hand.
+    if (regs.bx == 0 && regs.cx == 1 && kind(0) != HandleKind::Console && (lf_owed_ || host_.input_at_hand())) {
+        uint8_t byte = 0;
+        int error = 0;
+        if (read_redirected_byte(byte, error)) {
+            memory_.set_byte(FarPtr{regs.ds, regs.dx}, byte);
+            regs.ax = 1;
+            regs.carry = false;
+            return;
+        }
+    }
+    read_handle_waiting(regs);
+}
+
+void DosKernel::read_handle_waiting(Registers& regs) {
     uint16_t handle = regs.bx;
     if (handle != 0) {
         regs.carry = true;
         regs.ax = dos_invalid_handle;
         return;
     }
+    // What was written shows before the program can wait for input.
     flush_standard_output(true);
     FarPtr to{regs.ds, regs.dx};
     uint16_t got = 0;
@@ -237,7 +254,7 @@ void DosKernel::read_handle(Registers& regs) {
                 uint8_t answer = critical_error(error, 0, false);
                 if (answer == 1 && ++attempts < 3) continue;
                 if (answer == 0) break;
-                if (answer == 2) throw ProcessExit{0, false};
+                if (answer == 2) end_process(0, false);
                 regs.carry = true;
                 regs.ax = extended_error_;
                 return;
@@ -257,16 +274,28 @@ void DosKernel::write_handle(Registers& regs) {
         regs.ax = dos_invalid_handle;
         return;
     }
+    // The bytes straight from memory, unless DS:DX wraps within its
+    // segment or at 1 MiB: then through a copy.
+    uint32_t linear = FarPtr{regs.ds, regs.dx}.linear();
+    if (uint32_t{regs.dx} + regs.cx <= 0x10000 && linear + regs.cx <= PcMemory::size_bytes) {
+        standard_output(memory_.data() + linear, regs.cx, regs);
+        return;
+    }
     std::vector<uint8_t> bytes(regs.cx);
     for (uint16_t i = 0; i < regs.cx; ++i)
         bytes[i] = memory_.byte(FarPtr{regs.ds, static_cast<uint16_t>(regs.dx + i)});
     standard_output(bytes.data(), bytes.size(), regs);
 }
 
-void DosKernel::interrupt20(Registers&) {
-    ended_through_int20_ = true;
-    throw ProcessExit{0, true};
+void DosKernel::end_process(int exit_code, bool through_int20) {
+    ended_through_int20_ = through_int20;
+    flush_standard_output(false);
+    host_.present();
+    host_.end_process(exit_code, through_int20);
+    std::abort();  // a host's end_process does not come back
 }
+
+void DosKernel::interrupt20(Registers&) { end_process(0, true); }
 
 void DosKernel::interrupt21(Registers& regs) {
     switch (regs.ah()) {
@@ -358,8 +387,7 @@ void DosKernel::interrupt21(Registers& regs) {
         break;
     }
     case 0x4C:
-        flush_standard_output(false);
-        throw ProcessExit{regs.al(), false};
+        end_process(regs.al(), false);
     case 0x59:  // extended error
         regs.ax = extended_error_;
         regs.bx = 0x0D01;  // class: unknown; action: retry

@@ -45,11 +45,15 @@ private:
     void console_output(uint8_t byte);
     void standard_output(const uint8_t* bytes, size_t count, Registers& regs);
     void read_handle(Registers& regs);
+    // A read that may wait: output handed on first, and the screen shown.
+    [[gnu::noinline]] void read_handle_waiting(Registers& regs);
     void write_handle(Registers& regs);
-    bool read_redirected_byte(uint8_t& byte, int& error);
+    [[gnu::always_inline]] bool read_redirected_byte(uint8_t& byte, int& error);
     // A failing device: INT 24h. Gives the handler's answer (0 ignore,
     // 1 retry, 2 abort, 3 fail).
-    uint8_t critical_error(int error, uint16_t handle, bool writing);
+    [[gnu::noinline]] uint8_t critical_error(int error, uint16_t handle, bool writing);
+    // The end of the process: buffered output handed on, then the host ends it.
+    [[noreturn]] void end_process(int exit_code, bool through_int20);
 
     Machine& machine_;
     PcMemory& memory_;
