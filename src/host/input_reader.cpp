@@ -27,7 +27,6 @@ InputReader::InputReader(int fd, int wake_fd) : fd_(fd), wake_fd_(wake_fd) {
         look_write_ = ends[1];
         way_ = Way::Pipe;
     }
-    if (way_ != Way::Bytes) buffer_.resize(block_bytes);
 }
 
 InputReader::~InputReader() {
@@ -38,6 +37,11 @@ InputReader::~InputReader() {
 
 HostIo InputReader::refill_and_read(uint8_t* byte) {
     if (at_end_) return {0, 0};
+    if (!buffer_ && way_ != Way::Bytes) {
+        // Made at the first read, after everything the start-up keeps.
+        buffer_.reset(new uint8_t[block_bytes]);
+        capacity_ = block_bytes;
+    }
     HostIo io;
     switch (way_) {
     case Way::File:
@@ -62,7 +66,7 @@ HostIo InputReader::refill_and_read(uint8_t* byte) {
 HostIo InputReader::fill_from_file() {
     next_ = filled_ = 0;
     for (;;) {
-        ssize_t n = ::read(fd_, buffer_.data(), buffer_.size());
+        ssize_t n = ::read(fd_, buffer_.get(), capacity_);
         if (n >= 0) {
             filled_ = static_cast<size_t>(n);
             return {filled_, 0};
@@ -76,11 +80,11 @@ HostIo InputReader::fill_from_pipe() {
     consume(filled_);
     next_ = filled_ = 0;
     for (;;) {
-        ssize_t n = tee(fd_, look_write_, buffer_.size(), SPLICE_F_NONBLOCK);
+        ssize_t n = tee(fd_, look_write_, capacity_, SPLICE_F_NONBLOCK);
         if (n > 0) {
             size_t want = static_cast<size_t>(n);
             while (filled_ < want) {
-                ssize_t got = ::read(look_read_, buffer_.data() + filled_, want - filled_);
+                ssize_t got = ::read(look_read_, buffer_.get() + filled_, want - filled_);
                 if (got > 0) {
                     filled_ += static_cast<size_t>(got);
                 } else if (got < 0 && errno == EINTR) {
@@ -118,7 +122,7 @@ HostIo InputReader::read_one(uint8_t* byte) {
 void InputReader::consume(size_t count) {
     size_t done = 0;
     while (done < count) {
-        ssize_t n = ::read(fd_, buffer_.data() + done, count - done);
+        ssize_t n = ::read(fd_, buffer_.get() + done, count - done);
         if (n > 0) {
             done += static_cast<size_t>(n);
         } else if (n == 0 || errno != EINTR) {

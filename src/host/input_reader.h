@@ -16,7 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 #include "pc/host.h"
 
@@ -63,7 +63,9 @@ private:
     int wake_fd_;
     Way way_ = Way::Bytes;
     int look_read_ = -1, look_write_ = -1;  // the private pipe
-    std::vector<uint8_t> buffer_;
+    // Left uninitialised: only the pages that reads fill are touched.
+    std::unique_ptr<uint8_t[]> buffer_;
+    size_t capacity_ = 0;
     size_t next_ = 0;    // next byte to hand out
     size_t filled_ = 0;  // bytes in buffer_
     bool at_end_ = false;

@@ -398,5 +398,7 @@ void TerminalHost::end_process(int exit_code, bool) {
             if (exit_code == 0) exit_code = 1;
         }
     }
-    std::exit(exit_code);
+    // Nothing is left to flush or close: the end skips the C library's
+    // exit handlers and destructors, which only touch more pages.
+    _exit(exit_code);
 }

@@ -85,8 +85,7 @@ uint16_t DosKernel::load_process(const std::vector<std::string>& environment) {
     }
     uint16_t env_paragraphs = static_cast<uint16_t>((block.size() + 15) / 16);
     environment_segment_ = static_cast<uint16_t>(psp_ - env_paragraphs - 1);
-    for (size_t i = 0; i < block.size(); ++i)
-        memory_.set_byte(FarPtr{environment_segment_, static_cast<uint16_t>(i)}, block[i]);
+    memory_.write(FarPtr{environment_segment_, 0}.linear(), block.data(), block.size());
 
     // PSP: INT 20h at offset 0, the block end, the environment, an empty tail.
     memory_.set_byte(FarPtr{psp_, 0}, 0xCD);

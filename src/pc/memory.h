@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "pc/machine.h"
@@ -39,6 +40,53 @@ public:
     void set_vector(uint8_t n, FarPtr to) {
         set_word(n * 4u, to.offset);
         set_word(n * 4u + 2, to.segment);
+    }
+
+    // Blocks: straight copies, byte by byte only across the 1 MiB wrap.
+    void write(uint32_t linear, const uint8_t* from, size_t count) {
+        linear &= size_bytes - 1;
+        if (linear + count <= size_bytes) {
+            if (count > 0) std::memcpy(bytes_ + linear, from, count);
+            return;
+        }
+        for (size_t i = 0; i < count; ++i) set_byte(linear + static_cast<uint32_t>(i), from[i]);
+    }
+    void read(uint32_t linear, uint8_t* to, size_t count) const {
+        linear &= size_bytes - 1;
+        if (linear + count <= size_bytes) {
+            if (count > 0) std::memcpy(to, bytes_ + linear, count);
+            return;
+        }
+        for (size_t i = 0; i < count; ++i) to[i] = byte(linear + static_cast<uint32_t>(i));
+    }
+    // `count` bytes from `from` to `to`; the two may overlap.
+    void move(uint32_t to, uint32_t from, size_t count) {
+        to &= size_bytes - 1;
+        from &= size_bytes - 1;
+        if (to + count <= size_bytes && from + count <= size_bytes) {
+            if (count > 0) std::memmove(bytes_ + to, bytes_ + from, count);
+            return;
+        }
+        if (to <= from) {
+            for (size_t i = 0; i < count; ++i)
+                set_byte(to + static_cast<uint32_t>(i), byte(from + static_cast<uint32_t>(i)));
+        } else {
+            for (size_t i = count; i-- > 0;)
+                set_byte(to + static_cast<uint32_t>(i), byte(from + static_cast<uint32_t>(i)));
+        }
+    }
+    // `count` words of `value` from `linear` on.
+    void fill_words(uint32_t linear, size_t count, uint16_t value) {
+        linear &= size_bytes - 1;
+        if (linear + count * 2 <= size_bytes) {
+            uint8_t* at = bytes_ + linear;
+            for (size_t i = 0; i < count; ++i) {
+                at[i * 2] = static_cast<uint8_t>(value);
+                at[i * 2 + 1] = static_cast<uint8_t>(value >> 8);
+            }
+            return;
+        }
+        for (size_t i = 0; i < count; ++i) set_word(linear + static_cast<uint32_t>(i * 2), value);
     }
 
     const uint8_t* data() const { return bytes_; }

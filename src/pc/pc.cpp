@@ -44,15 +44,9 @@ void StandInPc::power_on() {
     video_.power_on();  // adds the display bits to the equipment list
 }
 
-void StandInPc::write_block(FarPtr at, const uint8_t* bytes, size_t count) {
-    uint32_t linear = at.linear();
-    for (size_t i = 0; i < count; ++i) memory_.set_byte(linear + static_cast<uint32_t>(i), bytes[i]);
-}
+void StandInPc::write_block(FarPtr at, const uint8_t* bytes, size_t count) { memory_.write(at.linear(), bytes, count); }
 
-void StandInPc::read_block(FarPtr at, uint8_t* bytes, size_t count) {
-    uint32_t linear = at.linear();
-    for (size_t i = 0; i < count; ++i) bytes[i] = memory_.byte(linear + static_cast<uint32_t>(i));
-}
+void StandInPc::read_block(FarPtr at, uint8_t* bytes, size_t count) { memory_.read(at.linear(), bytes, count); }
 
 uint8_t StandInPc::port_in(uint16_t port) {
     uint8_t value = 0xFF;
@@ -77,13 +71,13 @@ void StandInPc::install_handler(FarPtr at, InterruptHandler handler) {
         return;
     }
     program_handlers_.emplace_back(linear, std::move(handler));
-    for (Route& route : routes_) route.known = false;
+    ++handlers_generation_;
 }
 
 StandInPc::Route StandInPc::route_for(uint32_t vector) const {
     Route route;
     route.vector = vector;
-    route.known = true;
+    route.generation = handlers_generation_;
     FarPtr at{static_cast<uint16_t>(vector >> 16), static_cast<uint16_t>(vector)};
     for (size_t i = 0; i < program_handlers_.size(); ++i) {
         if (program_handlers_[i].first != at.linear()) continue;
@@ -146,7 +140,7 @@ void StandInPc::interrupt(uint8_t n, Registers& regs) {
     uint32_t vector = static_cast<uint32_t>(entry[0] | (entry[1] << 8)) << 0 |
                       static_cast<uint32_t>(entry[2] | (entry[3] << 8)) << 16;
     Route& route = routes_[n];
-    if (!route.known || route.vector != vector) route = route_for(vector);
+    if (route.generation != handlers_generation_ || route.vector != vector) route = route_for(vector);
     run(route, regs);
 }
 

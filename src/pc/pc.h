@@ -56,7 +56,7 @@ private:
     enum class Service : uint8_t { Iret, Video, Equipment, System, Keyboard, Dos20, Dos21, Critical, Program };
     struct Route {
         uint32_t vector = 0;  // segment:offset as the table holds it
-        bool known = false;
+        uint32_t generation = 0;  // handlers_generation_ when it was found
         Service service = Service::Iret;
         uint16_t handler = 0;  // index in program_handlers_ for Program
     };
@@ -79,6 +79,7 @@ private:
     // and no handler was installed since).
     std::vector<std::pair<uint32_t, InterruptHandler>> program_handlers_;
     std::array<Route, 256> routes_{};
+    uint32_t handlers_generation_ = 1;  // a route of an older generation is stale
     bool interrupts_enabled_ = true;
     uint8_t pic_mask_ = 0xB8;  // port 21h as a PC/AT BIOS leaves it
 };
