@@ -23,6 +23,8 @@ peer=$(command -v GeoConvert)
 head -c 1000000 /dev/zero | tr '\0' 'x' > "$tmp/input"
 printf '\n45\n30\n30\n\n' >> "$tmp/input"
 cc -O2 -o "$tmp/interleave" "$here/interleave.c"
+cp "$bin" "$tmp/dmsconv"
+bin=$tmp/dmsconv
 
 echo "1 MB line, then the dialogue's entries; $rounds rounds each"
 echo "from a file:"

@@ -27,6 +27,9 @@ int main(void) {
 C
 cc -O2 -static -o "$tmp/static-c" "$tmp/anchor.c"
 cc -O2 -o "$tmp/interleave" "$here/interleave.c"
+# Both programs from the same directory: a longer path costs the exec more.
+cp "$bin" "$tmp/dmsconv"
+bin=$tmp/dmsconv
 
 echo "interleaved, $rounds rounds, input from a file:"
 "$tmp/interleave" "$rounds" "$tmp/input" file "$tmp/static-c" "$bin"

@@ -378,8 +378,8 @@ void TerminalHost::delay_ms(unsigned ms) {
     }
 }
 
-std::vector<std::string> TerminalHost::environment() {
-    std::vector<std::string> strings;
+std::vector<std::string_view> TerminalHost::environment() {
+    std::vector<std::string_view> strings;
     for (char** e = environ; e && *e; ++e) strings.emplace_back(*e);
     return strings;
 }

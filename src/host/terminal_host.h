@@ -5,6 +5,8 @@
 #pragma once
 
 #include <memory>
+#include <string_view>
+#include <vector>
 
 #include "pc/host.h"
 #include "pc/settings.h"
@@ -38,7 +40,7 @@ public:
     void present() override;
     void bell() override;
     void delay_ms(unsigned ms) override;
-    std::vector<std::string> environment() override;
+    std::vector<std::string_view> environment() override;
     // Hands on what standard output still holds, gives back unused input
     // and the terminal, reports output that never arrived (and fails the
     // run for it), then ends the Linux process.

@@ -59,7 +59,7 @@ DosKernel::DosKernel(Machine& machine, PcMemory& memory, Host& host, VideoBios& 
     memory_.set_word(FarPtr{dos_segment, static_cast<uint16_t>(disk_header + 4)}, 0x0800);
 }
 
-uint16_t DosKernel::load_process(const std::vector<std::string>& environment) {
+uint16_t DosKernel::load_process(const std::vector<std::string_view>& environment) {
     psp_ = settings_.psp_segment;
     block_end_ = settings_.memory_top_segment;
     // What the handles are does not change while the process runs.
@@ -69,8 +69,9 @@ uint16_t DosKernel::load_process(const std::vector<std::string>& environment) {
     // Environment block: "NAME=value" strings, an empty string, then (DOS 3
     // and later) a count word and the program's path. At most 32 KiB.
     std::vector<uint8_t> block;
-    for (const std::string& entry : environment) {
-        if (entry.empty() || entry.find('\0') != std::string::npos) continue;
+    block.reserve(0x8000);
+    for (std::string_view entry : environment) {
+        if (entry.empty() || entry.find('\0') != std::string_view::npos) continue;
         if (block.size() + entry.size() + 1 > 0x7F00) break;
         block.insert(block.end(), entry.begin(), entry.end());
         block.push_back(0);

@@ -4,7 +4,7 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
+#include <string_view>
 #include <vector>
 
 #include "pc/host.h"
@@ -20,7 +20,7 @@ public:
               const DosSettings& settings);
 
     // Builds the environment block, the PSP and the memory block; gives the PSP.
-    uint16_t load_process(const std::vector<std::string>& environment);
+    uint16_t load_process(const std::vector<std::string_view>& environment);
 
     void interrupt21(Registers& regs);
     void interrupt20(Registers& regs);

@@ -4,7 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
+#include <string_view>
 #include <vector>
 
 #include "pc/machine.h"
@@ -55,7 +55,8 @@ public:
     virtual void bell() {}
 
     virtual void delay_ms(unsigned) {}
-    virtual std::vector<std::string> environment() = 0;
+    // "NAME=value" strings, valid while the host lives.
+    virtual std::vector<std::string_view> environment() = 0;
 
     // The process has ended (the DOS exit, or an abort): does not return.
     // The real program's host ends the Linux process; a host of the tests
