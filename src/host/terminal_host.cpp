@@ -180,7 +180,7 @@ struct TerminalHost::Impl {
     }
 
     // Standard input's next byte after signal events, or with a wait.
-    [[gnu::noinline]] HostIo read_input_waiting(uint8_t* byte) {
+    HostIo read_input_waiting(uint8_t* byte) {
         for (;;) {
             handle_events();
             if (break_input) {
@@ -275,14 +275,16 @@ void TerminalHost::attach(StandInPc& pc) {
 HandleKind TerminalHost::handle_kind(int handle) { return impl_->kinds[handle == 0 ? 0 : 1]; }
 
 HostIo TerminalHost::read_input(uint8_t* byte) {
-    Impl& h = *impl_;
-    h.handle_events();
-    // The common case first: the byte already read ahead.
-    if (!h.break_input && h.input && h.input->at_hand()) return h.input->read(byte);
-    return h.read_input_waiting(byte);
+    return impl_->read_input_waiting(byte);
 }
 
-bool TerminalHost::input_at_hand() { return impl_->input && impl_->input->at_hand(); }
+bool TerminalHost::input_at_hand(uint8_t* byte) {
+    Impl& h = *impl_;
+    h.handle_events();
+    if (h.break_input || !h.input || !h.input->at_hand()) return false;
+    h.input->read(byte);
+    return true;
+}
 
 HostIo TerminalHost::write_output(const uint8_t* bytes, size_t count) {
     impl_->out.append(reinterpret_cast<const char*>(bytes), count);

@@ -101,8 +101,6 @@ uint16_t DosKernel::load_process(const std::vector<std::string_view>& environmen
     return psp_;
 }
 
-HandleKind DosKernel::kind(uint16_t handle) { return handle_kinds_[handle == 0 ? 0 : 1]; }
-
 uint8_t DosKernel::critical_code_for_errno(int error, bool device) {
     switch (error) {
     case EROFS:
@@ -190,13 +188,7 @@ inline bool DosKernel::read_redirected_byte(uint8_t& byte, int& error) {
         return false;
     }
     if (io.count == 0) return false;
-    // Unix text: a line feed that does not follow a carriage return reads
-    // as CR LF.
-    if (byte == 0x0A && !after_cr_) {
-        byte = 0x0D;
-        lf_owed_ = true;
-    }
-    after_cr_ = (byte == 0x0D && !lf_owed_);
+    byte = unix_text(byte);
     return true;
 }
 
@@ -211,18 +203,7 @@ void DosKernel::flush_standard_output(bool raise) {
 }
 
 void DosKernel::read_handle(Registers& regs) {
-    // The common redirected read: one byte that is already at hand.
-    if (regs.bx == 0 && regs.cx == 1 && kind(0) != HandleKind::Console && (lf_owed_ || host_.input_at_hand())) {
-        uint8_t byte = 0;
-        int error = 0;
-        if (read_redirected_byte(byte, error)) {
-            memory_.set_byte(FarPtr{regs.ds, regs.dx}, byte);
-            regs.ax = 1;
-            regs.carry = false;
-            return;
-        }
-    }
-    read_handle_waiting(regs);
+    if (!read_byte_at_hand(regs)) read_handle_waiting(regs);
 }
 
 void DosKernel::read_handle_waiting(Registers& regs) {

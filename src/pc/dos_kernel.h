@@ -22,7 +22,20 @@ public:
     // Builds the environment block, the PSP and the memory block; gives the PSP.
     uint16_t load_process(const std::vector<std::string_view>& environment);
 
-    void interrupt21(Registers& regs);
+    [[gnu::noinline]] void interrupt21(Registers& regs);
+    // INT 21h AH=3Fh for one byte of redirected input already at hand, the
+    // call a program reading its input makes for every byte; false when it
+    // is not that call (interrupt21 then serves it).
+    bool read_byte_at_hand(Registers& regs) {
+        uint8_t byte = 0;
+        if (regs.ah() != 0x3F || regs.bx != 0 || regs.cx != 1 || kind(0) == HandleKind::Console || lf_owed_ ||
+            !host_.input_at_hand(&byte))
+            return false;
+        memory_.set_byte(FarPtr{regs.ds, regs.dx}, unix_text(byte));
+        regs.ax = 1;
+        regs.carry = false;
+        return true;
+    }
     void interrupt20(Registers& regs);
 
     bool break_checking() const { return break_checking_; }
@@ -41,7 +54,7 @@ public:
     static uint8_t critical_code_for_errno(int error, bool device);
 
 private:
-    HandleKind kind(uint16_t handle);
+    HandleKind kind(uint16_t handle) const { return handle_kinds_[handle == 0 ? 0 : 1]; }
     void console_output(uint8_t byte);
     void standard_output(const uint8_t* bytes, size_t count, Registers& regs);
     void read_handle(Registers& regs);
@@ -49,6 +62,16 @@ private:
     [[gnu::noinline]] void read_handle_waiting(Registers& regs);
     void write_handle(Registers& regs);
     [[gnu::always_inline]] bool read_redirected_byte(uint8_t& byte, int& error);
+    // Unix text in, DOS text out: a line feed that does not follow a
+    // carriage return reads as CR LF (the CR now, the LF next).
+    uint8_t unix_text(uint8_t byte) {
+        if (byte == 0x0A && !after_cr_) {
+            byte = 0x0D;
+            lf_owed_ = true;
+        }
+        after_cr_ = (byte == 0x0D && !lf_owed_);
+        return byte;
+    }
     // A failing device: INT 24h. Gives the handler's answer (0 ignore,
     // 1 retry, 2 abort, 3 fail).
     [[gnu::noinline]] uint8_t critical_error(int error, uint16_t handle, bool writing);

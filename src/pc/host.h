@@ -36,9 +36,10 @@ public:
 
     // Handle 0 when it is not the console: one byte. count 0 is the end.
     virtual HostIo read_input(uint8_t* byte) = 0;
-    // The next byte of read_input is at hand: reading it cannot wait, so
-    // buffered output need not go out first.
-    virtual bool input_at_hand() { return false; }
+    // Handle 0 when it is not the console: the next byte, only when it is at
+    // hand (reading it cannot wait, so buffered output need not go out
+    // first). False: use read_input.
+    virtual bool input_at_hand(uint8_t*) { return false; }
     // Handle 1 when it is not the console; the host may buffer.
     virtual HostIo write_output(const uint8_t* bytes, size_t count) = 0;
     virtual HostIo flush_output() = 0;

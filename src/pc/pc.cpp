@@ -117,7 +117,7 @@ void StandInPc::run(const Route& route, Registers& regs) {
         dos_.interrupt20(regs);
         return;
     case Service::Dos21:
-        dos_.interrupt21(regs);
+        if (!dos_.read_byte_at_hand(regs)) dos_.interrupt21(regs);
         return;
     case Service::Critical:
         regs.set_al(3);  // DOS's own handler, never asking: fail the call

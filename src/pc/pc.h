@@ -62,7 +62,7 @@ private:
     };
 
     void power_on();
-    Route route_for(uint32_t vector) const;
+    [[gnu::noinline]] Route route_for(uint32_t vector) const;  // a vector changed or a handler came
     void run(const Route& route, Registers& regs);
     // Kept out of line: the common services need none of its frame.
     [[gnu::noinline]] void run_program_handler(uint16_t index, Registers& regs);
