@@ -1,6 +1,7 @@
 // The 1 MiB real-mode address space of the stand-in PC.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -13,11 +14,27 @@ class PcMemory {
 public:
     static constexpr uint32_t size_bytes = 0x100000;
 
-    // calloc: fresh zero pages from the system, touched only where used.
-    PcMemory() : bytes_(static_cast<uint8_t*>(std::calloc(size_bytes, 1))) {
+    // Zero pages, touched only where used: the program's one machine takes a
+    // block of the program's own zero-filled data (no mapping to make at
+    // start); further machines at the same time (tests, tools) get theirs
+    // from calloc.
+    PcMemory() {
+        if (!shared_taken_.exchange(true)) {
+            bytes_ = shared_;
+            if (shared_used_) std::memset(bytes_, 0, size_bytes);
+            shared_used_ = true;
+            return;
+        }
+        bytes_ = static_cast<uint8_t*>(std::calloc(size_bytes, 1));
         if (!bytes_) throw std::bad_alloc();
     }
-    ~PcMemory() { std::free(bytes_); }
+    ~PcMemory() {
+        if (bytes_ == shared_) {
+            shared_taken_.store(false);
+        } else {
+            std::free(bytes_);
+        }
+    }
     PcMemory(const PcMemory&) = delete;
     PcMemory& operator=(const PcMemory&) = delete;
 
@@ -93,6 +110,9 @@ public:
 
 private:
     uint8_t* bytes_;
+    alignas(4096) static inline uint8_t shared_[size_bytes];
+    static inline std::atomic<bool> shared_taken_{false};
+    static inline bool shared_used_ = false;  // written only by the taker
 };
 
 // BIOS data area (segment 0040h): the bytes that the display and keyboard
