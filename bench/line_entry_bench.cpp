@@ -9,9 +9,9 @@
 #include "console/display_adapter.h"
 #include "console/line_editor.h"
 #include "console/text_screen.h"
-#include "lifecycle/lifecycle_internal.h"
-#include "lifecycle/process.h"
-#include "lifecycle/run_time_errors.h"
+#include "lifecycle/lifecycle.h"
+#include "runtime/process.h"
+#include "runtime/run_time_errors.h"
 #include "pc/pc.h"
 #include "host/scripted_host.h"
 
@@ -41,10 +41,7 @@ void edit_line(benchmark::State& state, Typing typing, int chars) {
         }
         auto pc = std::make_unique<StandInPc>(settings, host);
         attach_process(*pc, pc->load_process());
-        reset_lifecycle();
-        reset_run_time_errors();
-        reset_text_screen();
-        reset_display_adapter();
+        reset_for_fresh_load();
         start_screen();
         set_console_redirection({typing == Typing::Redirected, false});
         set_cursor({5, 1});

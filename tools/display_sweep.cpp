@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "console/number_display.h"
-#include "exact_reference.h"
+#include "support/exact_reference.h"
 #include "arithmetic/arithmetic.h"
 
 namespace {
@@ -38,7 +38,7 @@ struct Reference {
     std::array<Natural, 46> powers_of_ten;  // 10^0 .. 10^45
 
     Reference() {
-        for (unsigned n = 0; n < powers_of_ten.size(); ++n) powers_of_ten[n] = exact::power_of_ten(n);
+        for (unsigned n = 0; n < powers_of_ten.size(); ++n) powers_of_ten[n] = Natural::power_of_ten(n);
     }
 
     // S and E with magnitude = S x 2^E.

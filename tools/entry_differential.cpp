@@ -17,9 +17,9 @@
 #include <string>
 
 #include "console/numeric_entry_internal.h"
-#include "exact_reference.h"
+#include "support/exact_reference.h"
 #include "arithmetic/arithmetic.h"
-#include "lifecycle/run_time_errors.h"
+#include "runtime/run_time_errors.h"
 
 namespace {
 

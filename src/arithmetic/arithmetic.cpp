@@ -6,9 +6,9 @@
 #include <string>
 
 #include "arithmetic/arithmetic_internal.h"
-#include "lifecycle/dos_services.h"
-#include "lifecycle/process.h"
-#include "lifecycle/run_time_errors.h"
+#include "runtime/dos_services.h"
+#include "runtime/process.h"
+#include "runtime/run_time_errors.h"
 
 namespace {
 

@@ -8,8 +8,7 @@
 #include "console/display_adapter.h"
 
 #include "console/display_adapter_internal.h"
-#include "console/text_screen.h"
-#include "lifecycle/process.h"
+#include "runtime/process.h"
 
 namespace {
 
@@ -191,10 +190,11 @@ bool is_text_mode(uint8_t mode) { return mode <= 0x03 || mode == 0x07; }
 
 bool ega_class(AdapterClass a) { return a == AdapterClass::Ega || a == AdapterClass::Mcga || a == AdapterClass::Vga; }
 
-// start_screen steps 4 to 7: the descriptor for a mode, columns and rows
+// start_display steps 4 to 7: the descriptor for a mode, columns and rows
 // found.
 ModeInUse choose_mode(uint8_t mode, uint8_t columns, uint8_t rows) {
     ModeInUse use;
+    // 4. The descriptor and the BIOS mode.
     bool mono = monochrome_display(display.display) || (mode & 7) == 7;
     const ModeDescriptor& d = mono ? monochrome_mode : columns == 40 ? forty_columns : eighty_columns;
     use.descriptor = d;
@@ -229,10 +229,10 @@ ModeInUse choose_mode(uint8_t mode, uint8_t columns, uint8_t rows) {
     return use;
 }
 
+// The mode's page offsets; the text screen takes the size over.
 void adopt_mode(const ModeInUse& use) {
     display.mode = use;
     for (unsigned k = 0; k < 8; ++k) display.page_offset[k] = static_cast<uint16_t>(k * use.page_paragraphs * 16u);
-    set_screen_mode(use.descriptor.columns, use.rows);
 }
 
 void set_mode_shapes(CursorShape normal) {
@@ -240,30 +240,12 @@ void set_mode_shapes(CursorShape normal) {
     display.insert_shape = static_cast<CursorShape>(0x0400 | (normal & 0x00FF));
 }
 
-CursorPosition shown_cursor() {
-    CursorPosition at = screen_state().cursor;
-    if (at.column > screen_state().width) at.column = screen_state().width;
-    return at;
-}
-
 void select_page(uint8_t page) { call10(static_cast<uint16_t>(0x0500 | page)); }
 
-// prepare_screen step 2 (and restore_screen step 2): the chosen text mode.
-void set_chosen_mode() {
-    bool tall = display.mode.rows == 43 || display.mode.rows == 50;
-    if (display.adapter == AdapterClass::Mcga || display.adapter == AdapterClass::Vga)
-        call10(display.mode.rows == 43 ? 0x1201 : 0x1202, 0x0030);  // 350 or 400 scan lines
-    call10(display.mode.bios_mode);                                 // blanks the screen
-    if (tall) call10(0x1112, 0x0000);                               // 8 x 8 characters
-    set_mode_shapes(display.mode.bios_mode == 7 ? 0x0C0C : 0x0707);
-    display.shape_cache = no_shape;
-    display_set_cursor(shown_cursor(), screen_state().cursor_visible ? display.normal_shape : hidden_cursor_shape);
-}
-
-void load_palette() {
+void load_palette(uint8_t border) {
     const uint8_t* values = palette_values[static_cast<unsigned>(display.mode.palette)];
     for (uint16_t i = 0; i < 16; ++i) machine().write_byte(scratch_at(i), values[i]);
-    machine().write_byte(scratch_at(16), screen_state().border);
+    machine().write_byte(scratch_at(16), border);
     Registers regs;
     regs.ax = 0x1002;
     regs.es = scratch_buffer().segment;
@@ -305,7 +287,7 @@ const DisplayState& display_state() { return display; }
 
 void reset_display_adapter() { display = {}; }
 
-void start_screen() {
+DisplayStart start_display() {
     // 1. The equipment byte, and the mode, columns and page found.
     display.start_equipment = machine().read_byte(bda_at(bda_equipment));
     Registers regs = call10(0x0F00);
@@ -320,21 +302,20 @@ void start_screen() {
     regs = call10(0x1130, 0x0000, 0, 0x0018);
     uint8_t found_rows = static_cast<uint8_t>(regs.dl() + 1);
 
-    // 4.-7. Descriptor, highest page, palette, rows and the page offsets;
-    // 8. the text screen's size, text area and attributes.
+    // 4.-7. Descriptor, highest page, palette, rows; the page offsets.
     adopt_mode(choose_mode(found_mode, found_columns, found_rows));
 
-    // 9. The page found, if the mode has it.
+    // 8. The page found, if the mode has it.
     uint8_t page = found_page <= display.mode.highest_page ? found_page : 0;
     display.output_page = page;
     display.shown_page = page;
     select_page(page);
 
-    // 10. A mode set at the first access when the mode found cannot be kept.
+    // 9. A mode set at the first access when the mode found cannot be kept.
     display.mode_set_pending = !is_text_mode(found_mode) || found_columns != display.mode.descriptor.columns ||
                                found_rows != display.mode.rows;
 
-    // 11. The state found, for the end; the cursor shapes of the mode.
+    // 10. The state found, for the end; the cursor shapes of the mode.
     display.start_mode = found_mode;
     display.start_colour = colour_flag(found_mode);
     display.start_columns = found_columns;
@@ -342,7 +323,7 @@ void start_screen() {
     display.start_pages = found_page;
     set_mode_shapes(display.mode.bios_mode == 7 && display.mode.rows == 25 ? 0x0C0C : 0x0707);
 
-    // 12. The cursor found; a hidden or split shape cannot be given back.
+    // 11. The cursor found; a hidden or split shape cannot be given back.
     regs = call10(0x0300, static_cast<uint16_t>(display.output_page << 8));
     display.start_shape = regs.ch() > regs.cl() ? display.normal_shape : regs.cx;
     CursorPosition at = {1, 1};
@@ -351,24 +332,38 @@ void start_screen() {
         --at.row;
         display.scroll_pending = true;
     }
-    place_cursor(at);
+    return {display.mode.descriptor.columns, display.mode.rows, at};
 }
 
-void prepare_screen() {
+// The chosen text mode, for the first access and again at the end, with
+// the cursor at `cursor`.
+void display_set_mode(CursorPosition cursor, bool cursor_visible) {
+    bool tall = display.mode.rows == 43 || display.mode.rows == 50;
+    if (display.adapter == AdapterClass::Mcga || display.adapter == AdapterClass::Vga)
+        call10(display.mode.rows == 43 ? 0x1201 : 0x1202, 0x0030);  // 350 or 400 scan lines
+    call10(display.mode.bios_mode);                                 // blanks the screen
+    if (tall) call10(0x1112, 0x0000);                               // 8 x 8 characters
+    set_mode_shapes(display.mode.bios_mode == 7 ? 0x0C0C : 0x0707);
+    display.shape_cache = no_shape;
+    display_set_cursor(cursor, cursor_visible ? display.normal_shape : hidden_cursor_shape);
+}
+
+bool prepare_display(CursorPosition cursor, bool cursor_visible) {
     display.prepared = true;
     if (display.mode_set_pending) {
-        set_chosen_mode();
+        display_set_mode(cursor, cursor_visible);
         select_page(display.shown_page);
     }
-    if (display.scroll_pending) scroll_viewport();
-    if (display.has_palette) load_palette();
+    return display.scroll_pending;
 }
 
-bool screen_prepared() { return display.prepared; }
+bool display_prepared() { return display.prepared; }
 
-void restore_screen() {
-    if (!display.prepared) return;
+void display_load_palette(uint8_t border) {
+    if (display.has_palette) load_palette(border);
+}
 
+DisplayRestore display_readopt_start_mode() {
     // 1. The equipment byte as found; a change means another adapter.
     bool force = false;
     if (display.adapter != AdapterClass::Vga) {
@@ -385,31 +380,21 @@ void restore_screen() {
     ModeInUse before = display.mode;
     ModeInUse again = choose_mode(display.start_mode, display.start_columns, display.start_rows);
     adopt_mode(again);
-    if (force || again.bios_mode != before.bios_mode || again.descriptor.columns != before.descriptor.columns ||
-        again.rows != before.rows) {
-        set_chosen_mode();
-        place_cursor({screen_state().view_top, 1});
-        refresh_key_line();
-    }
+    bool mode_set = force || again.bios_mode != before.bios_mode ||
+                    again.descriptor.columns != before.descriptor.columns || again.rows != before.rows;
+    return {again.descriptor.columns, again.rows, mode_set};
+}
 
-    // 3. Palette.
-    if (display.has_palette) load_palette();
-
-    // 4. Hardware cursor at the logical one, hidden; the page found.
-    display_set_cursor(shown_cursor(), hidden_cursor_shape);
+CursorPosition display_select_start_page() {
     uint8_t page = display.start_pages <= display.mode.highest_page ? display.start_pages : 0;
     display.output_page = page;
     display.shown_page = page;
     select_page(page);
-
-    // 5. Where the cursor is; the function-key line off.
     Registers regs = call10(0x0300, static_cast<uint16_t>(display.shown_page << 8));
-    CursorPosition at = {static_cast<uint8_t>(regs.dh() + 1), static_cast<uint8_t>(regs.dl() + 1)};
-    key_line_off();
-
-    // 6. The cursor shown there with the shape found at start.
-    display_set_cursor(at, display.start_shape);
+    return {static_cast<uint8_t>(regs.dh() + 1), static_cast<uint8_t>(regs.dl() + 1)};
 }
+
+void display_show_start_cursor(CursorPosition at) { display_set_cursor(at, display.start_shape); }
 
 void display_write_cells(uint8_t row, uint8_t column, const uint8_t* bytes, uint8_t count, uint8_t attribute) {
     uint16_t offset = cell_offset(row, column);

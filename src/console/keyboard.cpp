@@ -1,16 +1,16 @@
 #include "console/keyboard.h"
 
-#include "console/line_entry_internal.h"
+#include "console/keyboard_internal.h"
 #include "console/text_screen.h"
-#include "lifecycle/dos_services.h"
-#include "lifecycle/lifecycle.h"
-#include "lifecycle/process.h"
+#include "runtime/dos_services.h"
+#include "runtime/process.h"
 
 namespace {
 
 using Kind = EditKey::Kind;
 
 struct KeyboardState {
+    bool enhanced = false;  // INT 16h functions 10h/11h in place of 00h/01h
     bool key_kept = false;  // found by entry_key_waiting, not yet read
     EditKey kept = {};
 };
@@ -107,10 +107,10 @@ KeyTranslation extended_key(uint8_t scan) {
     return {true, {}};
 }
 
-// INT 16h, with the enhanced keyboard's functions when start-up chose them.
+// INT 16h, with the enhanced keyboard's functions when start-up found one.
 Registers keyboard_call(uint8_t function) {
     Registers regs;
-    regs.set_ah(enhanced_keyboard_in_use() ? static_cast<uint8_t>(function + 0x10) : function);
+    regs.set_ah(keyboard.enhanced ? static_cast<uint8_t>(function + 0x10) : function);
     machine().interrupt(0x16, regs);
     return regs;
 }
@@ -150,7 +150,7 @@ bool is_plain_function_key(uint8_t scan_code) {
 bool entry_key_waiting() {
     if (keyboard.key_kept) return true;
     while (bios_key_waiting()) {
-        KeyTranslation t = translate_bios_key(bios_read_key(), enhanced_keyboard_in_use());
+        KeyTranslation t = translate_bios_key(bios_read_key(), keyboard.enhanced);
         if (t.discarded) continue;
         keyboard.kept = t.key;
         keyboard.key_kept = true;
@@ -168,11 +168,18 @@ EditKey read_key() {
     for (;;) {
         while (!bios_key_waiting()) {
         }
-        KeyTranslation t = translate_bios_key(bios_read_key(), enhanced_keyboard_in_use());
+        KeyTranslation t = translate_bios_key(bios_read_key(), keyboard.enhanced);
         if (!t.discarded) return t.key;
     }
 }
 
 bool entry_key_kept() { return keyboard.key_kept; }
+
+void start_keyboard(uint8_t machine_model) {
+    if (machine_model <= 0xFC || machine_model == 0xFE)
+        keyboard.enhanced = (machine().read_byte(FarPtr{0x0040, 0x0096}) & 0x10) != 0;
+}
+
+void set_enhanced_keyboard_in_use(bool enhanced) { keyboard.enhanced = enhanced; }
 
 void reset_keyboard() { keyboard = {}; }

@@ -29,3 +29,13 @@ bool entry_key_kept();
 
 // Waits for one key (or reads one byte of redirected input) and translates it.
 EditKey read_key();
+
+// Start-up's look at the keyboard, with the machine's BIOS model byte: on
+// models FCh and below and on FEh, bit 4 of the BIOS byte 0040h:0096h tells
+// an enhanced keyboard, whose BIOS functions 10h and 11h are then used in
+// place of 00h and 01h.
+void start_keyboard(uint8_t machine_model);
+
+// Forgets everything (the keyboard kind, a kept key), as a fresh load of
+// the program does.
+void reset_keyboard();

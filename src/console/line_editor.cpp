@@ -4,10 +4,9 @@
 #include <cstring>
 
 #include "console/keyboard.h"
-#include "console/line_entry_internal.h"
+#include "console/line_editor_internal.h"
 #include "console/text_screen.h"
-#include "lifecycle/lifecycle.h"
-#include "lifecycle/run_time_errors.h"
+#include "runtime/run_time_errors.h"
 
 namespace {
 
@@ -151,11 +150,12 @@ void finish_line() {
 
 // The tail is rewritten while the editor's routing still holds, so it goes
 // where the echo went (never into redirected output) and FFh stays one
-// cell; only then does editing end.
+// cell; only then does editing end, and start-up ends the program with
+// "*Break*".
 void break_off() {
     move_to_end();
     set_edit_flags(false, false);
-    break_program();
+    throw BreakRequest{};
 }
 
 void backspace() {

@@ -19,5 +19,10 @@ struct EditLine {
 };
 
 // Edits one line from the screen cursor on until Enter and gives it. Break
-// and the end of redirected input end the program from inside.
+// throws a BreakRequest; the end of redirected input raises "Input past end
+// of file".
 EditLine read_entry_line();
+
+// Forgets the line and the key-wait probe. The program itself needs
+// neither: each entry starts its editor afresh.
+void reset_line_editor();

@@ -1,7 +1,6 @@
 #include "console/line_entry.h"
 
 #include "console/line_editor.h"
-#include "console/line_entry_internal.h"
 #include "console/numeric_entry.h"
 
 void input_number(TextString prompt, EntryOptions options, Single& target) {
@@ -25,17 +24,13 @@ void input_number(TextString prompt, EntryOptions options, Single& target) {
                 set_edit_flags(false, false);
             }
         }
-        // 4. and 5. The variable is written only when the line is accepted;
-        // a refusal has written its report and the prompt comes again.
+        // 4. The line converted. The variable is written only when the line
+        // is accepted; a refusal has written its report and the prompt comes
+        // again.
         Single value = target;
         if (convert_entry(line.text, &value, 1)) {
             target = value;
             return;
         }
     }
-}
-
-void reset_line_entry() {
-    reset_keyboard();
-    reset_line_editor();
 }

@@ -12,7 +12,3 @@ struct EntryOptions {
 // Writes the prompt, edits one line, converts it and stores the value;
 // asks again until the line is a valid number.
 void input_number(TextString prompt, EntryOptions options, Single& target);
-
-// Forgets everything (a key kept by the no-wait check, the editor's line),
-// as a fresh load of the program does.
-void reset_line_entry();

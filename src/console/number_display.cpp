@@ -1,17 +1,18 @@
 // Number display: a Single in the free format.
 //
-// The steps:
-//   1. to_decimal_form: the magnitude m is scaled into y = m x 10^-k with
+// The steps, as format_single takes them:
+//   1. The decimal digits. Zero and the special values have theirs at once.
+//      Otherwise the magnitude m is scaled into y = m x 10^-k with
 //      0.1 <= y < 1 in the 80-bit format; y becomes a fixed-point fraction
-//      of 72 bits, 922 x 2^-64 is added to it, and 16 decimal digits are cut
-//      from the sum (truncated).
+//      of 72 bits, 922 x 2^-64 is added to it, and the first 8 decimal
+//      digits of the sum are cut (truncated), all that the rounding reads.
 //   2. round_decimal_form: seven significant digits; the 8th digit alone
 //      decides, so a tie goes away from zero.
 //   3. layout_decimal_form: the plain form while the digits lie between the
 //      7th place before the point and the 7th place after it, otherwise the
 //      exponent form d.ddddddE+xx.
-//   4. print_number_line: sign, text and one space, on a new line when it
-//      does not fit on the current one, then a line end.
+// print_number_line writes the sign, the text and one space, on a new line
+// when they do not fit on the current one, then a line end.
 #include "console/number_display.h"
 
 #include <algorithm>
@@ -64,11 +65,6 @@ constexpr ExtendedReal one_less_bias = {0xFFFFFFFFFFFFFC66, 0x3FFE};
 // The bias 922 x 2^-64 in units of 2^-72.
 constexpr uint64_t bias_in_72_bit_units = 922u << 8;
 
-constexpr uint64_t ten_to_the_16 = 10000000000000000;
-
-// 128-bit unsigned arithmetic for the fixed-point fraction.
-__extension__ typedef unsigned __int128 Unsigned128;
-
 DecimalForm special_form(uint32_t bits) {
     DecimalForm form;
     form.sign = (bits & single_sign_bit) ? '-' : ' ';
@@ -97,18 +93,14 @@ int decimal_exponent_of(Single value) {
     return j + 1;
 }
 
-namespace {
-
-// Steps 1 to 6 of to_decimal_form for a finite non-zero magnitude: k, and y
-// x 2^72 plus the bias.
-Unsigned128 biased_fraction(uint32_t magnitude, int& k) {
-    // 3, 4. y = m x 10^-k, 0.1 <= m / 10^k < 1.
-    k = decimal_exponent_of(Single{magnitude});
+BiasedFraction biased_fraction(uint32_t magnitude) {
+    // a. k, with 0.1 <= m / 10^k < 1, and y = m x 10^-k.
+    int k = decimal_exponent_of(Single{magnitude});
     ExtendedReal y;
     {
         ConversionControl control;
         y = multiply_by_power_of_ten(extended_of_single(Single{magnitude}), -k);
-        // 5. A y rounded up to (almost) 1 is taken down one decade.
+        // b. A y rounded up to (almost) 1 is taken down one decade.
         if (extended_at_least(y, one_less_bias)) {
             y = fp_mul(y, power_table(PowerHalf::Reciprocal)[0]);
             ++k;
@@ -116,31 +108,15 @@ Unsigned128 biased_fraction(uint32_t magnitude, int& k) {
         arithmetic_wait();
     }
 
-    // 6. y as a fraction of 72 bits, plus the bias.
+    // c. y as a fraction of 72 bits, plus the bias.
     // y = significand x 2^(e - 63), so y x 2^72 = significand x 2^(e + 9);
     // with 0.1 <= y < 1, e lies in -4..-1 and nothing is lost.
     int e = static_cast<int>(y.sign_exponent & 0x7FFF) - 16383;
     int shift = e + 9;
     Unsigned128 fraction = shift >= 0 ? Unsigned128{y.significand} << shift : Unsigned128{y.significand} >> -shift;
-    return fraction + bias_in_72_bit_units;
+    return {fraction + bias_in_72_bit_units, k};
 }
 
-// The first `count` (at most 8) digits of an integer below 10^count.
-void put_digits(char* digits, uint32_t value, int count) {
-    for (int i = count - 1; i >= 0; --i) {
-        digits[i] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    }
-}
-
-// Step 8: trailing zeros dropped from `n` digits; the last digit's power.
-void settle_count(DecimalForm& form, int n, int k) {
-    while (n > 1 && form.digits[n - 1] == '0') --n;
-    form.count = static_cast<uint8_t>(n);
-    form.exponent = static_cast<int16_t>(k - n);
-}
-
-// Steps 1 and 2, zero and the special values; false for a finite non-zero.
 bool settle_special(Single value, DecimalForm& form) {
     uint32_t magnitude = value.bits & ~single_sign_bit;
     if (magnitude == 0) {
@@ -156,22 +132,37 @@ bool settle_special(Single value, DecimalForm& form) {
     return false;
 }
 
-// The form the display needs: rounding to 7 digits looks at the first 8 of
-// the 16 digits only, and the 8 are floor(fraction x 10^8 / 2^72) (the
-// first 8 of floor(fraction x 10^16 / 2^72)). Built in place, as is the
-// rounding, so that no copy of the form waits for its byte stores.
-void display_form(Single value, DecimalForm& form) {
-    if (settle_special(value, form)) return;
-    int k = 0;
-    Unsigned128 fraction = biased_fraction(value.bits & ~single_sign_bit, k);
-    put_digits(form.digits, static_cast<uint32_t>((fraction * 100000000u) >> 72), 8);
-    settle_count(form, 8, k);
+namespace {
+
+// The first `count` (at most 8) digits of an integer below 10^count.
+void put_digits(char* digits, uint32_t value, int count) {
+    for (int i = count - 1; i >= 0; --i) {
+        digits[i] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    }
 }
 
-void round_in_place(DecimalForm& form, int digit_count) {
-    // 1. Short enough already (the special strings included).
+// Step 1: the digits the display needs. Rounding to 7 digits looks at no
+// digit past the 8th, and the first 8 digits of the fraction are
+// floor(fraction x 10^8 / 2^72). Built in place, as is the rounding, so
+// that no copy of the form waits for its byte stores.
+void display_form(Single value, DecimalForm& form) {
+    if (settle_special(value, form)) return;
+    BiasedFraction biased = biased_fraction(value.bits & ~single_sign_bit);
+    put_digits(form.digits, static_cast<uint32_t>((biased.fraction * 100000000u) >> 72), 8);
+    // Trailing zeros dropped; the last digit's power.
+    int n = 8;
+    while (n > 1 && form.digits[n - 1] == '0') --n;
+    form.count = static_cast<uint8_t>(n);
+    form.exponent = static_cast<int16_t>(biased.k - n);
+}
+
+}  // namespace
+
+void round_decimal_form(DecimalForm& form, int digit_count) {
+    // a. Short enough already (the special strings included).
     if (form.count <= digit_count) return;
-    // 2. The next digit decides; the rest are never looked at.
+    // b. The next digit decides; the rest are never looked at.
     bool up = form.digits[digit_count] >= '5';
     int n = digit_count;
     int q = form.exponent + (form.count - digit_count);
@@ -187,7 +178,7 @@ void round_in_place(DecimalForm& form, int digit_count) {
             ++form.digits[n - 1];
         }
     }
-    // 4. Trailing zeros left by the cut.
+    // c. Trailing zeros left by the cut.
     while (n > 1 && form.digits[n - 1] == '0') {
         --n;
         ++q;
@@ -196,36 +187,7 @@ void round_in_place(DecimalForm& form, int digit_count) {
     form.exponent = static_cast<int16_t>(q);
 }
 
-}  // namespace
-
-DecimalForm to_decimal_form(Single value) {
-    DecimalForm form;
-    if (settle_special(value, form)) return form;
-    int k = 0;
-    Unsigned128 fraction = biased_fraction(value.bits & ~single_sign_bit, k);
-
-    // 7. Sixteen digits, each the integer part of ten times the remaining
-    // fraction. Taken one by one, they are the decimal digits of
-    // floor(fraction x 10^16 / 2^72), which is computed at once (the product
-    // stays below 2^126), then split into two halves of eight digits.
-    uint64_t sixteen_digits = static_cast<uint64_t>((fraction * ten_to_the_16) >> 72);
-    put_digits(form.digits, static_cast<uint32_t>(sixteen_digits / 100000000), 8);
-    put_digits(form.digits + 8, static_cast<uint32_t>(sixteen_digits % 100000000), 8);
-
-    // 8. Trailing zeros dropped.
-    settle_count(form, DecimalForm::max_digits, k);
-    return form;
-}
-
-DecimalForm round_decimal_form(DecimalForm form, int digit_count) {
-    round_in_place(form, digit_count);
-    return form;
-}
-
-namespace {
-
-// The text into `text` (room for 32 characters); gives its length.
-size_t layout_into(const DecimalForm& form, char* text) {
+size_t layout_decimal_form(const DecimalForm& form, char* text) {
     size_t length = 0;
     auto put = [&](char c) { text[length++] = c; };
     int n = form.count;
@@ -263,19 +225,13 @@ size_t layout_into(const DecimalForm& form, char* text) {
     return length;
 }
 
-}  // namespace
-
-std::string layout_decimal_form(const DecimalForm& form) {
-    char text[32];
-    return std::string(text, layout_into(form, text));
-}
-
 std::string format_single(Single value) {
     DecimalForm form;
+    // 1. to 3.
     display_form(value, form);
-    round_in_place(form, display_digits);
+    round_decimal_form(form, display_digits);
     char text[32];
-    return std::string(text, layout_into(form, text));
+    return std::string(text, layout_decimal_form(form, text));
 }
 
 void print_number_line(Single value) {

@@ -1,8 +1,8 @@
-// The steps of number display, for tests and tools.
+// The steps of number display, for tests.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 #include "arithmetic/arithmetic.h"
@@ -21,13 +21,28 @@ struct DecimalForm {
     std::string_view digit_text() const { return {digits, count}; }
 };
 
-// Up to 16 digits, truncated after the bias 922 x 2^-64 is added.
-DecimalForm to_decimal_form(Single value);
-// At most `digit_count` significant digits; the next digit alone decides,
-// so ties go away from zero.
-DecimalForm round_decimal_form(DecimalForm form, int digit_count);
-// The sign character followed by the plain or the exponent form.
-std::string layout_decimal_form(const DecimalForm& form);
+__extension__ typedef unsigned __int128 Unsigned128;
 
 // k with 10^(k-1) <= |value| < 10^k, for a finite non-zero Single.
 int decimal_exponent_of(Single value);
+
+// Step 1 for zero and the special values: their whole form. For a finite
+// non-zero value only the sign is set, and false is given.
+bool settle_special(Single value, DecimalForm& form);
+
+// Step 1 for a finite non-zero magnitude: y = m x 10^-k with 0.1 <= y < 1
+// as a fraction of 72 bits, 922 x 2^-64 added. Its decimal digits are the
+// digits of the value, truncated; the last digit shown is of 10^(k - n).
+struct BiasedFraction {
+    Unsigned128 fraction = 0;  // y x 2^72 plus the bias
+    int k = 0;
+};
+BiasedFraction biased_fraction(uint32_t magnitude);
+
+// Step 2: at most `digit_count` significant digits; the next digit alone
+// decides, so ties go away from zero.
+void round_decimal_form(DecimalForm& form, int digit_count);
+
+// Step 3: the sign character followed by the plain or the exponent form,
+// into `text` (room for 32 characters); gives its length.
+size_t layout_decimal_form(const DecimalForm& form, char* text);

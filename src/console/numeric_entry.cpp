@@ -24,7 +24,7 @@
 #include "arithmetic/power_table.h"
 #include "console/text_screen.h"
 #include "arithmetic/arithmetic_internal.h"
-#include "lifecycle/message_table.h"
+#include "runtime/message_table.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "arithmetic/arithmetic.h"
-#include "lifecycle/run_time_errors.h"
+#include "runtime/run_time_errors.h"
 
 // What one scanned number gives.
 struct NumberScan {

@@ -1,7 +1,7 @@
 #include "console/text_screen.h"
 
-#include "lifecycle/dos_services.h"
-#include "lifecycle/run_time_errors.h"
+#include "runtime/dos_services.h"
+#include "runtime/run_time_errors.h"
 
 namespace {
 
@@ -18,7 +18,25 @@ Route route_of_next_byte() {
 }
 
 void ensure_prepared() {
-    if (!screen_prepared()) prepare_screen();
+    if (!display_prepared()) prepare_screen();
+}
+
+// The text mode in use: width, rows, the text area above the key line, the
+// start attributes.
+void set_screen_mode(uint8_t width, uint8_t rows) {
+    screen.width = width;
+    screen.rows = rows;
+    screen.view_top = 1;
+    screen.view_bottom = static_cast<uint8_t>(rows - 1);
+    screen.attribute = 0x07;
+    screen.fill_attribute = 0x07;
+}
+
+// Turns the function-key line off, blanking its row if it was on.
+void key_line_off() {
+    if (!screen.key_line_on) return;
+    screen.key_line_on = false;
+    refresh_key_line();
 }
 
 // Where the hardware cursor shows: a full row waiting to wrap shows it on
@@ -220,13 +238,41 @@ void reset_text_screen() {
     redirection = {};
 }
 
-void set_screen_mode(uint8_t width, uint8_t rows) {
-    screen.width = width;
-    screen.rows = rows;
-    screen.view_top = 1;
-    screen.view_bottom = static_cast<uint8_t>(rows - 1);
-    screen.attribute = 0x07;
-    screen.fill_attribute = 0x07;
+void start_screen() {
+    // The display first; the text screen then takes the mode's size, text
+    // area and start attributes, and the cursor found.
+    DisplayStart found = start_display();
+    set_screen_mode(found.columns, found.rows);
+    screen.cursor = found.cursor;
+}
+
+void prepare_screen() {
+    if (prepare_display(shown_position(), screen.cursor_visible)) scroll_viewport();
+    display_load_palette(screen.border);
+}
+
+bool screen_prepared() { return display_prepared(); }
+
+void restore_screen() {
+    if (!display_prepared()) return;
+    // 1., 2. The mode found at start; when it has to be set, the text area
+    // is cleared with it and the cursor goes to its top.
+    DisplayRestore again = display_readopt_start_mode();
+    set_screen_mode(again.columns, again.rows);
+    if (again.mode_set) {
+        display_set_mode(shown_position(), screen.cursor_visible);
+        screen.cursor = {screen.view_top, 1};
+        refresh_key_line();
+    }
+    // 3. Palette.
+    display_load_palette(screen.border);
+    // 4. The hardware cursor at the logical one, hidden; the page found.
+    display_set_cursor(shown_position(), hidden_cursor_shape);
+    CursorPosition found = display_select_start_page();
+    // 5. The function-key line off; 6. the cursor shown where the page has
+    // it, with the shape found at start.
+    key_line_off();
+    display_show_start_cursor(found);
 }
 
 void place_cursor(CursorPosition at) { screen.cursor = at; }
@@ -394,12 +440,6 @@ void refresh_key_line() {
 
 void toggle_key_line() {
     screen.key_line_on = !screen.key_line_on;
-    refresh_key_line();
-}
-
-void key_line_off() {
-    if (!screen.key_line_on) return;
-    screen.key_line_on = false;
     refresh_key_line();
 }
 

@@ -53,6 +53,16 @@ struct ConsoleRedirection {
 void set_console_redirection(ConsoleRedirection redirection);
 ConsoleRedirection console_redirection();
 
+// --- the console's start and end -------------------------------------------
+// Detects the display and adopts the text mode and the cursor found; draws
+// nothing.
+void start_screen();
+// Once, before the first screen access.
+void prepare_screen();
+bool screen_prepared();
+// At the end, only when the screen was prepared: the display as found.
+void restore_screen();
+
 // --- operations of the dialogue --------------------------------------------
 void clear_screen();
 // Each value optional; at least one, at most three (error 5 otherwise).
@@ -86,14 +96,8 @@ void beep();
 // Line entry switches these while it edits a line.
 void set_edit_flags(bool edit_mode, bool edit_echo);
 
-// --- for the display binding -----------------------------------------------
-// The text mode in use: width, rows, the text area above the key line, the
-// start attributes.
-void set_screen_mode(uint8_t width, uint8_t rows);
 // Stores the cursor without reaching the display.
 void place_cursor(CursorPosition at);
-// Turns the function-key line off, blanking its row if it was on.
-void key_line_off();
 
 // Forgets everything, as a fresh load of the program does.
 void reset_text_screen();

@@ -3,8 +3,7 @@
 #include "console/line_entry.h"
 #include "console/number_display.h"
 #include "console/text_screen.h"
-#include "lifecycle/lifecycle.h"
-#include "lifecycle/run_time_errors.h"
+#include "runtime/run_time_errors.h"
 
 namespace {
 
@@ -45,7 +44,8 @@ void blank_lines(int count) {
 
 }  // namespace
 
-DialogueVariables& dialogue_variables() { return variables; }
+const DialogueVariables& dialogue_variables() { return variables; }
+void reset_conversion_dialogue() { variables = {}; }
 
 void run_conversion_dialogue() {
     note_call_site(site::clear);
@@ -90,5 +90,4 @@ void run_conversion_dialogue() {
     blank_lines(3);
     note_call_site(site::closing);
     input_number(closing_prompt, {}, variables.closing_entry);
-    end_program();
 }

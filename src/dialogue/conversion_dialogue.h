@@ -3,11 +3,16 @@
 
 #include "arithmetic/arithmetic.h"
 
-// Never returns: its last step ends the process.
-[[noreturn]] void run_conversion_dialogue();
+// The screen script, the three entries, the formula, the result and the
+// closing entry; returns after the closing entry, and start-up ends the
+// program. A run-time error or Break ends it from inside.
+void run_conversion_dialogue();
 
 // The dialogue's variables, in static storage that start-up clears.
 struct DialogueVariables {
     Single degrees, minutes, seconds, closing_entry;
 };
-DialogueVariables& dialogue_variables();
+const DialogueVariables& dialogue_variables();
+// The variables to 0, as a fresh load of the program (and start-up, twice)
+// leaves them.
+void reset_conversion_dialogue();

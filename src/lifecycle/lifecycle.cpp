@@ -1,13 +1,15 @@
 #include "lifecycle/lifecycle.h"
 
+#include "arithmetic/arithmetic.h"
 #include "console/display_adapter.h"
-#include "console/line_entry.h"
+#include "console/keyboard.h"
+#include "console/line_editor.h"
 #include "console/text_screen.h"
 #include "dialogue/conversion_dialogue.h"
-#include "arithmetic/arithmetic.h"
-#include "lifecycle/dos_services.h"
+#include "lifecycle/error_report.h"
 #include "lifecycle/lifecycle_internal.h"
-#include "lifecycle/process.h"
+#include "runtime/dos_services.h"
+#include "runtime/process.h"
 
 namespace {
 
@@ -41,7 +43,7 @@ struct LifecycleState {
     SavedVector divide, overflow_trap, critical;  // step 8
     SavedVector keyboard_copy, timer_copy, timer_tick;  // EFh, F0h, 1Ch (step 9)
     bool arithmetic_started = false;
-    bool enhanced_keyboard = false;
+    bool reporting = false;  // a report is being written
     bool finishing = false;
     bool in_disk_reset = false;
     ErrorCode error_code = 0;
@@ -134,20 +136,22 @@ ErrorCode critical_error_to_run_time_error(uint8_t dos_code, bool non_disk, uint
 void set_start_up_probe(StartUpProbe probe) { start_up_probe = probe; }
 void reset_lifecycle() { lifecycle = {}; }
 
-void record_error_code(ErrorCode code) { lifecycle.error_code = code; }
 ErrorCode recorded_error_code() { return lifecycle.error_code; }
-bool enhanced_keyboard_in_use() { return lifecycle.enhanced_keyboard; }
-void set_enhanced_keyboard_in_use(bool enhanced) { lifecycle.enhanced_keyboard = enhanced; }
 
-void start_program(Machine& m, uint16_t psp) {
-    attach_process(m, psp);
-    // A fresh load: every module's static data as the image holds it.
+void reset_for_fresh_load() {
     reset_lifecycle();
     reset_run_time_errors();
     reset_text_screen();
     reset_display_adapter();
-    reset_line_entry();
+    reset_keyboard();
+    reset_line_editor();
+    reset_conversion_dialogue();
+}
 
+namespace {
+
+// Start-up steps 1 to 14; step 15, the dialogue, follows.
+void start_up(Machine& m, uint16_t psp) {
     // 1. DOS 1 cannot run the program: end at once.
     if (dos_version().major < 2) dos1_exit();
     step_done(1);
@@ -167,7 +171,7 @@ void start_program(Machine& m, uint16_t psp) {
     // 3. The PSP and the environment; static data cleared.
     lifecycle.prefix_segment = psp;
     lifecycle.environment_segment = m.read_word(FarPtr{psp, psp_environment});
-    dialogue_variables() = {};
+    reset_conversion_dialogue();
     step_done(3);
 
     // 4. The version, recorded.
@@ -202,8 +206,7 @@ void start_program(Machine& m, uint16_t psp) {
 
     // 9. The keyboard kind, the console, and the keyboard and timer vectors.
     uint8_t model = m.read_byte(FarPtr{0xF000, 0xFFFE});
-    if (model <= 0xFC || model == 0xFE)
-        lifecycle.enhanced_keyboard = (m.read_byte(FarPtr{0x0040, 0x0096}) & 0x10) != 0;
+    start_keyboard(model);
     start_screen();
     if (model == 0xFC) m.port_out(pic_mask_port, static_cast<uint8_t>(m.port_in(pic_mask_port) & ~irq2_cascade));
     lifecycle.keyboard_copy = {dos_get_vector(0xEF), true};
@@ -237,12 +240,50 @@ void start_program(Machine& m, uint16_t psp) {
     step_done(13);
 
     // 14. Variables to zero once more; the unit in its start state.
-    dialogue_variables() = {};
+    reset_conversion_dialogue();
     reset_arithmetic();
     step_done(14);
+}
 
-    // 15. The dialogue.
-    run_conversion_dialogue();
+// What raise_error's report takes over from it: the code recorded (an error
+// met while a report is written keeps the code of the report), the
+// arithmetic unit in its start state while the report runs, the report.
+[[noreturn]] void end_after_error(const RunTimeError& error) {
+    if (!lifecycle.reporting) lifecycle.error_code = error.code;
+    reset_arithmetic();
+    report_error(error.code, error.location);
+}
+
+}  // namespace
+
+void start_program(Machine& m, uint16_t psp) {
+    attach_process(m, psp);
+    // A fresh load: every module's static data as the image holds it.
+    reset_for_fresh_load();
+    run_to_the_end([&] {
+        start_up(m, psp);
+        // 15. The dialogue. It returns after its closing entry: the normal end.
+        run_conversion_dialogue();
+    });
+}
+
+void end_the_program(Ending ending) {
+    for (;;) {
+        try {
+            switch (ending.kind) {
+            case Ending::Kind::Normal:
+                end_program();
+            case Ending::Kind::Error:
+                end_after_error(ending.error);
+            case Ending::Kind::Break:
+                break_program();
+            }
+        } catch (const RunTimeError& raised) {
+            // Met on the way out: the report and the end sequence each run
+            // once, and what is left of them follows.
+            ending = {Ending::Kind::Error, raised};
+        }
+    }
 }
 
 void end_program() {
@@ -250,10 +291,21 @@ void end_program() {
     finish_program(0);
 }
 
+// Break: the line editor has read the Break key and thrown a BreakRequest.
 void break_program() {
     dos_flush_typeahead();
     lifecycle.error_code = error_code::break_text;
     write_message(error_code::break_text);
+    finish_program(0);
+}
+
+void report_error(ErrorCode code, ErrorLocation location) {
+    // An error met while the report itself is written (standard output on
+    // a failing device) drops the rest of the report: the end sequence
+    // goes on with the code first recorded.
+    if (lifecycle.reporting) finish_program(0);
+    lifecycle.reporting = true;
+    write_error_report(code, location);
     finish_program(0);
 }
 

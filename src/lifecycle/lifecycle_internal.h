@@ -3,8 +3,7 @@
 
 #include <cstdint>
 
-#include "lifecycle/run_time_errors.h"
-#include "pc/machine.h"
+#include "runtime/run_time_errors.h"
 
 // The run-time error for a DOS critical error: the DOS error code (low
 // byte of DI), whether DOS flagged a non-disk error (AH bit 7), the failing
@@ -14,10 +13,6 @@ ErrorCode critical_error_to_run_time_error(uint8_t dos_code, bool non_disk, uint
 
 // Forgets everything, as a fresh load of the program does.
 void reset_lifecycle();
-
-// What start-up decides about the keyboard, for tests that start only the
-// console.
-void set_enhanced_keyboard_in_use(bool enhanced);
 
 // Called after each numbered start-up step, so a test can act between them.
 using StartUpProbe = void (*)(int step_done);

@@ -11,8 +11,8 @@
 #include "arithmetic/arithmetic_operands.h"
 #include "arithmetic/arithmetic_unit_fixture.h"
 #include "lifecycle/lifecycle_internal.h"
-#include "lifecycle/process.h"
-#include "lifecycle/run_time_errors.h"
+#include "runtime/process.h"
+#include "runtime/run_time_errors.h"
 #include "pc/pc.h"
 #include "host/scripted_host.h"
 

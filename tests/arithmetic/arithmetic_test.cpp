@@ -8,8 +8,8 @@
 
 #include "arithmetic/arithmetic.h"
 #include "lifecycle/lifecycle_internal.h"
-#include "lifecycle/process.h"
-#include "lifecycle/run_time_errors.h"
+#include "runtime/process.h"
+#include "runtime/run_time_errors.h"
 #include "pc/pc.h"
 #include "host/scripted_host.h"
 #include "arithmetic/arithmetic_operands.h"

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "arithmetic/arithmetic.h"
-#include "lifecycle/lifecycle_internal.h"
-#include "lifecycle/process.h"
-#include "lifecycle/run_time_errors.h"
+#include "lifecycle/lifecycle.h"
+#include "runtime/process.h"
+#include "runtime/run_time_errors.h"
 #include "pc/pc.h"
 #include "host/scripted_host.h"
 
@@ -40,8 +40,7 @@ protected:
         settings.coprocessor = GetParam() == EngineKind::Hardware;
         pc = std::make_unique<StandInPc>(settings, host);
         attach_process(*pc, pc->load_process());
-        reset_lifecycle();
-        reset_run_time_errors();
+        reset_for_fresh_load();
         init_arithmetic(0);
         set_error_intercept(throw_raised);
     }

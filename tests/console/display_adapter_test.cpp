@@ -7,7 +7,8 @@
 #include "console/display_adapter.h"
 #include "console/display_adapter_internal.h"
 #include "console/text_screen.h"
-#include "lifecycle/process.h"
+#include "lifecycle/lifecycle.h"
+#include "runtime/process.h"
 #include "pc/pc.h"
 #include "host/scripted_host.h"
 
@@ -65,8 +66,7 @@ protected:
         });
         pc->memory().set_vector(0x10, recorder_at);
         attach_process(*pc, pc->load_process());
-        reset_text_screen();
-        reset_display_adapter();
+        reset_for_fresh_load();
         start_screen();
     }
 
@@ -160,8 +160,7 @@ TEST_F(DisplayAdapter, VgaCheckFallsBackWhenTheDataBytesDisagree) {
     // colour is not confirmed: CGA with a plain colour display.
     start(vga(VgaMonitor::Colour));
     pc->memory().set_byte(FarPtr{0x40, 0x88}, 0x0B);
-    reset_text_screen();
-    reset_display_adapter();
+    reset_for_fresh_load();
     start_screen();
     EXPECT_EQ(d().adapter, AdapterClass::Cga);
     EXPECT_EQ(d().display, DisplayType::PlainColour);

@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "console/keyboard_internal.h"
 #include "console/line_editor.h"
-#include "console/line_entry_internal.h"
+#include "console/line_editor_internal.h"
 #include "support/console_fixture.h"
 
 // What the user sees while the editor waits for a key.
@@ -38,10 +39,8 @@ protected:
         host.input_position = 0;
         host.output.clear();
         host.bells = 0;
-        start(redirection);
+        start(redirection);  // the keyboard and the editor reset with the rest
         set_enhanced_keyboard_in_use(enhanced_keyboard);
-        reset_keyboard();
-        reset_line_editor();
         waits.clear();
         watched_rows.clear();
         current() = this;

@@ -11,8 +11,9 @@
 #include "console/display_adapter.h"
 #include "console/text_screen.h"
 #include "arithmetic/arithmetic.h"
-#include "lifecycle/process.h"
-#include "lifecycle/run_time_errors.h"
+#include "lifecycle/lifecycle.h"
+#include "runtime/process.h"
+#include "runtime/run_time_errors.h"
 #include "pc/pc.h"
 #include "host/scripted_host.h"
 
@@ -55,9 +56,7 @@ struct ScreenMachine {
     ScreenMachine() {
         pc = std::make_unique<StandInPc>(settings, host);
         attach_process(*pc, pc->load_process());
-        reset_run_time_errors();
-        reset_text_screen();
-        reset_display_adapter();
+        reset_for_fresh_load();
         start_screen();
         set_console_redirection({});
     }

@@ -5,12 +5,35 @@
 
 #include "console/number_display.h"
 #include "console/number_display_internal.h"
-#include "number_conversion_big.h"
 #include "number_conversion_fixtures.h"
+#include "support/exact_reference.h"
 
 namespace {
 
-using test_exact::Big;
+using Big = exact::Natural;
+
+// The whole expansion of the display's first step, sixteen digits, each
+// the integer part of ten times the remaining fraction: the decimal digits
+// of floor(fraction x 10^16 / 2^72), trailing zeros dropped. The program
+// cuts only the first eight.
+DecimalForm to_decimal_form(Single value) {
+    DecimalForm form;
+    if (settle_special(value, form)) return form;
+    BiasedFraction biased = biased_fraction(value.bits & 0x7FFFFFFF);
+    auto digits = static_cast<uint64_t>((biased.fraction * 10000000000000000u) >> 72);
+    for (int i = DecimalForm::max_digits - 1; i >= 0; --i, digits /= 10)
+        form.digits[i] = static_cast<char>('0' + digits % 10);
+    int n = DecimalForm::max_digits;
+    while (n > 1 && form.digits[n - 1] == '0') --n;
+    form.count = static_cast<uint8_t>(n);
+    form.exponent = static_cast<int16_t>(biased.k - n);
+    return form;
+}
+
+std::string layout_text(const DecimalForm& form) {
+    char text[32];
+    return std::string(text, layout_decimal_form(form, text));
+}
 
 // |value| >= 10^j, exactly, for a positive finite Single.
 bool at_least_power_of_ten(uint32_t bits, int j) {
@@ -232,7 +255,8 @@ TEST(NumberDisplaySteps, EighthDigitAloneDecidesTheRounding) {
         form.count = static_cast<uint8_t>(digits.size());
         digits.copy(form.digits, digits.size());
         form.exponent = static_cast<int16_t>(c.exponent);
-        DecimalForm rounded = round_decimal_form(form, 7);
+        DecimalForm rounded = form;
+        round_decimal_form(rounded, 7);
         EXPECT_EQ(rounded.digit_text(), c.rounded) << c.digits;
         EXPECT_EQ(rounded.exponent, c.rounded_exponent) << c.digits;
     }
@@ -281,7 +305,9 @@ TEST_P(NumberDisplay, ShownTextIsTheLayoutOfTheRoundedSixteenDigits) {
     // not, and around the carries and decades.
     std::mt19937 random(7);
     auto by_steps = [](uint32_t bits) {
-        return layout_decimal_form(round_decimal_form(to_decimal_form(Single{bits}), 7));
+        DecimalForm form = to_decimal_form(Single{bits});
+        round_decimal_form(form, 7);
+        return layout_text(form);
     };
     const uint32_t edges[] = {0x00000000, 0x80000000, 0x00000001, 0x007FFFFF, 0x00800000, 0x3F800000, 0x4B189680,
                               0x4B18967F, 0x3DCCCCCD, 0x7F7FFFFF, 0x7F800000, 0xFFC00000, 0x7FC00001, 0x49742400};

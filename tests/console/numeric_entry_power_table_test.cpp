@@ -4,12 +4,12 @@
 #include <vector>
 
 #include "arithmetic/power_table.h"
-#include "number_conversion_big.h"
 #include "number_conversion_fixtures.h"
+#include "support/exact_reference.h"
 
 namespace {
 
-using test_exact::Big;
+using Big = exact::Natural;
 
 // Whether `entry` (significand S, exponent e: S x 2^(e-63)) is 10^p rounded
 // to nearest, ties to even, at 64 bits. With both sides scaled to integers A

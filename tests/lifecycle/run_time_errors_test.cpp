@@ -4,10 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "lifecycle/error_report.h"
 #include "lifecycle/lifecycle.h"
 #include "lifecycle/lifecycle_internal.h"
-#include "lifecycle/process.h"
-#include "lifecycle/run_time_errors.h"
+#include "runtime/process.h"
+#include "runtime/run_time_errors.h"
 #include "support/console_fixture.h"
 #include "support/program_run.h"
 #include "support/recording_machine.h"
@@ -177,28 +178,68 @@ TEST(CriticalError, HandlerAsksDosInItsOrderBeforeTheReport) {
     }
 }
 
+// The program run as `prepare` sets it up: once whole, then once more with
+// standard output full (ENOSPC) `keep` bytes into the last `marker` of the
+// whole run's output.
+struct OutputCut {
+    std::string whole, cut;  // the output of each run
+    int whole_exit = -1, cut_exit = -1;
+    ErrorCode whole_code = 0, cut_code = 0;  // recorded at the end of each
+    size_t at = std::string::npos;           // where the marker is
+};
+OutputCut run_with_output_cut(void (*prepare)(ProgramRun&), const std::string& marker, size_t keep) {
+    OutputCut result;
+    ProgramRun whole;
+    prepare(whole);
+    result.whole_exit = whole.run();
+    result.whole = whole.host.output;
+    result.whole_code = recorded_error_code();
+    result.at = result.whole.rfind(marker);
+    if (result.at == std::string::npos) return result;
+    ProgramRun cut;
+    prepare(cut);
+    cut.host.output_room = result.at + keep;
+    cut.host.output_error = ENOSPC;
+    result.cut_exit = cut.run();
+    result.cut = cut.host.output;
+    result.cut_code = recorded_error_code();
+    return result;
+}
+
 // Standard output fails in the middle of the overflow report: the rest of
 // the report is dropped, the end sequence runs once, with the code of the
 // report in progress.
 TEST(CriticalError, FailureDuringTheReportEndsWithTheReportsCode) {
-    auto prepare = [](ProgramRun& run) {
-        run.host.input_kind = HandleKind::File;
-        run.host.output_kind = HandleKind::File;
-        run.host.input = "3.4E38\n3.4E38\n0\n";
-    };
-    ProgramRun whole;
-    prepare(whole);
-    EXPECT_EQ(whole.run(), 0);
-    size_t report = whole.host.output.rfind("\r\nOverflow");
-    ASSERT_NE(report, std::string::npos);
+    OutputCut run = run_with_output_cut(
+        [](ProgramRun& r) {
+            r.host.input_kind = HandleKind::File;
+            r.host.output_kind = HandleKind::File;
+            r.host.input = "3.4E38\n3.4E38\n0\n";
+        },
+        "\r\nOverflow", 5);  // up to "Ove"
+    EXPECT_EQ(run.whole_exit, 0);
+    ASSERT_NE(run.at, std::string::npos);
+    EXPECT_EQ(run.cut_exit, 0);
+    EXPECT_EQ(run.cut, run.whole.substr(0, run.at + 5));
+    EXPECT_EQ(run.cut_code, error_code::overflow);
+}
 
-    ProgramRun cut;
-    prepare(cut);
-    cut.host.output_room = report + 5;  // up to "Ove"
-    cut.host.output_error = ENOSPC;
-    EXPECT_EQ(cut.run(), 0);
-    EXPECT_EQ(cut.host.output, whole.host.output.substr(0, report + 5));
-    EXPECT_EQ(recorded_error_code(), error_code::overflow);
+// Standard output fails while "*Break*" is written: the failure becomes the
+// error reported (its report cut off as well), and the end sequence runs
+// once.
+TEST(CriticalError, FailureWhileBreakIsWrittenEndsWithThatError) {
+    OutputCut run = run_with_output_cut(
+        [](ProgramRun& r) {
+            r.host.output_kind = HandleKind::File;
+            for (uint16_t key : {uint16_t{'4'}, uint16_t{'5'}, uint16_t{0x1C0D}, uint16_t{0x2E03}}) r.host.type(key);
+        },
+        "*Break*", 3);  // up to "*Br"
+    EXPECT_EQ(run.whole_exit, 0);
+    ASSERT_NE(run.at, std::string::npos);
+    EXPECT_EQ(run.whole_code, error_code::break_text);
+    EXPECT_EQ(run.cut_exit, 0);
+    EXPECT_EQ(run.cut, run.whole.substr(0, run.at + 3));
+    EXPECT_EQ(run.cut_code, error_code::device_fault);
 }
 
 }  // namespace

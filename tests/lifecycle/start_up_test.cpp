@@ -7,7 +7,7 @@
 
 #include "console/text_screen.h"
 #include "lifecycle/lifecycle_internal.h"
-#include "lifecycle/process.h"
+#include "runtime/process.h"
 #include "support/program_run.h"
 #include "support/recording_machine.h"
 

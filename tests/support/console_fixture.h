@@ -10,9 +10,9 @@
 
 #include "console/display_adapter.h"
 #include "console/text_screen.h"
-#include "lifecycle/lifecycle_internal.h"
-#include "lifecycle/process.h"
-#include "lifecycle/run_time_errors.h"
+#include "lifecycle/lifecycle.h"
+#include "runtime/process.h"
+#include "runtime/run_time_errors.h"
 #include "pc/pc.h"
 #include "host/scripted_host.h"
 #include "support/recording_machine.h"
@@ -34,10 +34,7 @@ protected:
         pc = std::make_unique<StandInPc>(settings, host);
         seam = std::make_unique<RecordingMachine>(*pc);
         attach_process(*seam, pc->load_process());
-        reset_lifecycle();
-        reset_run_time_errors();
-        reset_text_screen();
-        reset_display_adapter();
+        reset_for_fresh_load();
         start_screen();
         set_console_redirection(redirection);
     }
@@ -81,13 +78,19 @@ protected:
         }
     }
 
-    // Runs code that is expected to end the process; gives the exit code.
+    // Runs code that is expected to end the process, under start-up's end
+    // (a run-time error reported, Break); gives the exit code.
     template <typename F>
     int run_to_exit(F&& code) {
+        struct DidNotEnd {};
         try {
-            code();
+            run_to_the_end([&] {
+                code();
+                throw DidNotEnd{};
+            });
         } catch (const ProcessExit& end) {
             return end.exit_code;
+        } catch (const DidNotEnd&) {
         }
         ADD_FAILURE() << "the process did not end";
         return -1;

@@ -1,8 +1,8 @@
-#include "lifecycle/dos_services.h"
+#include "runtime/dos_services.h"
 
 #include <algorithm>
 
-#include "lifecycle/process.h"
+#include "runtime/process.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "lifecycle/message_table.h"
+#include "runtime/message_table.h"
 
 #include <array>
 #include <string_view>

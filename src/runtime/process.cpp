@@ -1,4 +1,4 @@
-#include "lifecycle/process.h"
+#include "runtime/process.h"
 
 #include <stdexcept>
 

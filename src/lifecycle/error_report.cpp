@@ -1,24 +1,14 @@
-#include "lifecycle/run_time_errors.h"
+#include "lifecycle/error_report.h"
 
 #include "console/text_screen.h"
-#include "arithmetic/arithmetic.h"
-#include "lifecycle/dos_services.h"
-#include "lifecycle/lifecycle.h"
-#include "lifecycle/message_table.h"
-#include "lifecycle/process.h"
+#include "runtime/dos_services.h"
+#include "runtime/message_table.h"
 
 namespace {
 
 // The dialogue's module name, as its module header carries it (8 bytes,
 // all significant).
 constexpr char module_name[8] = {'D', 'M', 'S', 'C', 'O', 'N', 'V', '1'};
-
-struct ErrorState {
-    ErrorIntercept intercept = nullptr;
-    uint16_t call_site = 0;
-    bool reporting = false;  // a report is being written
-};
-ErrorState errors = {};
 
 // One byte through DOS; after a CR LF pair the console's cursor record
 // follows what DOS wrote.
@@ -49,39 +39,12 @@ void write_hex4(ConsoleWriter& out, uint16_t value) {
 
 }  // namespace
 
-void reset_run_time_errors() { errors = {}; }
-
-void set_error_intercept(ErrorIntercept intercept) { errors.intercept = intercept; }
-void clear_error_intercept() { errors.intercept = nullptr; }
-void note_call_site(uint16_t offset) { errors.call_site = offset; }
-
-ErrorLocation current_error_location() { return {code_segment(), errors.call_site}; }
-
 void write_message(ErrorCode key) {
     ConsoleWriter out;
     write_message_to(out, key);
 }
 
-void raise_error(ErrorCode code) {
-    if (errors.intercept != nullptr) {
-        ErrorIntercept intercept = errors.intercept;
-        intercept(code);
-        // An intercept that returns is a fault of its own; the error is
-        // then reported as usual.
-    }
-    ErrorLocation location = current_error_location();
-    // An error met while a report is written keeps the code of the report.
-    if (!errors.reporting) record_error_code(code);
-    reset_arithmetic();
-    report_error(code, location);
-}
-
-void report_error(ErrorCode code, ErrorLocation location) {
-    // An error met while the report itself is written (standard output on
-    // a failing device) drops the rest of the report: the end sequence
-    // goes on with the code first recorded.
-    if (errors.reporting) finish_program(0);
-    errors.reporting = true;
+void write_error_report(ErrorCode code, ErrorLocation location) {
     ConsoleWriter out;
     out.put(0x0D);
     out.put(0x0A);
@@ -97,5 +60,4 @@ void report_error(ErrorCode code, ErrorLocation location) {
     }
     out.put(0x0D);
     out.put(0x0A);
-    finish_program(0);
 }

@@ -1,5 +1,6 @@
-// Run-time errors: the one way any part of the program signals a failure,
-// and the report that ends the program.
+// Run-time errors: the one way any part of the program signals a failure.
+// A raised error ends the program: it unwinds to start-up, which writes the
+// report and runs the end sequence.
 #pragma once
 
 #include <cstdint>
@@ -40,8 +41,20 @@ struct ErrorLocation {
     uint16_t offset = 0;
 };
 
+// What raise_error throws: the error and where the dialogue was when it was
+// raised. Start-up catches it and reports it.
+struct RunTimeError {
+    ErrorCode code = 0;
+    ErrorLocation location = {};
+};
+
+// What the line editor throws when it reads the Break key (the cursor already
+// at the end of the line): start-up catches it and ends the program with
+// "*Break*".
+struct BreakRequest {};
+
 // Signals an error. With an intercept set, the intercept gets the code (and
-// does not return); otherwise the error is reported and the program ends.
+// does not return); otherwise a RunTimeError is thrown.
 [[noreturn]] void raise_error(ErrorCode code);
 
 // Numeric entry sets this while it converts one field. It must not return.
@@ -53,14 +66,6 @@ void clear_error_intercept();
 // run-time operation; an error report shows it as the error's location.
 void note_call_site(uint16_t offset);
 ErrorLocation current_error_location();
-
-// Writes the report and ends the program through the end sequence.
-[[noreturn]] void report_error(ErrorCode code, ErrorLocation location);
-
-// The text of a message through DOS direct console output; an error number
-// (high byte 0) is looked up as 1000h + n; a key without text writes
-// "Unprintable error".
-void write_message(ErrorCode key);
 
 // Forgets everything, as a fresh load of the program does.
 void reset_run_time_errors();

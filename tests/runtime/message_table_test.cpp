@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "lifecycle/message_table.h"
+#include "runtime/message_table.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-// Exact integer arithmetic for the verification tools: big naturals, the
-// powers of ten rounded to 64 bits derived from them, and products rounded
-// to a 64-bit significand, all without any floating-point arithmetic. The
-// tools read the conversion rules with these and compare the program's
-// conversions against them.
+// Exact integer arithmetic for the tests and the verification tools: big
+// naturals, the powers of ten rounded to 64 bits derived from them, and
+// products rounded to a 64-bit significand, all without any floating-point
+// arithmetic. The tests and tools read the conversion and display rules with
+// these and compare the program's results against them.
 #pragma once
 
 #include <array>
@@ -28,6 +28,16 @@ struct Natural {
         n.size = 2;
         n.trim();
         return n;
+    }
+    static Natural power_of_ten(unsigned n) {
+        Natural p = of(1);
+        for (unsigned i = 0; i < n; ++i) p.multiply(10);
+        return p;
+    }
+    static Natural power_of_two(unsigned n) {
+        Natural p = of(1);
+        p.shift_left(n);
+        return p;
     }
     void trim() {
         while (size > 0 && limb[size - 1] == 0) --size;
@@ -80,6 +90,29 @@ struct Natural {
             if (a.limb[i] != b.limb[i]) return a.limb[i] < b.limb[i] ? -1 : 1;
         return 0;
     }
+    Natural times(const Natural& other) const {
+        Natural product;
+        if (size == 0 || other.size == 0) return product;
+        product.grow(size + other.size);
+        for (size_t i = 0; i < size; ++i) {
+            uint64_t carry = 0;
+            for (size_t j = 0; j < other.size; ++j) {
+                uint64_t t = product.limb[i + j] + uint64_t{limb[i]} * other.limb[j] + carry;
+                product.limb[i + j] = static_cast<uint32_t>(t);
+                carry = t >> 32;
+            }
+            product.limb[i + other.size] = static_cast<uint32_t>(carry);
+        }
+        product.trim();
+        return product;
+    }
+    // |a - b|
+    friend Natural distance(const Natural& a, const Natural& b) {
+        bool a_larger = compare(a, b) >= 0;
+        Natural d = a_larger ? a : b;
+        d.subtract(a_larger ? b : a);
+        return d;
+    }
     // this -= other, other <= this.
     void subtract(const Natural& other) {
         int64_t borrow = 0;
@@ -104,18 +137,6 @@ struct Natural {
         return false;
     }
 };
-
-inline Natural power_of_ten(unsigned n) {
-    Natural p = Natural::of(1);
-    for (unsigned i = 0; i < n; ++i) p.multiply(10);
-    return p;
-}
-
-inline Natural power_of_two(unsigned n) {
-    Natural p = Natural::of(1);
-    p.shift_left(n);
-    return p;
-}
 
 // A positive binary number significand x 2^lsb with the significand's top
 // bit (63) set; zero has significand 0.
@@ -164,8 +185,8 @@ inline Natural divide_power_of_two(unsigned t, const Natural& d, bool& remainder
 
 // 10^p rounded to a 64-bit significand, for any p (exact arithmetic).
 inline Binary64 rounded_power_of_ten(int p) {
-    if (p >= 0) return round_natural(power_of_ten(static_cast<unsigned>(p)), 0);
-    Natural d = power_of_ten(static_cast<unsigned>(-p));
+    if (p >= 0) return round_natural(Natural::power_of_ten(static_cast<unsigned>(p)), 0);
+    Natural d = Natural::power_of_ten(static_cast<unsigned>(-p));
     unsigned t = d.bit_length() + 66;  // a quotient of 66 or 67 bits
     bool remainder = false;
     Natural q = divide_power_of_two(t, d, remainder);
