@@ -27,11 +27,16 @@ public:
     // call a program reading its input makes for every byte; false when it
     // is not that call (interrupt21 then serves it).
     bool read_byte_at_hand(Registers& regs) {
-        uint8_t byte = 0;
-        if (regs.ah() != 0x3F || regs.bx != 0 || regs.cx != 1 || kind(0) == HandleKind::Console || lf_owed_ ||
-            !host_.input_at_hand(&byte))
+        if (regs.ah() != 0x3F || regs.bx != 0 || regs.cx != 1 || kind(0) == HandleKind::Console) return false;
+        uint8_t byte = 0x0A;
+        if (lf_owed_) {
+            lf_owed_ = false;
+        } else if (host_.input_at_hand(&byte)) {
+            byte = unix_text(byte);
+        } else {
             return false;
-        memory_.set_byte(FarPtr{regs.ds, regs.dx}, unix_text(byte));
+        }
+        memory_.set_byte(FarPtr{regs.ds, regs.dx}, byte);
         regs.ax = 1;
         regs.carry = false;
         return true;
