@@ -41,6 +41,12 @@ public:
 
     // The next read() has its byte without a system call.
     bool at_hand() const { return next_ < filled_; }
+    // That byte, if it is at hand.
+    bool take_at_hand(uint8_t* byte) {
+        if (next_ >= filled_) return false;
+        *byte = buffer_[next_++];
+        return true;
+    }
 
     // Hands back what was read ahead and not used (idempotent). After it,
     // the input's position is right after the last byte read().

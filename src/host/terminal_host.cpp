@@ -135,7 +135,7 @@ struct TerminalHost::Impl {
         _exit(128 + SIGHUP);
     }
 
-    void handle_events() {
+    [[gnu::noinline]] void handle_events() {
         terminal_signals::Event event{};
         while (terminal_signals::next_event(event)) {
             switch (event) {
@@ -280,10 +280,8 @@ HostIo TerminalHost::read_input(uint8_t* byte) {
 
 bool TerminalHost::input_at_hand(uint8_t* byte) {
     Impl& h = *impl_;
-    h.handle_events();
-    if (h.break_input || !h.input || !h.input->at_hand()) return false;
-    h.input->read(byte);
-    return true;
+    if (terminal_signals::event_posted()) h.handle_events();
+    return !h.break_input && h.input && h.input->take_at_hand(byte);
 }
 
 HostIo TerminalHost::write_output(const uint8_t* bytes, size_t count) {

@@ -126,6 +126,8 @@ void install(bool terminal) {
 
 int wake_fd() { return state.wake_read; }
 
+bool event_posted() { return state.wake_read >= 0 && state.posted; }
+
 bool next_event(Event& event) {
     if (state.wake_read < 0 || !state.posted) return false;
     // Cleared before the read: an event posted after it sets it again.

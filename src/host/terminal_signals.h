@@ -35,6 +35,8 @@ void install(bool terminal);
 int wake_fd();
 // The next event that arrived, if any.
 bool next_event(Event& event);
+// An event may be waiting (next_event has one to give).
+bool event_posted();
 
 // The terminal the program draws on and reads, with its modes as found.
 void own_terminal(int fd, const termios& found);

@@ -117,7 +117,7 @@ void StandInPc::run(const Route& route, Registers& regs) {
         dos_.interrupt20(regs);
         return;
     case Service::Dos21:
-        if (!dos_.read_byte_at_hand(regs)) dos_.interrupt21(regs);
+        dos_.interrupt21(regs);
         return;
     case Service::Critical:
         regs.set_al(3);  // DOS's own handler, never asking: fail the call
@@ -141,6 +141,7 @@ void StandInPc::interrupt(uint8_t n, Registers& regs) {
                       static_cast<uint32_t>(entry[2] | (entry[3] << 8)) << 16;
     Route& route = routes_[n];
     if (route.generation != handlers_generation_ || route.vector != vector) route = route_for(vector);
+    if (route.service == Service::Dos21 && dos_.read_byte_at_hand(regs)) return;
     run(route, regs);
 }
 
