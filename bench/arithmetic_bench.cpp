@@ -7,7 +7,8 @@
 #include <cstdint>
 
 #include "arithmetic/arithmetic.h"
-#include "arithmetic/arithmetic_internal.h"
+#include "arithmetic/fused_operations.h"
+#include "arithmetic/x87_engines.h"
 
 namespace {
 

@@ -65,15 +65,28 @@ constexpr uint16_t round_up = 0x0800;
 constexpr uint16_t round_chop = 0x0C00;
 }  // namespace x87_control
 
+// The two arithmetic engines (see x87_engines.h).
+enum class EngineKind { Hardware, Software };
+
 // --- the unit's life ---------------------------------------------------------
-// Reads NO87 from the environment block at `environment_segment` (0: none),
-// echoes its value, chooses the engine, hooks the vectors and resets.
-void init_arithmetic(uint16_t environment_segment);
+// Start-up (lifecycle/coprocessor.h: init_arithmetic, end_arithmetic) reads
+// NO87 and the equipment list, takes the vectors and starts the unit here.
+//
+// Starts the unit on `engine` (the hardware engine means coprocessor mode,
+// with its fault timing; the software engine where this build has none) and
+// resets it. No fault line is connected.
+void start_arithmetic_unit(EngineKind engine);
 // Empty register stack, no flags, no pending fault, control word 1332h.
 void reset_arithmetic();
-// Vectors 34h-3Eh back; with a coprocessor also 02h (and 23h if still hooked).
-void end_arithmetic();
 bool coprocessor_in_use();
+
+// The coprocessor's error line. While one is connected, a fault in
+// coprocessor mode is signalled through it (the NMI, whose handler calls
+// record_coprocessor_fault); with none, the fault is recorded at once.
+// Either way it is raised at the next arithmetic_wait().
+using FaultLine = void (*)();
+void connect_fault_line(FaultLine line);  // nullptr: none
+void record_coprocessor_fault();
 
 // --- operations (faults unmasked by the control word raise run-time errors
 // through raise_error, at the latest at arithmetic_wait) ---------------------
@@ -97,7 +110,6 @@ void set_arithmetic_control(ArithmeticControl word);
 uint16_t arithmetic_flags();
 
 // --- the two engines -----------------------------------------------------------
-enum class EngineKind { Hardware, Software };
 bool engine_available(EngineKind kind);
 EngineKind engine_in_use();
 // For tests and tools: runs later operations on this engine (the hardware

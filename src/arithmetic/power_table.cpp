@@ -2,7 +2,7 @@
 
 #include <bit>
 
-#include "arithmetic/arithmetic_internal.h"
+#include "arithmetic/fused_operations.h"
 
 namespace {
 

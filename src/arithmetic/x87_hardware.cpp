@@ -1,7 +1,5 @@
 #include "arithmetic/x87_hardware.h"
 
-#if DMSCONV_X87_HARDWARE
-
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -305,5 +303,3 @@ uint32_t store_single_of_double(uint64_t bits, uint16_t control, uint16_t& flags
 #undef DMSCONV_X87_STORE
 
 }  // namespace x87_hardware
-
-#endif

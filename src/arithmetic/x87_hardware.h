@@ -1,6 +1,7 @@
 // The hardware engine: the host's own x87 unit, reached through inline
-// assembly on 80-bit memory operands. It exists only on x86 hosts whose
-// long double is the x87 80-bit format (DMSCONV_X87_HARDWARE).
+// assembly on 80-bit memory operands. It is built only for x86 hosts whose
+// long double is the x87 80-bit format (see x87_engines.h); elsewhere these
+// are declared and never called.
 //
 // Each operation runs its one instruction under a control word with every
 // exception masked and the caller's precision and rounding control, reads
@@ -13,14 +14,6 @@
 
 #include "arithmetic/arithmetic.h"
 
-#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__) && defined(__LDBL_MANT_DIG__) && \
-    __LDBL_MANT_DIG__ == 64
-#define DMSCONV_X87_HARDWARE 1
-#else
-#define DMSCONV_X87_HARDWARE 0
-#endif
-
-#if DMSCONV_X87_HARDWARE
 namespace x87_hardware {
 
 // Exact: `flags` gets every exception the operation raised. Sticky: the
@@ -58,4 +51,3 @@ bool multiply_chain_store_double(ExtendedReal x, const ExtendedReal* const* fact
 uint32_t store_single_of_double(uint64_t bits, uint16_t control, uint16_t& flags, FlagMode mode = FlagMode::Exact);
 
 }  // namespace x87_hardware
-#endif

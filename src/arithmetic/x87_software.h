@@ -1,6 +1,6 @@
 // The software engine: x87 arithmetic in integer arithmetic only, on any host.
 // Results and exception flags are those of a 387-class x87 with every
-// exception masked (see arithmetic_internal.h).
+// exception masked (see x87_engines.h).
 #pragma once
 
 #include <cstdint>

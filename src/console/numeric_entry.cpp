@@ -23,7 +23,7 @@
 #include "console/numeric_entry_internal.h"
 #include "arithmetic/power_table.h"
 #include "console/text_screen.h"
-#include "arithmetic/arithmetic_internal.h"
+#include "arithmetic/fused_operations.h"
 #include "runtime/message_table.h"
 
 namespace {

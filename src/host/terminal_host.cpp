@@ -241,8 +241,9 @@ TerminalHost::TerminalHost() : impl_(std::make_unique<Impl>()) {
     const char* term = getenv("TERM");
     h.termtype = term != nullptr ? term : "";
     h.decoder = std::make_unique<KeyDecoder>(h.termtype);
-    h.renderer = std::make_unique<TerminalRenderer>(terminfo_caps(h.termtype, truecolour_terminal()), h.terminal_rows,
-                                                    h.terminal_columns);
+    const bool multiplexed = getenv("TMUX") != nullptr;  // tmux takes cursor styles whatever TERM says
+    h.renderer = std::make_unique<TerminalRenderer>(terminfo_caps(h.termtype, truecolour_terminal(), multiplexed),
+                                                    h.terminal_rows, h.terminal_columns);
 }
 
 TerminalHost::~TerminalHost() {
@@ -254,7 +255,8 @@ void TerminalHost::finish_line() {
     Impl& h = *impl_;
     if (!h.renderer || h.pc == nullptr) return;
     h.present();
-    if (h.renderer->cursor_column() > 0) write_all(h.tty, "\r\n", 2);
+    std::string bytes = h.renderer->finish(h.image());
+    if (!bytes.empty()) write_all(h.tty, bytes.data(), bytes.size());
 }
 
 void TerminalHost::give_back() { terminal_signals::give_back(); }
@@ -353,6 +355,9 @@ void TerminalHost::video_scrolled(const ScrollEvent& event) {
     Impl& h = *impl_;
     if (!h.renderer || h.pc == nullptr) return;
     if (event.page_linear != h.pc->video().view().page_linear) return;  // a page not shown
+    // Lines cannot be drawn again once gone: what is on the rows goes out
+    // before they move.
+    if (h.renderer->line_mode()) h.present();
     h.renderer->scrolled(event);
 }
 

@@ -23,9 +23,10 @@ public:
     // 25, 43 and 50 that fit (25 on a smaller terminal).
     PcSettings settings() const;
     void attach(StandInPc& pc);
-    // At the normal end: a cursor left inside a row moves to the start of
-    // the next one, so the shell's prompt does not write over the program's
-    // last text ("*Break*" after redirected input, say).
+    // At the normal end: the terminal's cursor goes to the start of a row
+    // below everything the program left on it, so the shell's prompt writes
+    // over none of it ("*Break*" after redirected input, the last line after
+    // a scroll).
     void finish_line();
     // Gives the terminal back (also done by the destructor).
     void give_back();

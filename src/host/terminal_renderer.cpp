@@ -1,12 +1,14 @@
 // Every escape sequence the program sends to the terminal, and what for
-// (terminfo capability first; the xterm form in brackets is what is sent
-// when the entry lacks it):
+// (terminfo capability first; the xterm form in brackets is what is sent to
+// a terminal type that has no terminfo entry):
 //
 //   cup    [CSI row;col H]        move the cursor to a cell that changed, and
 //                                 to the BIOS cursor before a wait
 //   csr    [CSI top;bottom r]     scroll region around a scroll of the text
 //                                 area; set back to the whole terminal after
-//   ind    [LF]                   scrolls the region up one line
+//   ind    [LF]                   scrolls the region up one line; at the
+//                                 terminal's bottom, moves a window of a page
+//                                 taller than the terminal down
 //   clear  [CSI H CSI 2J]         a clear of the program's whole screen
 //                                 clears the whole terminal
 //   sgr0   [CSI m]                colours and attributes off: before a pen
@@ -20,13 +22,17 @@
 //   civis  [CSI ?25l]             the hidden cursor shape (start line bit 5)
 //   cnorm  [CSI ?12l CSI ?25h]    a visible cursor, and at the end
 //   Ss     [CSI n SP q]           cursor style: 4 underline (normal shape),
-//                                 2 block (insert shape)
-//   Se     [CSI 0 SP q]           the terminal's own cursor style, at the end
+//                                 2 block (insert shape); only to terminals
+//                                 that take it
+//          [CSI 0 SP q]           the terminal's own cursor style, at the end
 //                                 once a style was sent
 //   bel    [BEL]                  the PC's beep
 //
 // Cell bytes go out as the UTF-8 of their code page 437 glyphs. Nothing
 // else is sent: no alternate screen, no keypad or mouse modes, no queries.
+//
+// A terminal without cup gets line mode: the glyphs, CR LF between rows,
+// BS to step back over a line being edited, BEL. Never an escape sequence.
 #include "host/terminal_renderer.h"
 
 #include <term.h>
@@ -136,7 +142,10 @@ TerminalCaps TerminalCaps::xterm() {
 }
 
 TerminalRenderer::TerminalRenderer(TerminalCaps caps, int terminal_rows, int terminal_columns)
-    : caps_(std::move(caps)), terminal_rows_(terminal_rows), terminal_columns_(terminal_columns) {}
+    : caps_(std::move(caps)),
+      line_mode_(caps_.cup.empty()),
+      terminal_rows_(std::max(terminal_rows, 1)),
+      terminal_columns_(std::max(terminal_columns, 1)) {}
 
 void TerminalRenderer::reset_geometry(const ScreenImage& image) {
     columns_ = image.columns;
@@ -144,8 +153,10 @@ void TerminalRenderer::reset_geometry(const ScreenImage& image) {
     size_t count = static_cast<size_t>(columns_) * rows_;
     baseline_.assign(count, 0);
     for (size_t i = 0; i < count && i < image.cells.size(); ++i) baseline_[i] = image.cells[i];
+    previous_ = baseline_;
     written_.assign(count, 0);
     shown_.assign(count, unknown_cell);
+    top_ = left_ = 0;
 }
 
 void TerminalRenderer::adopt(const ScreenImage& image) {
@@ -155,28 +166,118 @@ void TerminalRenderer::adopt(const ScreenImage& image) {
 }
 
 void TerminalRenderer::resize(int terminal_rows, int terminal_columns) {
-    terminal_rows_ = terminal_rows;
-    terminal_columns_ = terminal_columns;
-    redraw();
+    terminal_rows_ = std::max(terminal_rows, 1);
+    terminal_columns_ = std::max(terminal_columns, 1);
+    // Lines already written stay as the terminal wrapped them.
+    if (!line_mode_) redraw();
 }
 
 void TerminalRenderer::bell() { pending_ += caps_.bel; }
 
 void TerminalRenderer::clear_terminal(uint8_t attribute) {
     set_pen(attribute);
+    cleared_ = true;
+    clear_attribute_ = attribute;
+    std::fill(written_.begin(), written_.end(), 1);
+    if (caps_.clear.empty()) {
+        // Every cell of the window is drawn over instead.
+        std::fill(shown_.begin(), shown_.end(), unknown_cell);
+        return;
+    }
     pending_ += caps_.clear;
     cursor_row_ = 0;
     cursor_column_ = 0;
-    cleared_ = true;
-    clear_attribute_ = attribute;
     // Erased cells take the pen's background where the terminal does that;
     // elsewhere they are drawn like any other.
     uint32_t blank = caps_.bce ? static_cast<uint32_t>(0x20 | attribute << 8) : unknown_cell;
     std::fill(shown_.begin(), shown_.end(), blank);
-    std::fill(written_.begin(), written_.end(), 1);
+    forget_outside_window();
+}
+
+bool TerminalRenderer::in_window(int row, int column) const {
+    return row >= top_ && row < top_ + terminal_rows_ && row < rows_ && column >= left_ &&
+           column < left_ + terminal_columns_ && column < columns_;
+}
+
+void TerminalRenderer::forget_outside_window() {
+    for (int r = 0; r < rows_; ++r)
+        for (int c = 0; c < columns_; ++c)
+            if (!in_window(r, c)) shown_[static_cast<size_t>(r) * columns_ + static_cast<size_t>(c)] = unknown_cell;
+}
+
+// The window follows the cursor, moving no further than it must: down
+// when the cursor goes below it, up when the cursor goes above it. Rows
+// written since the last present (the key line, say) are brought into view
+// too where they fit beside the cursor. Sideways (a terminal narrower than
+// the mode) the window moves in steps of half its width, so typing along a
+// row does not shift it at every key.
+void TerminalRenderer::place_window(const ScreenImage& image) {
+    const int h = terminal_rows_, w = terminal_columns_;
+    int top = top_, left = left_;
+    if (rows_ <= h) {
+        top = 0;
+    } else {
+        int lowest = -1, highest = -1;
+        for (int r = 0; r < rows_; ++r) {
+            for (int c = 0; c < columns_; ++c) {
+                size_t i = static_cast<size_t>(r) * columns_ + static_cast<size_t>(c);
+                if (i < image.cells.size() && image.cells[i] != previous_[i]) {
+                    if (highest < 0) highest = r;
+                    lowest = r;
+                    break;
+                }
+            }
+        }
+        const int cursor = std::min<int>(image.cursor_row, rows_ - 1);
+        // A written row comes into view only where it fits beside the cursor.
+        if (lowest >= top + h && lowest - h + 1 <= cursor) top = lowest - h + 1;
+        if (highest >= 0 && highest < top && highest + h - 1 >= cursor) top = highest;
+        if (cursor < top) top = cursor;
+        if (cursor >= top + h) top = cursor - h + 1;
+        top = std::clamp(top, 0, rows_ - h);
+    }
+    if (columns_ <= w) {
+        left = 0;
+    } else {
+        const int cursor = std::min<int>(image.cursor_column, columns_ - 1);
+        if (cursor < left || cursor >= left + w) left = cursor - w / 2;
+        left = std::clamp(left, 0, columns_ - w);
+    }
+    if (top == top_ && left == left_) return;
+    const int down = top - top_;
+    if (left == left_ && down > 0 && down < h && !caps_.ind.empty()) {
+        // Down a few rows: the terminal's own scroll keeps what stays in
+        // view (and puts what leaves it in the terminal's scroll-back).
+        move_to_terminal(h - 1, 0);
+        if (caps_.bce) set_pen(clear_attribute_);
+        for (int i = 0; i < down; ++i) pending_ += caps_.ind;
+        cursor_row_ = cursor_column_ = -1;
+        top_ = top;
+        // The rows brought in are erased.
+        const uint32_t erased = caps_.bce ? static_cast<uint32_t>(0x20 | clear_attribute_ << 8) : unknown_cell;
+        for (int r = top_ + h - down; r < top_ + h && r < rows_; ++r)
+            for (int c = 0; c < columns_; ++c) shown_[static_cast<size_t>(r) * columns_ + static_cast<size_t>(c)] = erased;
+        forget_outside_window();
+        return;
+    }
+    top_ = top;
+    left_ = left;
+    if (cleared_) {
+        clear_terminal(clear_attribute_);
+    } else {
+        std::fill(shown_.begin(), shown_.end(), unknown_cell);
+    }
 }
 
 void TerminalRenderer::redraw() {
+    if (line_mode_) {
+        // Back on a line of its own (after a stop, the shell's): the row
+        // being edited is written again from its start.
+        pending_ += '\r';
+        line_text_.clear();
+        line_column_ = 0;
+        return;
+    }
     pen_known_ = false;
     cursor_row_ = cursor_column_ = -1;
     cursor_visible_ = -1;
@@ -196,37 +297,64 @@ void TerminalRenderer::scrolled(const ScrollEvent& e) {
     const bool full_width = e.left == 0 && e.right == columns_ - 1;
     const int height = e.bottom - e.top + 1;
     const bool blank = e.lines == 0 || e.lines >= height;
-    if (blank && full_width && e.top == 0 && e.bottom >= rows_ - 2) {
+    auto at = [&](int r, int c) { return static_cast<size_t>(r) * columns_ + static_cast<size_t>(c); };
+    for (int r = e.top; r <= e.bottom; ++r)
+        for (int c = e.left; c <= e.right; ++c)
+            previous_[at(r, c)] = !blank && r + e.lines <= e.bottom ? previous_[at(r + e.lines, c)]
+                                                                    : static_cast<uint16_t>(0x20 | e.fill_attribute << 8);
+    const bool whole_screen = blank && full_width && e.top == 0 && e.bottom >= rows_ - 2;
+    if (line_mode_) {
+        if (whole_screen) {
+            // A new screen starts on a line of its own.
+            if (line_column_ > 0 || !line_text_.empty() || line_detached_) next_line();
+            line_row_ = 0;
+        } else if (line_row_ >= e.top && line_row_ <= e.bottom) {
+            if (blank) {
+                line_detached_ = true;
+            } else if (line_row_ - e.lines >= e.top) {
+                line_row_ -= e.lines;
+            } else {
+                line_row_ = e.top - 1;
+                line_detached_ = true;
+            }
+        }
+        return;
+    }
+    if (whole_screen) {
         // The program cleared its screen (the text area, or every row).
         clear_terminal(e.fill_attribute);
         return;
     }
-    auto at = [&](int r, int c) { return static_cast<size_t>(r) * columns_ + static_cast<size_t>(c); };
-    if (blank || !full_width || e.bottom >= terminal_rows_ || caps_.csr.empty() || caps_.ind.empty() ||
-        columns_ > terminal_columns_) {
+    // The part of the window in view.
+    const int first = std::max<int>(e.top, top_), last = std::min<int>(e.bottom, top_ + terminal_rows_ - 1);
+    if (blank || !full_width || first > last || e.lines > last - first || caps_.csr.empty() || caps_.ind.empty()) {
         // The cells move in memory; the next present redraws what changed.
         for (int r = e.top; r <= e.bottom; ++r)
             for (int c = e.left; c <= e.right; ++c) written_[at(r, c)] = 1;
         return;
     }
-    pending_ += param(caps_.csr, e.top, e.bottom);
+    pending_ += param(caps_.csr, first - top_, last - top_);
     cursor_row_ = cursor_column_ = -1;  // the region's setting homes the cursor
-    move_to(e.bottom, 0);
+    move_to_terminal(last - top_, 0);
     if (caps_.bce) set_pen(e.fill_attribute);
     for (int i = 0; i < e.lines; ++i) pending_ += caps_.ind;
     pending_ += param(caps_.csr, 0, terminal_rows_ - 1);
     cursor_row_ = cursor_column_ = -1;
+    const uint32_t erased = caps_.bce ? static_cast<uint32_t>(0x20 | e.fill_attribute << 8) : unknown_cell;
     for (int r = e.top; r <= e.bottom; ++r) {
         for (int c = 0; c < columns_; ++c) {
             if (r + e.lines <= e.bottom) {
-                shown_[at(r, c)] = shown_[at(r + e.lines, c)];
+                // What the terminal moved up shows there; what came from
+                // below the window is not shown yet.
+                shown_[at(r, c)] = r + e.lines <= last ? shown_[at(r + e.lines, c)] : unknown_cell;
                 written_[at(r, c)] = written_[at(r + e.lines, c)];
             } else {
-                shown_[at(r, c)] = caps_.bce ? static_cast<uint32_t>(0x20 | e.fill_attribute << 8) : unknown_cell;
+                shown_[at(r, c)] = erased;
                 written_[at(r, c)] = 1;
             }
         }
     }
+    forget_outside_window();
 }
 
 bool TerminalRenderer::pen_fits(uint16_t cell) const {
@@ -247,20 +375,23 @@ void TerminalRenderer::bridge_gap(const ScreenImage& image, int row, int column)
     // cells between again (unchanged, in the pen already set) is shorter
     // than a cursor move.
     constexpr int widest_gap = 4;
-    if (cursor_row_ != row || cursor_column_ < 0 || cursor_column_ >= column || column - cursor_column_ > widest_gap ||
-        !pen_known_)
+    const int terminal_row = row - top_, terminal_column = column - left_;
+    if (cursor_row_ != terminal_row || cursor_column_ < 0 || cursor_column_ >= terminal_column ||
+        terminal_column - cursor_column_ > widest_gap || !pen_known_)
         return;
     size_t row_start = static_cast<size_t>(row) * columns_;
-    for (int c = cursor_column_; c < column; ++c) {
+    for (int c = cursor_column_ + left_; c < column; ++c) {
         size_t i = row_start + static_cast<size_t>(c);
         if (!written_[i] || shown_[i] != image.cells[i] || !pen_fits(image.cells[i])) return;
     }
-    for (int c = cursor_column_; c < column; ++c)
+    for (int c = cursor_column_ + left_; c < column; ++c)
         pending_ += cp437_glyph(static_cast<uint8_t>(image.cells[row_start + static_cast<size_t>(c)]));
-    cursor_column_ = column;
+    cursor_column_ = terminal_column;
 }
 
-void TerminalRenderer::move_to(int row, int column) {
+void TerminalRenderer::move_to(int row, int column) { move_to_terminal(row - top_, column - left_); }
+
+void TerminalRenderer::move_to_terminal(int row, int column) {
     if (cursor_row_ == row && cursor_column_ == column) return;
     pending_ += param(caps_.cup, row, column);
     cursor_row_ = row;
@@ -314,8 +445,7 @@ void TerminalRenderer::set_pen(uint8_t attribute) {
 }
 
 void TerminalRenderer::draw_cursor(const ScreenImage& image) {
-    const bool hidden = (image.cursor_shape >> 8) & 0x20 || image.cursor_row >= terminal_rows_ ||
-                        image.cursor_column >= terminal_columns_ || image.cursor_row >= rows_;
+    const bool hidden = (image.cursor_shape >> 8) & 0x20 || !in_window(image.cursor_row, image.cursor_column);
     if (hidden) {
         if (cursor_visible_ != 0) pending_ += caps_.civis;
         cursor_visible_ = 0;
@@ -336,6 +466,18 @@ void TerminalRenderer::draw_cursor(const ScreenImage& image) {
 }
 
 std::string TerminalRenderer::present(const ScreenImage& image) {
+    if (line_mode_) {
+        present_lines(image);
+    } else {
+        present_cells(image);
+    }
+    std::string out;
+    out.swap(pending_);
+    if (!out.empty()) drawn_ = true;
+    return out;
+}
+
+void TerminalRenderer::present_cells(const ScreenImage& image) {
     if (image.columns != columns_ || image.rows != rows_) {
         // A mode set blanks the screen.
         reset_geometry(image);
@@ -348,10 +490,11 @@ std::string TerminalRenderer::present(const ScreenImage& image) {
         std::fill(shown_.begin(), shown_.end(), unknown_cell);
         pen_known_ = false;
     }
-    const int rows = std::min<int>(rows_, terminal_rows_);
-    const int columns = std::min<int>(columns_, terminal_columns_);
-    for (int r = 0; r < rows; ++r) {
-        for (int c = 0; c < columns; ++c) {
+    place_window(image);
+    const int rows = std::min<int>(rows_, top_ + terminal_rows_);
+    const int columns = std::min<int>(columns_, left_ + terminal_columns_);
+    for (int r = top_; r < rows; ++r) {
+        for (int c = left_; c < columns; ++c) {
             size_t i = static_cast<size_t>(r) * columns_ + static_cast<size_t>(c);
             uint16_t want = i < image.cells.size() ? image.cells[i] : 0x0720;
             if (!written_[i]) {
@@ -372,19 +515,143 @@ std::string TerminalRenderer::present(const ScreenImage& image) {
             shown_[i] = want;
             // At the terminal's last column the cursor waits to wrap: where
             // it is then differs between terminals.
-            cursor_column_ = c + 1 < terminal_columns_ ? c + 1 : -1;
+            const int next = c - left_ + 1;
+            cursor_column_ = next < terminal_columns_ ? next : -1;
             if (cursor_column_ < 0) cursor_row_ = -1;
         }
     }
+    for (size_t i = 0; i < previous_.size(); ++i) previous_[i] = i < image.cells.size() ? image.cells[i] : 0x0720;
     draw_cursor(image);
+}
+
+std::string TerminalRenderer::restore_sequence() const {
+    if (line_mode_) return {};
+    // The style last: xterm's cnorm also stops the cursor blinking, which
+    // the terminal's own style may undo.
+    std::string s = caps_.sgr0 + caps_.cnorm;
+    if (style_ever_sent_) s += caps_.cursor_style_reset;
+    return s;
+}
+
+bool TerminalRenderer::shows_something(uint16_t cell) const {
+    const auto attribute = static_cast<uint8_t>(cell >> 8);
+    const int background = blink_enabled_ ? (attribute >> 4) & 7 : attribute >> 4;
+    return !is_blank(cell) || background != 0;
+}
+
+std::string TerminalRenderer::finish(const ScreenImage& image) {
+    if (!drawn_) return {};
+    if (line_mode_) {
+        // The rows below the cursor that hold something, then a line end.
+        int last = line_row_;
+        for (int r = line_row_ + 1; r < rows_; ++r)
+            if (!row_text(image, r).empty()) last = r;
+        while (line_row_ < last) {
+            if (!line_detached_) update_line(row_text(image, line_row_), -1);
+            next_line();
+            ++line_row_;
+        }
+        if (!line_detached_) update_line(row_text(image, line_row_), -1);
+        if (line_column_ > 0 || !line_text_.empty() || line_detached_) next_line();
+        ++line_row_;
+    } else {
+        int last = -1;
+        for (int r = top_; r < rows_ && r < top_ + terminal_rows_; ++r) {
+            for (int c = left_; c < columns_ && c < left_ + terminal_columns_; ++c) {
+                size_t i = static_cast<size_t>(r) * columns_ + static_cast<size_t>(c);
+                if (written_[i] && i < image.cells.size() && shows_something(image.cells[i])) last = r;
+            }
+        }
+        int cursor = std::clamp<int>(image.cursor_row, top_, std::min<int>(rows_, top_ + terminal_rows_) - 1);
+        int below = std::max(last + 1, cursor + (image.cursor_column > left_ ? 1 : 0)) - top_;
+        if (below < terminal_rows_) {
+            move_to_terminal(below, 0);
+        } else {
+            // Under the terminal's last row: it scrolls.
+            move_to_terminal(terminal_rows_ - 1, 0);
+            for (int i = terminal_rows_ - 1; i < below; ++i) pending_ += "\r\n";
+        }
+        cursor_row_ = cursor_column_ = -1;
+    }
     std::string out;
     out.swap(pending_);
     return out;
 }
 
-std::string TerminalRenderer::restore_sequence() const {
-    std::string s = caps_.sgr0;
-    if (style_ever_sent_) s += caps_.cursor_style_reset;
-    s += caps_.cnorm;
-    return s;
+// Line mode: the row as cell bytes, without the blanks at its end.
+std::string TerminalRenderer::row_text(const ScreenImage& image, int row) const {
+    std::string text;
+    if (row < 0 || row >= rows_) return text;
+    for (int c = 0; c < columns_; ++c) {
+        size_t i = static_cast<size_t>(row) * columns_ + static_cast<size_t>(c);
+        auto ch = static_cast<uint8_t>(i < image.cells.size() ? image.cells[i] : 0x20);
+        text += static_cast<char>(ch == 0x00 ? 0x20 : ch);
+    }
+    while (!text.empty() && is_blank(static_cast<uint8_t>(text.back()))) text.pop_back();
+    return text;
+}
+
+namespace {
+char line_cell(const std::string& text, size_t i) { return i < text.size() ? text[i] : ' '; }
+}  // namespace
+
+// Brings the terminal's line from what it shows to the text, writing from
+// the first cell that differs, and leaves its cursor at the column (-1:
+// wherever the writing left it, for a line about to end).
+void TerminalRenderer::update_line(const std::string& text, int column) {
+    const size_t length = std::max(line_text_.size(), text.size());
+    size_t first = 0;
+    while (first < length && line_cell(line_text_, first) == line_cell(text, first)) ++first;
+    if (first < length) {
+        line_move(static_cast<int>(first));
+        for (size_t i = first; i < length; ++i) pending_ += cp437_glyph(static_cast<uint8_t>(line_cell(text, i)));
+        line_column_ = static_cast<int>(length);
+        line_text_ = text;
+    }
+    if (column >= 0) line_move(column);
+}
+
+// Back with BS (or CR and writing again what the line shows, where that is
+// shorter), forward by writing again what the line shows.
+void TerminalRenderer::line_move(int column) {
+    if (column < line_column_) {
+        if (line_column_ - column <= column) {
+            pending_.append(static_cast<size_t>(line_column_ - column), '\b');
+            line_column_ = column;
+            return;
+        }
+        pending_ += '\r';
+        line_column_ = 0;
+    }
+    for (int i = line_column_; i < column; ++i)
+        pending_ += cp437_glyph(static_cast<uint8_t>(line_cell(line_text_, static_cast<size_t>(i))));
+    line_column_ = column;
+}
+
+void TerminalRenderer::next_line() {
+    pending_ += "\r\n";
+    line_text_.clear();
+    line_column_ = 0;
+    line_detached_ = false;
+}
+
+// The rows down to the cursor's, each finished before the next begins.
+void TerminalRenderer::present_lines(const ScreenImage& image) {
+    if (image.columns != columns_ || image.rows != rows_) {
+        reset_geometry(image);
+        if (line_column_ > 0 || !line_text_.empty()) next_line();
+        line_row_ = 0;
+    }
+    const int target = std::min<int>(image.cursor_row, rows_ - 1);
+    if (target < line_row_ || (line_detached_ && target == line_row_)) {
+        // Up the page: the terminal cannot go back, so a new line.
+        if (line_column_ > 0 || !line_text_.empty() || line_detached_) next_line();
+        line_row_ = target;
+    }
+    while (line_row_ < target) {
+        if (!line_detached_) update_line(row_text(image, line_row_), -1);
+        next_line();
+        ++line_row_;
+    }
+    update_line(row_text(image, target), image.cursor_column);
 }

@@ -10,7 +10,9 @@
 #include "pc/host.h"
 
 // The terminal's control strings (terminfo names in comments), filled from
-// terminfo, or xterm's where the entry has none.
+// its terminfo entry, or xterm's for a terminal type with no entry. An empty
+// string is a capability the terminal lacks; without cup the screen is shown
+// in line mode.
 struct TerminalCaps {
     std::string cup;           // cup: move the cursor (row, column; 0-based)
     std::string csr;           // csr: set the scroll region (top, bottom)
@@ -22,7 +24,7 @@ struct TerminalCaps {
     std::string civis, cnorm;  // civis/cnorm: cursor invisible, normal
     std::string bel;           // bel: the bell
     std::string cursor_style;  // Ss: DECSCUSR n (2 block, 4 underline)
-    std::string cursor_style_reset;  // Se: the terminal's own cursor shape
+    std::string cursor_style_reset;  // the terminal's own cursor shape (DECSCUSR 0, or Se)
     int colours = 8;           // colors
     bool bce = false;          // bce: erasing paints the current background
     bool truecolour = false;   // 24-bit colour (COLORTERM truecolor/24bit)
@@ -40,9 +42,16 @@ struct ScreenImage {
     bool blink_enabled = true;          // attribute bit 7 blinks (else bright background)
 };
 
+// On a terminal smaller than the text mode it shows a window of the page
+// that always holds the cursor (and, where they fit beside it, the rows
+// written since the last present). On a terminal without cursor addressing
+// it writes the page's rows as plain lines, in order, as the cursor moves
+// down them (line mode).
 class TerminalRenderer {
 public:
     TerminalRenderer(TerminalCaps caps, int terminal_rows, int terminal_columns);
+
+    bool line_mode() const { return line_mode_; }
 
     // The image the program starts with. The terminal shows something else
     // there (the shell's lines): a cell is drawn only once the program has
@@ -60,8 +69,11 @@ public:
     std::string present(const ScreenImage& image);
     // Gives the terminal its own attributes and cursor back.
     std::string restore_sequence() const;
-    // The terminal's cursor column as last sent (0-based; -1 unknown).
-    int cursor_column() const { return cursor_column_; }
+    // At the end, after a present of the same image: the bytes that put the
+    // terminal's cursor at the start of a row of its own below everything
+    // the program left on the terminal, so the shell's prompt overwrites
+    // nothing. Empty when the program never drew.
+    std::string finish(const ScreenImage& image);
 
 private:
     struct Pen {
@@ -73,21 +85,37 @@ private:
 
     void reset_geometry(const ScreenImage& image);
     void clear_terminal(uint8_t attribute);
+    void place_window(const ScreenImage& image);
+    bool in_window(int row, int column) const;
+    void forget_outside_window();
     bool pen_fits(uint16_t cell) const;
     void bridge_gap(const ScreenImage& image, int row, int column);
-    void move_to(int row, int column);
+    void move_to(int row, int column);  // a cell of the page
+    void move_to_terminal(int row, int column);
     void set_pen(uint8_t attribute);
     void paint_background(uint8_t attribute);
     Pen pen_for(uint8_t attribute) const;
     std::string colour_sequence(const std::string& cap, int sgr_base, int32_t colour) const;
     void draw_cursor(const ScreenImage& image);
+    void present_cells(const ScreenImage& image);
+    bool shows_something(uint16_t cell) const;
+
+    // Line mode.
+    std::string row_text(const ScreenImage& image, int row) const;
+    void update_line(const std::string& text, int column);
+    void line_move(int column);
+    void next_line();
+    void present_lines(const ScreenImage& image);
 
     TerminalCaps caps_;
+    bool line_mode_ = false;
     int terminal_rows_ = 25, terminal_columns_ = 80;
     uint8_t columns_ = 0, rows_ = 0;
+    int top_ = 0, left_ = 0;          // the page's cell at the terminal's top-left corner
     std::vector<uint16_t> baseline_;  // memory as adopted
+    std::vector<uint16_t> previous_;  // memory at the last present, scrolls applied
     std::vector<uint8_t> written_;    // the program has written the cell
-    std::vector<uint32_t> shown_;     // what the terminal shows, or unknown_cell
+    std::vector<uint32_t> shown_;     // what the terminal shows; unknown_cell if unknown or out of view
     std::array<uint8_t, 16> palette_{};
     bool blink_enabled_ = true;
     bool cleared_ = false;            // the program cleared the whole screen
@@ -99,4 +127,11 @@ private:
     int cursor_visible_ = -1;         // -1 unknown, 0 hidden, 1 shown
     int style_sent_ = -1;             // DECSCUSR value last sent; -1 none
     bool style_ever_sent_ = false;    // the end must give the terminal its own style back
+    bool drawn_ = false;              // something was sent
+
+    // Line mode: the terminal's current line shows this row of the page.
+    int line_row_ = 0;
+    std::string line_text_;           // cell bytes written on the line
+    int line_column_ = 0;             // the terminal's cursor on the line
+    bool line_detached_ = false;      // the row scrolled away: the line is only ended
 };

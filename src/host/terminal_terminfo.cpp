@@ -45,10 +45,18 @@ std::string without_padding(const char* value) {
     return text;
 }
 
-void take(std::string& into, const char* name) {
+// The string, or empty where the entry lacks it or it takes parameters
+// other than up to `parameters` numbers.
+std::string take(const char* name, int parameters) {
     char* value = tigetstr(name);
-    if (value != nullptr && value != reinterpret_cast<char*>(-1)) into = without_padding(value);
+    if (value == nullptr || value == reinterpret_cast<char*>(-1)) return {};
+    if (!terminfo_numeric_parameters(value, parameters)) return {};
+    return without_padding(value);
 }
+
+bool starts_with(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+
+constexpr const char* decscusr = "\x1b[%p1%d q";
 
 }  // namespace
 
@@ -69,34 +77,90 @@ bool terminfo_has_strings(const std::string& termtype, std::initializer_list<con
     return all;
 }
 
-TerminalCaps terminfo_caps(const std::string& termtype, bool truecolour) {
-    TerminalCaps caps = TerminalCaps::xterm();
-    caps.truecolour = truecolour;
-    if (termtype.rfind("linux", 0) == 0) {
-        caps.cursor_style.clear();
-        caps.cursor_style_reset.clear();
+bool terminfo_numeric_parameters(const char* value, int count) {
+    for (const char* p = value; *p != '\0'; ++p) {
+        if (*p != '%') continue;
+        ++p;
+        switch (*p) {
+        case '\0':
+            return true;
+        case 's':
+        case 'l':
+            return false;  // a string argument
+        case 'p':
+            ++p;
+            if (*p < '1' || *p > '9' || *p - '0' > count) return false;
+            break;
+        case 'P':
+        case 'g':
+            if (p[1] == '\0') return true;
+            ++p;  // the variable's name
+            break;
+        case '\'':
+            while (p[1] != '\0' && p[1] != '\'') ++p;  // a character constant
+            if (p[1] == '\'') ++p;
+            break;
+        case '{':
+            while (p[1] != '\0' && p[1] != '}') ++p;
+            if (p[1] == '}') ++p;
+            break;
+        default:
+            // printf-like output: [:][flags][width][.precision] then the
+            // conversion, which must not be s.
+            if (*p == ':' || *p == '#' || *p == ' ' || *p == '.' || (*p >= '0' && *p <= '9')) {
+                if (*p == ':') ++p;
+                while (*p == '-' || *p == '+' || *p == '#' || *p == ' ') ++p;
+                while ((*p >= '0' && *p <= '9') || *p == '.') ++p;
+                if (*p == 's') return false;
+                if (*p == '\0') return true;
+            }
+            break;
+        }
     }
-    if (!load(termtype)) return caps;
-    take(caps.cup, "cup");
-    take(caps.csr, "csr");
-    take(caps.ind, "ind");
-    take(caps.clear, "clear");
-    take(caps.sgr0, "sgr0");
-    take(caps.setaf, "setaf");
-    take(caps.setab, "setab");
-    take(caps.bold, "bold");
-    take(caps.blink, "blink");
-    take(caps.civis, "civis");
-    take(caps.cnorm, "cnorm");
-    take(caps.bel, "bel");
-    take(caps.cursor_style, "Ss");
-    take(caps.cursor_style_reset, "Se");
+    return true;
+}
+
+TerminalCaps terminfo_caps(const std::string& termtype, bool truecolour, bool multiplexed) {
+    if (!load(termtype)) {
+        TerminalCaps caps = TerminalCaps::xterm();
+        caps.truecolour = truecolour;
+        return caps;
+    }
+    TerminalCaps caps;
+    caps.truecolour = truecolour;
+    caps.cup = take("cup", 2);
+    caps.csr = take("csr", 2);
+    caps.ind = take("ind", 0);
+    caps.clear = take("clear", 0);
+    caps.sgr0 = take("sgr0", 0);
+    caps.setaf = take("setaf", 1);
+    caps.setab = take("setab", 1);
+    caps.bold = take("bold", 0);
+    caps.blink = take("blink", 0);
+    caps.civis = take("civis", 0);
+    caps.cnorm = take("cnorm", 0);
+    caps.bel = take("bel", 0);
+    caps.cursor_style = take("Ss", 1);
+    std::string own_style = take("Se", 0);
+    if (caps.cursor_style.empty() && (starts_with(termtype, "xterm") || starts_with(termtype, "tmux") || multiplexed))
+        caps.cursor_style = decscusr;
+    if (caps.cursor_style.empty()) {
+        caps.cursor_style_reset.clear();
+    } else if (std::string(tiparm(caps.cursor_style.c_str(), 2)) == "\x1b[2 q") {
+        // DECSCUSR. Its 0 is the shape the user gave the terminal; Se is
+        // often a fixed steady block (xterm's, tmux's entries), which would
+        // turn a blinking underline into a block.
+        caps.cursor_style_reset = std::string(tiparm(caps.cursor_style.c_str(), 0));
+    } else {
+        caps.cursor_style_reset = own_style;
+    }
+    if (caps.cup.empty()) caps.csr.clear();
     int colours = tigetnum("colors");
     caps.colours = colours > 0 ? colours : 8;
     // tmux erases with the current background although its terminfo entry
     // does not say so (seen with tmux 3.3): without this every blank cell
     // of a cleared screen would be painted one by one.
-    caps.bce = tigetflag("bce") > 0 || termtype.rfind("tmux", 0) == 0;
+    caps.bce = tigetflag("bce") > 0 || starts_with(termtype, "tmux");
     unload();
     return caps;
 }

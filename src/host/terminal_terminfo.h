@@ -12,7 +12,13 @@ bool terminfo_known(const std::string& termtype);
 // Whether the entry has every one of these strings (terminfo names).
 bool terminfo_has_strings(const std::string& termtype, std::initializer_list<const char*> names);
 
-// The entry's strings; those it lacks (and every one for an unknown type)
-// are xterm's, except the cursor style, which only terminals of the xterm
-// family (not the Linux console) are sent.
-TerminalCaps terminfo_caps(const std::string& termtype, bool truecolour);
+// Whether a parameterised string takes only numbers, and at most that many:
+// no %s or %l (which read a string argument) and no %p above the count.
+bool terminfo_numeric_parameters(const char* value, int count);
+
+// The entry's strings, or xterm's for a type with no entry at all. What an
+// entry lacks stays empty (a type without cup gets line mode), and so does
+// a string whose parameters are not the numbers the program passes. The
+// cursor style goes to terminals whose entry has Ss, and to the xterm and
+// tmux families (multiplexed: running inside tmux, whatever TERM says).
+TerminalCaps terminfo_caps(const std::string& termtype, bool truecolour, bool multiplexed = false);

@@ -6,6 +6,7 @@
 #include "console/line_editor.h"
 #include "console/text_screen.h"
 #include "dialogue/conversion_dialogue.h"
+#include "lifecycle/coprocessor.h"
 #include "lifecycle/error_report.h"
 #include "lifecycle/lifecycle_internal.h"
 #include "runtime/dos_services.h"

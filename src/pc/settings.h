@@ -64,7 +64,9 @@ struct PcSettings {
     DosSettings dos;
     uint8_t model_byte = 0xFC;    // F000h:FFFEh (FCh: PC/AT)
     bool enhanced_keyboard = true;  // 0040:0096 bit 4
-    bool coprocessor = true;        // equipment list bit 1
+    // Equipment list bit 1: by default, whether the host has an x87 unit
+    // that this build's hardware arithmetic engine uses.
+    bool coprocessor = DMSCONV_X87_HARDWARE != 0;
     // Interrupt vectors found at start that differ from the stand-in's own.
     struct Vector {
         uint8_t number;

@@ -7,7 +7,8 @@
 #include <string>
 
 #include "arithmetic/power_table.h"
-#include "arithmetic/arithmetic_internal.h"
+#include "arithmetic/fused_operations.h"
+#include "arithmetic/x87_engines.h"
 #include "arithmetic/arithmetic_operands.h"
 #include "arithmetic/arithmetic_unit_fixture.h"
 #include "lifecycle/lifecycle_internal.h"

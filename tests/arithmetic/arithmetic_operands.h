@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "arithmetic/arithmetic_internal.h"
+#include "arithmetic/x87_engines.h"
 
 namespace arithmetic_operands {
 

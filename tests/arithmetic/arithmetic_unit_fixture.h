@@ -9,6 +9,7 @@
 #include <string>
 
 #include "arithmetic/arithmetic.h"
+#include "lifecycle/coprocessor.h"
 #include "lifecycle/lifecycle.h"
 #include "runtime/process.h"
 #include "runtime/run_time_errors.h"

@@ -63,8 +63,9 @@ answer_exit_prompt "Break"
 wait_end "Break"
 expect_eq "exit status after Break" 0 "$status"
 cmp -s "$tmp/before" "$tmp/after" || failed "terminal modes not given back"
-# The end gives the terminal the cursor style that terminfo calls its own.
-own_style=$(TERM=$(tmux_cmd show-options -gv default-terminal) tput Se 2> /dev/null || printf '%s' "$esc[0 q")
+# The end gives the terminal its own cursor style, DECSCUSR 0 (terminfo's
+# Se is a fixed steady block).
+own_style="$esc[0 q"
 grep -ao "$esc\[[0-9] q" "$tmp/raw" | tail -n 1 | grep -qF "$own_style" || failed "the terminal's own cursor style not given back"
 
 finish "tmux editing"

@@ -118,6 +118,16 @@ wait_end() {
     fi
 }
 
+# ended_cleanly NAME: the program ended with status 0, the shell's next
+# output (DONE) on a row of its own, the terminal's modes as before.
+ended_cleanly() {
+    wait_end "$1"
+    expect_eq "$1 exit status" 0 "$status"
+    wait_text DONE "$1 shell after the end"
+    tmux_cmd capture-pane -p | grep -qx DONE || failed "$1: the shell's output not on a row of its own"
+    cmp -s "$tmp/before" "$tmp/after" || failed "$1: terminal modes not given back"
+}
+
 expect_eq() {  # what wanted got
     [ "$2" = "$3" ] || failed "$1: wanted \"$2\", got \"$3\""
 }

@@ -7,7 +7,9 @@ set -u
 
 esc=$(printf '\033')
 tmux_start signals 80 25
-own_style=$(TERM=$(tmux_cmd show-options -gv default-terminal) tput Se 2> /dev/null || printf '%s' "$esc[0 q")
+# The terminal's own cursor style is DECSCUSR 0 (terminfo's Se is a fixed
+# steady block).
+own_style="$esc[0 q"
 
 # SIGINT is Break: "*Break*", the exit prompt, status 0. The others end at
 # once with 128 + the signal's number, the crash signals as the signal does.

@@ -8,17 +8,32 @@ namespace {
 
 constexpr uint16_t blank = 0x0720;
 
-ScreenImage blank_image(uint16_t shape = 0x2707) {
+ScreenImage blank_image(uint16_t shape = 0x2707, uint8_t columns = 80) {
     ScreenImage image;
-    image.cells.assign(80 * 25, blank);
+    image.columns = columns;
+    image.cells.assign(static_cast<size_t>(columns) * 25, blank);
     image.cursor_shape = shape;
     return image;
 }
 
 void put(ScreenImage& image, int row, int column, const std::string& text, uint8_t attribute) {
     for (size_t i = 0; i < text.size(); ++i)
-        image.cells[static_cast<size_t>(row * 80 + column) + i] =
+        image.cells[static_cast<size_t>(row * image.columns + column) + i] =
             static_cast<uint16_t>(static_cast<uint8_t>(text[i]) | attribute << 8);
+}
+
+// What the BIOS does to memory for a scroll of rows top..bottom by one.
+void scroll_memory(ScreenImage& image, int top, int bottom) {
+    const size_t w = image.columns;
+    for (int r = top; r < bottom; ++r)
+        for (size_t c = 0; c < w; ++c)
+            image.cells[static_cast<size_t>(r) * w + c] = image.cells[static_cast<size_t>(r + 1) * w + c];
+    for (size_t c = 0; c < w; ++c) image.cells[static_cast<size_t>(bottom) * w + c] = blank;
+}
+
+ScrollEvent clear_event(uint8_t columns = 80) { return ScrollEvent{0xB8000, columns, 0, 23, 0, static_cast<uint8_t>(columns - 1), 0, 0x07}; }
+ScrollEvent text_area_scroll(uint8_t columns = 80) {
+    return ScrollEvent{0xB8000, columns, 0, 23, 0, static_cast<uint8_t>(columns - 1), 1, 0x07};
 }
 
 // A renderer on an xterm of 80 x 25 that has shown the cleared screen of
@@ -30,8 +45,7 @@ struct TerminalRendering : ::testing::Test {
 
     void start_cleared() {
         renderer.adopt(image);
-        ScrollEvent clear{0xB8000, 80, 0, 23, 0, 79, 0, 0x07};
-        renderer.scrolled(clear);
+        renderer.scrolled(clear_event());
         renderer.present(image);
     }
 };
@@ -150,7 +164,7 @@ TEST_F(TerminalRendering, CursorShapesAreHiddenUnderlineAndBlock) {
     EXPECT_EQ(renderer.present(image), "\x1b[2 q");
     image.cursor_shape = 0x2707;  // hidden
     EXPECT_EQ(renderer.present(image), "\x1b[?25l");
-    EXPECT_EQ(renderer.restore_sequence(), "\x1b[m\x1b[0 q\x1b[?12l\x1b[?25h");
+    EXPECT_EQ(renderer.restore_sequence(), "\x1b[m\x1b[?12l\x1b[?25h\x1b[0 q");
 }
 
 TEST_F(TerminalRendering, RestoreLeavesTheTerminalsCursorStyleAloneWhenNoneWasSent) {
@@ -187,6 +201,199 @@ TEST_F(TerminalRendering, RowsBeyondASmallerTerminalAreNotDrawn) {
     short_terminal.adopt(image);
     put(image, 24, 0, "F1", 0x07);  // the last row of 25 on a 24-row terminal
     EXPECT_EQ(short_terminal.present(image), "\x1b[?25l");
+}
+
+// A terminal with fewer rows than the mode shows a window of the page.
+struct ShortTerminal : ::testing::Test {
+    TerminalCaps caps = TerminalCaps::xterm();
+    ScreenImage image = blank_image(0x0707);
+
+    std::string start(TerminalRenderer& renderer) {
+        renderer.adopt(image);
+        renderer.scrolled(clear_event(image.columns));
+        return renderer.present(image);
+    }
+};
+
+TEST_F(ShortTerminal, WindowFollowsTheCursorDownWithTheTerminalsScroll) {
+    TerminalRenderer renderer(caps, 20, 80);
+    start(renderer);
+    put(image, 19, 10, "row 20", 0x07);
+    image.cursor_row = 19;
+    image.cursor_column = 16;
+    EXPECT_EQ(renderer.present(image), "\x1b[20;11Hrow 20");
+    // The cursor one row further down: the terminal scrolls one line and
+    // the new row is its last.
+    put(image, 20, 10, "Grados", 0x07);
+    image.cursor_row = 20;
+    EXPECT_EQ(renderer.present(image), "\x1b[20;1H\n\x1b[20;11HGrados");
+    // Jumping further (the closing prompt at row 21 of 25, say): as far as
+    // the cursor needs.
+    put(image, 23, 0, "end", 0x07);
+    image.cursor_row = 23;
+    image.cursor_column = 3;
+    EXPECT_EQ(renderer.present(image), "\x1b[20;1H\n\n\n\x1b[20;1Hend");
+}
+
+TEST_F(ShortTerminal, WindowGoesBackUpWithARedrawWhenTheCursorDoes) {
+    TerminalRenderer renderer(caps, 10, 80);
+    start(renderer);
+    put(image, 2, 0, "top", 0x07);
+    put(image, 20, 0, "low", 0x07);
+    image.cursor_row = 20;
+    renderer.present(image);
+    image.cursor_row = 2;
+    image.cursor_column = 3;
+    // No further than the cursor needs: its row is the terminal's top one,
+    // drawn again after a clear.
+    EXPECT_EQ(renderer.present(image), "\x1b[H\x1b[2Jtop");
+}
+
+TEST_F(ShortTerminal, RowsWrittenBesideTheCursorComeIntoView) {
+    TerminalRenderer renderer(caps, 24, 80);
+    start(renderer);
+    put(image, 9, 10, "Grados...... ", 0x0E);
+    image.cursor_row = 9;
+    image.cursor_column = 23;
+    renderer.present(image);
+    // The key line on row 25 (Ctrl-T): the window moves down one row, the
+    // prompt's row stays in view.
+    put(image, 24, 0, "1       2", 0x07);
+    std::string out = renderer.present(image);
+    // (The row scrolled in is blank in the grey of the clear.)
+    EXPECT_EQ(out, "\x1b[24;1H\x1b[37m\n\x1b[24;1H1\x1b[24;9H2\x1b[9;24H");
+    // A scroll of the text area is now rows 1 to 23 of the terminal.
+    renderer.scrolled(text_area_scroll());
+    scroll_memory(image, 0, 23);
+    image.cursor_row = 23;
+    image.cursor_column = 0;
+    out = renderer.present(image);
+    EXPECT_EQ(out.rfind("\x1b[1;23r\x1b[23;1H\n\x1b[1;24r", 0), 0u) << out;
+    EXPECT_EQ(out.find("1       2"), std::string::npos) << "the key line did not move: " << out;
+}
+
+TEST_F(ShortTerminal, CursorWinsOverARowThatCannotBeInViewWithIt) {
+    TerminalRenderer renderer(caps, 10, 80);
+    start(renderer);
+    image.cursor_row = 9;
+    image.cursor_column = 23;
+    renderer.present(image);
+    put(image, 24, 0, "1       2", 0x07);
+    EXPECT_EQ(renderer.present(image), "") << "rows 1 to 10 stay; the key line waits";
+}
+
+TEST_F(ShortTerminal, NarrowTerminalMovesSidewaysInHalfWidths) {
+    TerminalRenderer renderer(caps, 10, 20);
+    image = blank_image(0x0707, 40);
+    start(renderer);
+    put(image, 5, 10, "Grados...... 4", 0x07);
+    image.cursor_row = 5;
+    image.cursor_column = 24;
+    // Columns 14 to 33 in view, the cursor in the middle.
+    EXPECT_EQ(renderer.present(image), "\x1b[H\x1b[2J\x1b[6;1Hos...... 4");
+    put(image, 5, 24, "5678", 0x07);
+    image.cursor_column = 28;
+    EXPECT_EQ(renderer.present(image), "5678") << "typing on stays in the same window";
+}
+
+TEST_F(ShortTerminal, FinishPutsTheCursorOnARowOfItsOwnBelowTheText) {
+    struct Case {
+        const char* what;
+        int text_row, cursor_row, cursor_column;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"cursor inside the last row", 10, 10, 5, "\x1b[12;1H"},
+        {"cursor at the start of the row with the last text", 10, 10, 0, "\x1b[12;1H"},
+        {"cursor already on an empty row below the text", 10, 14, 0, ""},
+        {"text on the terminal's last row", 24, 24, 22, "\x1b[25;1H\r\n"},
+    };
+    for (const Case& c : cases) {
+        TerminalRenderer renderer(caps, 25, 80);
+        image = blank_image(0x0707);
+        start(renderer);
+        put(image, c.text_row, 0, "Input past end of file", 0x07);
+        image.cursor_row = static_cast<uint8_t>(c.cursor_row);
+        image.cursor_column = static_cast<uint8_t>(c.cursor_column);
+        renderer.present(image);
+        EXPECT_EQ(renderer.finish(image), c.expected) << c.what;
+    }
+}
+
+TEST_F(ShortTerminal, NothingIsFinishedWhenNothingWasDrawn) {
+    TerminalRenderer renderer(caps, 25, 80);
+    renderer.adopt(image);
+    EXPECT_EQ(renderer.finish(image), "");
+}
+
+// Without cursor addressing the rows go out as lines, in order.
+struct LineMode : ::testing::Test {
+    TerminalCaps caps;  // a terminal with no capabilities but the bell
+    ScreenImage image = blank_image(0x0707);
+    TerminalRenderer renderer{[] {
+                                  TerminalCaps c;
+                                  c.bel = "\a";
+                                  return c;
+                              }(),
+                              25, 80};
+
+    std::string prompt_at(int row, const std::string& text, int cursor = -1) {
+        put(image, row, 0, text, 0x0E);
+        image.cursor_row = static_cast<uint8_t>(row);
+        image.cursor_column = static_cast<uint8_t>(cursor < 0 ? text.size() : static_cast<size_t>(cursor));
+        return renderer.present(image);
+    }
+};
+
+TEST_F(LineMode, RowsAreWrittenAsLinesDownToTheCursor) {
+    ASSERT_TRUE(renderer.line_mode());
+    renderer.adopt(image);
+    renderer.scrolled(clear_event());
+    put(image, 1, 2, "Title", 0x0E);
+    EXPECT_EQ(prompt_at(3, "Grados... "), "\r\n  Title\r\n\r\nGrados... ");
+    EXPECT_EQ(prompt_at(3, "Grados... 45"), "45");
+    // A backspace: back one, a blank over the 5, back again.
+    EXPECT_EQ(prompt_at(3, "Grados... 4 ", 11), "\b \b");
+    renderer.bell();
+    EXPECT_EQ(renderer.present(image), "\a");
+    // Moving the cursor back along the line (a step with BS, far with CR
+    // and the start of the line again), then forward over it again.
+    image.cursor_column = 9;
+    EXPECT_EQ(renderer.present(image), "\b\b");
+    image.cursor_column = 2;
+    EXPECT_EQ(renderer.present(image), "\rGr");
+    image.cursor_column = 11;
+    EXPECT_EQ(renderer.present(image), "ados... 4");
+}
+
+TEST_F(LineMode, ScrollsKeepTheOrderAndAClearStartsANewLine) {
+    renderer.adopt(image);
+    renderer.scrolled(clear_event());
+    prompt_at(23, "Grados... x");
+    // Enter at the bottom row: the text area scrolls, the report and the
+    // prompt come on the rows below.
+    renderer.scrolled(text_area_scroll());
+    scroll_memory(image, 0, 23);
+    put(image, 23, 0, "Redo from start", 0x07);
+    renderer.scrolled(text_area_scroll());
+    scroll_memory(image, 0, 23);
+    EXPECT_EQ(prompt_at(23, "Grados... "), "\r\nRedo from start\r\nGrados... ");
+    renderer.scrolled(clear_event());
+    EXPECT_EQ(prompt_at(0, "Top"), "\r\nTop");
+}
+
+TEST_F(LineMode, NoEscapeIsEverSentAndTheEndIsALineEnd) {
+    renderer.adopt(image);
+    renderer.scrolled(clear_event());
+    std::string all = prompt_at(4, "Grados... \x1b\x01\xb0");
+    put(image, 6, 0, "Hit any key", 0x07);  // below the cursor: written at the end
+    renderer.redraw();
+    all += renderer.present(image);
+    std::string end = renderer.finish(image);
+    all += end + renderer.restore_sequence();
+    EXPECT_EQ(all.find('\x1b'), std::string::npos) << all;
+    EXPECT_NE(all.find("Grados... ←☺░"), std::string::npos) << all;
+    EXPECT_EQ(end, "\r\n\r\nHit any key\r\n");
 }
 
 }  // namespace

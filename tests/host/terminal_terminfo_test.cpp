@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "host/terminal_renderer.h"
+
 namespace {
 
 // vt100's terminfo asks for delays ("$<5>" after cup, "$<2>" after sgr0):
@@ -13,6 +20,132 @@ TEST(TerminfoCaps, PaddingIsLeftOut) {
             EXPECT_EQ(cap->find("$<"), std::string::npos) << termtype << ": " << *cap;
         EXPECT_NE(caps.cup.find("%p1%d"), std::string::npos) << termtype << ": the rest stays";
     }
+}
+
+// tiparm reads a string argument for %s and %l: given the numbers the
+// renderer passes, it read memory at address 1.
+TEST(TerminfoCaps, OnlyStringsWithNumericParametersAreUsable) {
+    struct Case {
+        const char* value;
+        int count;
+        bool usable;
+    };
+    const Case cases[] = {
+        {"\x1b[%i%p1%d;%p2%dH", 2, true},
+        {"\x1b[%p1%s;%p2%dH", 2, false},
+        {"\x1b[%p1%l%d", 1, false},           // the length of a string
+        {"\x1b[%p1%:-10s", 1, false},         // %s with flags and a width
+        {"\x1b[%p1%5.2s", 1, false},
+        {"\x1b[%p3%d", 2, false},             // more parameters than passed
+        {"\x1b[%p0%d", 2, false},
+        {"%?%p1%{8}%<%t3%p1%d%e%p1%{16}%<%t9%p1%{8}%-%d%;m", 1, true},
+        {"%'s'%c%p1%d", 1, true},             // the character constant s
+        {"%p1%Ps%gs%d", 1, true},             // a variable named s
+        {"100%%s", 0, true},                  // a literal percent sign
+        {"%p1%:-3d", 1, true},
+        {"\x1b[2J", 0, true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(terminfo_numeric_parameters(c.value, c.count), c.usable) << c.value;
+}
+
+TEST(TerminfoCaps, EntriesGiveWhatTheyHaveAndNoMore) {
+    // dumb has no cursor addressing: line mode, nothing to send.
+    TerminalCaps dumb = terminfo_caps("dumb", false);
+    EXPECT_TRUE(dumb.cup.empty());
+    EXPECT_TRUE(dumb.setaf.empty());
+    EXPECT_TRUE(dumb.cursor_style.empty());
+    EXPECT_TRUE(TerminalRenderer(dumb, 24, 80).line_mode());
+    // vt100 has no colours and no cursor style; xterm's are not lent to it.
+    TerminalCaps vt100 = terminfo_caps("vt100", false);
+    EXPECT_FALSE(vt100.cup.empty());
+    EXPECT_TRUE(vt100.setaf.empty());
+    EXPECT_TRUE(vt100.cursor_style.empty());
+    // The Linux console does not take cursor styles; tmux does, even as
+    // "screen".
+    EXPECT_TRUE(terminfo_caps("linux", false).cursor_style.empty());
+    EXPECT_TRUE(terminfo_caps("screen", false).cursor_style.empty());
+    EXPECT_EQ(terminfo_caps("screen", false, true).cursor_style, "\x1b[%p1%d q");
+    // Se of xterm's entry is a steady block; the end gives back the
+    // terminal's own shape instead.
+    TerminalCaps xterm = terminfo_caps("xterm-256color", false);
+    EXPECT_EQ(xterm.cursor_style, "\x1b[%p1%d q");
+    EXPECT_EQ(xterm.cursor_style_reset, "\x1b[0 q");
+    // A type with no entry gets xterm's strings.
+    TerminalCaps unknown = terminfo_caps("no-such-terminal-type", false);
+    EXPECT_EQ(unknown.cup, TerminalCaps::xterm().cup);
+    EXPECT_FALSE(TerminalRenderer(unknown, 24, 80).line_mode());
+}
+
+// Entries of our own (golden/crafted.terminfo: a cup that takes strings; a
+// csr, colours and cursor style that do), compiled with tic into a
+// directory of their own.
+class CraftedEntries : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (std::system("command -v tic > /dev/null 2>&1") != 0) GTEST_SKIP() << "tic is not installed";
+        char pattern[] = "/tmp/dmsconv-terminfo-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        std::string tic = "tic -x -o '" + dir_ + "' '" DMSCONV_GOLDEN_DIR "/crafted.terminfo' 2> /dev/null";
+        ASSERT_EQ(std::system(tic.c_str()), 0);
+        const char* old = std::getenv("TERMINFO");
+        had_terminfo_ = old != nullptr;
+        if (had_terminfo_) old_terminfo_ = old;
+        setenv("TERMINFO", dir_.c_str(), 1);
+    }
+    void TearDown() override {
+        if (had_terminfo_) {
+            setenv("TERMINFO", old_terminfo_.c_str(), 1);
+        } else {
+            unsetenv("TERMINFO");
+        }
+        if (!dir_.empty()) std::filesystem::remove_all(dir_);
+    }
+
+    std::string dir_, old_terminfo_;
+    bool had_terminfo_ = false;
+};
+
+// Drawing with the caps: a clear, coloured text, a scroll, the cursor in
+// both shapes, the end. Under the sanitizers a string taken for a number
+// shows as a fault.
+std::string draw_with(const TerminalCaps& caps) {
+    TerminalRenderer renderer(caps, 24, 80);
+    ScreenImage image;
+    image.cells.assign(80 * 25, 0x0720);
+    image.cursor_shape = 0x0707;
+    renderer.adopt(image);
+    renderer.scrolled(ScrollEvent{0xB8000, 80, 0, 23, 0, 79, 0, 0x07});
+    std::string out = renderer.present(image);
+    for (int i = 0; i < 3; ++i) image.cells[static_cast<size_t>(23 * 80 + i)] = static_cast<uint16_t>('a' + i) | 0x1E00;
+    image.cursor_row = 23;
+    image.cursor_column = 3;
+    out += renderer.present(image);
+    renderer.scrolled(ScrollEvent{0xB8000, 80, 0, 23, 0, 79, 1, 0x07});
+    image.cursor_shape = 0x0407;
+    out += renderer.present(image);
+    out += renderer.finish(image) + renderer.restore_sequence();
+    return out;
+}
+
+TEST_F(CraftedEntries, StringParametersAreLeftOutAsMissing) {
+    TerminalCaps strcup = terminfo_caps("dmsconv-strcup", false);
+    EXPECT_TRUE(strcup.cup.empty()) << "no usable cursor addressing: line mode";
+    EXPECT_TRUE(strcup.setaf.empty());
+    EXPECT_EQ(strcup.clear, "\x1b[H\x1b[2J") << "the entry's other strings stay";
+    std::string lines = draw_with(strcup);
+    EXPECT_EQ(lines.find('\x1b'), std::string::npos) << lines;
+    EXPECT_NE(lines.find("abc"), std::string::npos) << lines;
+
+    TerminalCaps strcolour = terminfo_caps("dmsconv-strcolour", false);
+    EXPECT_EQ(strcolour.cup, "\x1b[%i%p1%d;%p2%dH");
+    EXPECT_TRUE(strcolour.csr.empty());
+    EXPECT_TRUE(strcolour.setaf.empty());
+    EXPECT_TRUE(strcolour.setab.empty());
+    EXPECT_TRUE(strcolour.cursor_style.empty());
+    EXPECT_TRUE(strcolour.cursor_style_reset.empty());
+    std::string cells = draw_with(strcolour);
+    EXPECT_NE(cells.find("\x1b[24;1Habc"), std::string::npos) << cells;
 }
 
 }  // namespace
