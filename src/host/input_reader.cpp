@@ -5,21 +5,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-
-namespace {
-
-// A block of a file, or what one look at a pipe can take (a pipe holds
-// 64 KiB unless made larger).
-constexpr size_t block_bytes = 64 * 1024;
-
-}  // namespace
 
 InputReader::InputReader(int fd, int wake_fd) : fd_(fd), wake_fd_(wake_fd) {
     struct stat st {};
     if (fstat(fd_, &st) != 0) return;
     if (S_ISREG(st.st_mode)) {
         way_ = Way::File;
+        // A small file needs no large block (and no heap to grow for it).
+        if (st.st_size < static_cast<off_t>(block_bytes))
+            block_size_ = std::max<size_t>(static_cast<size_t>(st.st_size), 4096);
     } else if (S_ISFIFO(st.st_mode)) {
         int ends[2];
         if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return;
@@ -39,8 +35,8 @@ HostIo InputReader::refill_and_read(uint8_t* byte) {
     if (at_end_) return {0, 0};
     if (!buffer_ && way_ != Way::Bytes) {
         // Made at the first read, after everything the start-up keeps.
-        buffer_.reset(new uint8_t[block_bytes]);
-        capacity_ = block_bytes;
+        buffer_.reset(new uint8_t[block_size_]);
+        capacity_ = block_size_;
     }
     HostIo io;
     switch (way_) {

@@ -54,6 +54,9 @@ public:
 
 private:
     enum class Way { File, Pipe, Bytes };
+    // A block of a file, or what one look at a pipe can take (a pipe holds
+    // 64 KiB unless made larger).
+    static constexpr size_t block_bytes = 64 * 1024;
 
     HostIo refill_and_read(uint8_t* byte);
     HostIo fill_from_file();
@@ -72,6 +75,7 @@ private:
     // Left uninitialised: only the pages that reads fill are touched.
     std::unique_ptr<uint8_t[]> buffer_;
     size_t capacity_ = 0;
+    size_t block_size_ = block_bytes;  // what the buffer will hold
     size_t next_ = 0;    // next byte to hand out
     size_t filled_ = 0;  // bytes in buffer_
     bool at_end_ = false;
