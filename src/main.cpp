@@ -1,9 +1,65 @@
 // dmsconv: degrees, minutes and seconds to decimal degrees.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string_view>
+
 #include "lifecycle/lifecycle.h"
 #include "pc/pc.h"
 #include "host/terminal_host.h"
 
-int main() {
+namespace {
+
+constexpr const char* usage_text =
+    "Usage: dmsconv [--help | --version]\n"
+    "\n"
+    "Converts an angle typed as degrees, minutes and seconds into decimal\n"
+    "degrees, with the screen, the keys and the digits of the MS-DOS program it\n"
+    "re-creates: it asks for the degrees (Grados), the minutes (Minutos) and the\n"
+    "seconds (Segundos), shows the result (Valor decimal) and waits for Enter.\n"
+    "\n"
+    "Keys: Enter ends an entry; Backspace, Del, Left, Right, Home, End,\n"
+    "Ctrl-Left and Ctrl-Right edit it; Ins switches between overwrite and\n"
+    "insert; Tab adds blanks; Esc erases the entry; Ctrl-T shows the\n"
+    "function-key line; Ctrl-C or Ctrl-Break stops the program.\n"
+    "\n"
+    "Batch use: standard input and output may be pipes or files. Each input\n"
+    "line answers one prompt; the output has DOS line ends (CR LF):\n"
+    "  printf '45\\n30\\n30\\n\\n' | dmsconv > result.txt\n"
+    "With neither of them a terminal, the terminal is not touched.\n"
+    "\n"
+    "Environment: NO87, when set, makes the arithmetic run in software instead\n"
+    "of on the x87 unit, with the same results; a non-empty value is shown\n"
+    "first.\n"
+    "\n"
+    "Exit status: 0 after the end, a run-time error report, Break or a start-up\n"
+    "error; 1 when output was lost, the keyboard failed or the terminal's modes\n"
+    "could not be set back (a message on standard error says which); 255 after\n"
+    "a fatal run-time error; 128+n when ended by signal n.\n";
+
+// --help and --version answer at once, without the terminal; every other
+// argument is ignored, as the program always ignored its command tail.
+std::optional<int> answer_command_line(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        std::string_view argument = argv[i];
+        const char* text = nullptr;
+        if (argument == "--help") text = usage_text;
+        if (argument == "--version") text = "dmsconv " DMSCONV_VERSION "\n";
+        if (text == nullptr) continue;
+        if (std::fputs(text, stdout) < 0 || std::fflush(stdout) != 0) {
+            std::fprintf(stderr, "dmsconv: standard output: %s\n", std::strerror(errno));
+            return 1;
+        }
+        return 0;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (std::optional<int> status = answer_command_line(argc, argv)) return *status;
     TerminalHost host;
     StandInPc pc(host.settings(), host);
     host.attach(pc);

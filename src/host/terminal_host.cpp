@@ -5,10 +5,12 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -40,7 +42,7 @@ bool write_all(int fd, const char* bytes, size_t count) {
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno == EAGAIN) {
             pollfd p{fd, POLLOUT, 0};
-            poll(&p, 1, -1);
+            if (poll(&p, 1, -1) < 0 && errno != EINTR) return false;
             continue;
         }
         if (n <= 0) return false;
@@ -48,6 +50,47 @@ bool write_all(int fd, const char* bytes, size_t count) {
         count -= static_cast<size_t>(n);
     }
     return true;
+}
+
+// A closed standard descriptor is held open on /dev/null, so that no
+// descriptor the program opens takes its number: a closed standard input
+// reads as input that has run out, a closed standard output (held open for
+// reading only) fails every write, as it failed before.
+void hold_closed_standard_descriptors() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        int held = open("/dev/null", fd == 2 ? O_WRONLY : O_RDONLY);  // the lowest free number: fd
+        if (held >= 0 && held != fd) {
+            dup2(held, fd);
+            close(held);
+        }
+    }
+}
+
+// A descriptor the program keeps, numbered above the standard ones.
+int above_standard(int fd) {
+    if (fd < 0 || fd > 2) return fd;
+    int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    close(fd);
+    return moved;
+}
+
+// The keyboard's own bytes from those the terminal queued in line mode
+// with these input flags: ICRNL made a typed CR (Enter) a LF, INLCR the
+// other way round. IGNCR dropped the CRs, which no translation brings back.
+uint8_t typed_byte(uint8_t byte, tcflag_t flags) {
+    if (flags & IGNCR) return byte;
+    if ((flags & ICRNL) && byte == '\n') return '\r';
+    if ((flags & INLCR) && byte == '\r') return '\n';
+    return byte;
+}
+
+// A poll that fails for no signal (ENOMEM, a failing kernel): retried after
+// a pause that doubles, then given up.
+constexpr int poll_failures_allowed = 10;
+void pause_after_failure(int failures) {
+    timespec pause{0, (1L << (failures < 8 ? failures : 8)) * 1000000L};  // 2 ms to 256 ms
+    nanosleep(&pause, nullptr);
 }
 
 bool truecolour_terminal() {
@@ -72,6 +115,12 @@ struct TerminalHost::Impl {
     bool tty_opened = false;
     bool keyboard = false;  // keys can be read from tty
     bool reading_keys = false;  // the program has read the keyboard: raw mode is its setting
+    bool keys_in_lines = false;  // raw mode cannot be had (modes unreadable, or refused): keys come in lines
+    size_t cooked_left = 0;     // bytes still to read that were queued in line mode
+    tcflag_t cooked_flags = 0;  // the input flags they were queued with
+    unsigned long continued_seen = 0;  // continuations already followed
+    int poll_failures = 0;             // polls in a row that failed for no signal
+    int output_error = 0;              // a write-out before a key wait failed: told at the next flush
     int terminal_rows = 25, terminal_columns = 80;
     std::string termtype;
     std::unique_ptr<KeyDecoder> decoder;
@@ -82,7 +131,6 @@ struct TerminalHost::Impl {
     std::unique_ptr<InputReader> input;  // standard input when it is not the console
     HandleKind kinds[2] = {HandleKind::Console, HandleKind::Console};
     bool break_input = false;  // the next read of handle 0 gives 03h
-    std::string out;           // handle 1, buffered
 
     void read_size() {
         winsize size{};
@@ -111,10 +159,16 @@ struct TerminalHost::Impl {
 
     void present() {
         if (!renderer || pc == nullptr) return;
+        follow_continuation();
         std::string bytes = renderer->present(image());
         if (!bytes.empty()) {
-            terminal_signals::note_drawn();
-            write_all(tty, bytes.data(), bytes.size());
+            if (!own_foreground(SIGTTOU)) {
+                renderer->redraw();  // not drawn: the terminal shows something else
+            } else {
+                if (follow_continuation()) bytes = renderer->present(image());  // stopped meanwhile: all of it
+                terminal_signals::note_drawn();
+                write_all(tty, bytes.data(), bytes.size());
+            }
         }
         std::string restore = renderer->restore_sequence();
         if (restore != restore_sent) {
@@ -123,16 +177,80 @@ struct TerminalHost::Impl {
         }
     }
 
-    void flush_out() {
-        if (!out.empty()) write_all(1, out.data(), out.size());
-        out.clear();
+    // Takes the terminal for the keyboard (raw mode, keypad-transmit mode),
+    // noting what was queued before in line mode.
+    void take() {
+        if (keys_in_lines) return;
+        terminal_signals::TypedAhead ahead;
+        if (terminal_signals::enter_raw(ahead)) {
+            cooked_left = ahead.bytes;
+            cooked_flags = ahead.input_flags;
+        } else if (terminal_signals::in_foreground()) {
+            read_keys_in_lines();  // raw mode refused
+        }
+    }
+
+    // The terminal keeps its line mode: keys come in lines, translated as
+    // the usual line mode does (Enter as LF).
+    void read_keys_in_lines() {
+        keys_in_lines = true;
+        cooked_left = SIZE_MAX;
+        cooked_flags = ICRNL;
+    }
+
+    // Keys are the program's input, so the terminal is taken for them.
+    bool wants_raw() const { return keyboard && (input_console || reading_keys); }
+
+    // After a stop: continued in the foreground (fg), the terminal is taken
+    // again and everything redrawn; continued in the background (bg), the
+    // terminal is the shell's and given back, and redrawn only when the
+    // program has it again. True when there was a continuation to follow.
+    bool follow_continuation() {
+        unsigned long continued = terminal_signals::continued_count();
+        if (continued == continued_seen) return false;
+        continued_seen = continued;
+        if (terminal_signals::in_foreground()) {
+            if (wants_raw()) take();
+        } else {
+            terminal_signals::give_back();
+        }
+        if (renderer) renderer->redraw();
+        return true;
+    }
+
+    // The terminal is the program's to draw on (stop_signal SIGTTOU) or read
+    // (SIGTTIN): in the foreground, taken when keys are read from it. A
+    // background job stops until the shell brings it to the foreground;
+    // false when it cannot stop (an orphaned job). Asked each time: the
+    // foreground can change without a stop (the shell that ran the job ended).
+    bool own_foreground(int stop_signal) {
+        follow_continuation();
+        if (!terminal_signals::in_foreground()) {
+            if (!terminal_signals::wait_for_foreground(stop_signal)) return false;
+            follow_continuation();
+        }
+        if (wants_raw() && !terminal_signals::raw_active()) take();
+        return true;
+    }
+
+    // Writes out the held standard output before a wait for a key, so that
+    // a pipe or a file has the prompt; a failure is told at the next flush.
+    void write_out_before_wait() {
+        if (terminal_signals::held_output() == 0) return;
+        int error = terminal_signals::write_held_output();
+        if (error != 0 && output_error == 0) output_error = error;
     }
 
     // The terminal is gone: nothing more can be read or shown.
-    [[noreturn]] void hang_up() {
-        flush_out();
+    [[noreturn]] void hang_up() { terminal_signals::end_by_signal(SIGHUP); }
+
+    // The keyboard cannot be read any more: said on standard error, and the
+    // program ends with the terminal given back.
+    [[noreturn]] void keyboard_failed(int error) {
+        terminal_signals::write_held_output();
         terminal_signals::give_back();
-        _exit(128 + SIGHUP);
+        std::fprintf(stderr, "dmsconv: keyboard: %s\n", std::strerror(error));
+        _exit(1);
     }
 
     [[gnu::noinline]] void handle_events() {
@@ -150,11 +268,8 @@ struct TerminalHost::Impl {
                 }
                 break;
             case terminal_signals::Event::Continued:
-                if (reading_keys && !terminal_signals::raw_active()) terminal_signals::enter_raw();
-                if (renderer) {
-                    renderer->redraw();
-                    present();
-                }
+                follow_continuation();
+                if (terminal_signals::in_foreground()) present();
                 break;
             case terminal_signals::Event::Resized:
                 read_size();
@@ -197,9 +312,19 @@ struct TerminalHost::Impl {
     // One wait for key bytes or a signal event, at most timeout_ms (-1:
     // no limit).
     void pump(int timeout_ms) {
+        if (timeout_ms != 0) write_out_before_wait();
         pollfd fds[2] = {{terminal_signals::wake_fd(), POLLIN, 0}, {tty, POLLIN, 0}};
         int ready = poll(fds, 2, timeout_ms);
-        if (ready < 0) return;  // EINTR: the caller looks at the events
+        if (ready < 0) {
+            // Interrupted by a signal: the caller looks at its event. A poll
+            // that fails otherwise is retried after a pause, then given up.
+            int error = errno;
+            if (error == EINTR && terminal_signals::event_waiting()) return;
+            if (++poll_failures >= poll_failures_allowed) keyboard_failed(error);
+            pause_after_failure(poll_failures);
+            return;
+        }
+        poll_failures = 0;
         if (ready == 0) {
             decoder->expire();
             return;
@@ -208,6 +333,8 @@ struct TerminalHost::Impl {
             uint8_t bytes[256];
             ssize_t n = read(tty, bytes, sizeof bytes);
             if (n > 0) {
+                for (ssize_t i = 0; i < n && cooked_left > 0; ++i, --cooked_left)
+                    bytes[i] = typed_byte(bytes[i], cooked_flags);
                 decoder->push(bytes, static_cast<size_t>(n));
             } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
                 hang_up();
@@ -219,6 +346,7 @@ struct TerminalHost::Impl {
 
 TerminalHost::TerminalHost() : impl_(std::make_unique<Impl>()) {
     Impl& h = *impl_;
+    hold_closed_standard_descriptors();
     // What the standard handles are does not change while the program runs.
     h.kinds[0] = kind_of(0);
     h.kinds[1] = kind_of(1);
@@ -228,6 +356,13 @@ TerminalHost::TerminalHost() : impl_(std::make_unique<Impl>()) {
     if (!h.input_console) h.input = std::make_unique<InputReader>(0, terminal_signals::wake_fd());
     if (!terminal) return;
     int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        // No controlling terminal (after setsid): the terminal on standard
+        // input (or output) itself, opened for reading and writing.
+        const char* name = ttyname(h.input_console ? 0 : 1);
+        if (name != nullptr) fd = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    }
+    fd = above_standard(fd);
     if (fd >= 0) {
         h.tty = fd;
         h.tty_opened = true;
@@ -236,14 +371,26 @@ TerminalHost::TerminalHost() : impl_(std::make_unique<Impl>()) {
     }
     h.keyboard = (h.tty_opened || h.tty == 0);
     termios found{};
-    if (tcgetattr(h.tty, &found) == 0) terminal_signals::own_terminal(h.tty, found);
+    if (tcgetattr(h.tty, &found) == 0) {
+        terminal_signals::own_terminal(h.tty, &found);
+    } else {
+        // Modes that cannot be read cannot be given back: the terminal
+        // stays in its line mode, and keys come in lines with Enter as LF.
+        terminal_signals::own_terminal(h.tty, nullptr);
+        h.read_keys_in_lines();
+    }
     h.read_size();
     const char* term = getenv("TERM");
     h.termtype = term != nullptr ? term : "";
     h.decoder = std::make_unique<KeyDecoder>(h.termtype);
     const bool multiplexed = getenv("TMUX") != nullptr;  // tmux takes cursor styles whatever TERM says
-    h.renderer = std::make_unique<TerminalRenderer>(terminfo_caps(h.termtype, truecolour_terminal(), multiplexed),
-                                                    h.terminal_rows, h.terminal_columns);
+    TerminalCaps caps = terminfo_caps(h.termtype, truecolour_terminal(), multiplexed);
+    terminal_signals::set_keypad_sequences(caps.smkx, caps.rmkx);
+    h.renderer = std::make_unique<TerminalRenderer>(std::move(caps), h.terminal_rows, h.terminal_columns);
+    // The keyboard is the program's input: taken now, in the foreground, so
+    // keys typed from here on are read raw; those typed before are read as
+    // they were typed.
+    if (h.wants_raw() && terminal_signals::in_foreground()) h.take();
 }
 
 TerminalHost::~TerminalHost() {
@@ -259,7 +406,7 @@ void TerminalHost::finish_line() {
     if (!bytes.empty()) write_all(h.tty, bytes.data(), bytes.size());
 }
 
-void TerminalHost::give_back() { terminal_signals::give_back(); }
+int TerminalHost::give_back() { return terminal_signals::give_back(); }
 
 PcSettings TerminalHost::settings() const {
     PcSettings settings;
@@ -282,39 +429,30 @@ HostIo TerminalHost::read_input(uint8_t* byte) {
 
 bool TerminalHost::input_at_hand(uint8_t* byte) {
     Impl& h = *impl_;
-    if (terminal_signals::event_posted()) h.handle_events();
+    if (terminal_signals::event_waiting()) h.handle_events();
     return !h.break_input && h.input && h.input->take_at_hand(byte);
 }
 
 HostIo TerminalHost::write_output(const uint8_t* bytes, size_t count) {
-    impl_->out.append(reinterpret_cast<const char*>(bytes), count);
-    if (impl_->out.size() >= 4096) {
-        HostIo io = flush_output();
-        if (io.error != 0) return {0, io.error};
+    const auto* from = reinterpret_cast<const char*>(bytes);
+    for (size_t held = 0; held < count;) {
+        held += terminal_signals::hold_output(from + held, count - held);
+        if (terminal_signals::held_output() >= 4096 || held < count) {
+            HostIo io = flush_output();
+            if (io.error != 0) return {0, io.error};
+        }
     }
     return {count, 0};
 }
 
 HostIo TerminalHost::flush_output() {
-    std::string& out = impl_->out;
-    size_t done = 0;
-    while (done < out.size()) {
-        ssize_t n = write(1, out.data() + done, out.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            if (errno == EAGAIN) {
-                pollfd p{1, POLLOUT, 0};
-                poll(&p, 1, -1);
-                continue;
-            }
-            int error = errno;
-            out.clear();
-            return {done, error};
-        }
-        done += static_cast<size_t>(n);
+    Impl& h = *impl_;
+    int error = terminal_signals::write_held_output();
+    if (h.output_error != 0) {
+        error = h.output_error;
+        h.output_error = 0;
     }
-    out.clear();
-    return {done, 0};
+    return {0, error};
 }
 
 bool TerminalHost::next_key(uint16_t& code, bool wait) {
@@ -331,7 +469,6 @@ bool TerminalHost::next_key(uint16_t& code, bool wait) {
         return false;
     }
     h.reading_keys = true;
-    if (!terminal_signals::raw_active()) terminal_signals::enter_raw();
     bool looked = false;
     for (;;) {
         h.handle_events();
@@ -341,12 +478,17 @@ bool TerminalHost::next_key(uint16_t& code, bool wait) {
             h.keys.pop_front();
             return true;
         }
+        // Read only in the foreground (a background job is stopped until it
+        // is brought there); a job that can never get there has lost the
+        // terminal as on a hang-up.
+        if (!h.own_foreground(SIGTTIN)) h.hang_up();
         if (!wait) {
             if (looked) return false;
             looked = true;
             h.pump(0);
             continue;
         }
+        h.present();  // redrawn after a stop and continue
         h.pump(h.decoder->pending_ms());
     }
 }
@@ -377,8 +519,12 @@ void TerminalHost::delay_ms(unsigned ms) {
         clock_gettime(CLOCK_MONOTONIC, &now);
         long elapsed_ms = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
         if (elapsed_ms >= static_cast<long>(ms)) return;
+        int left_ms = static_cast<int>(ms - static_cast<unsigned long>(elapsed_ms));
         pollfd p{terminal_signals::wake_fd(), POLLIN, 0};
-        poll(&p, 1, static_cast<int>(ms - static_cast<unsigned long>(elapsed_ms)));
+        if (poll(&p, 1, left_ms) < 0 && errno != EINTR) {
+            timespec rest{left_ms / 1000, (left_ms % 1000) * 1000000L};  // a failing poll must not spin
+            nanosleep(&rest, nullptr);
+        }
         h.handle_events();
     }
 }
@@ -394,7 +540,11 @@ void TerminalHost::end_process(int exit_code, bool) {
     if (h.pc != nullptr) h.pc->shut_down();
     if (h.input) h.input->give_back();
     finish_line();
-    give_back();
+    // A terminal left raw must not pass for success either.
+    if (int error = give_back(); error != 0 && error != EIO) {
+        std::fprintf(stderr, "dmsconv: the terminal's modes could not be set back: %s\n", std::strerror(error));
+        if (exit_code == 0) exit_code = 1;
+    }
     // Output that never arrived must not pass for success: say so where the
     // user can see it, and fail.
     if (h.pc != nullptr) {

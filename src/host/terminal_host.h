@@ -28,8 +28,9 @@ public:
     // over none of it ("*Break*" after redirected input, the last line after
     // a scroll).
     void finish_line();
-    // Gives the terminal back (also done by the destructor).
-    void give_back();
+    // Gives the terminal back (also done by the destructor): 0, or the errno
+    // with which setting its modes back failed.
+    int give_back();
 
     HandleKind handle_kind(int handle) override;
     HostIo read_input(uint8_t* byte) override;

@@ -135,6 +135,8 @@ TerminalCaps TerminalCaps::xterm() {
         .bel = "\a",
         .cursor_style = "\x1b[%p1%d q",
         .cursor_style_reset = "\x1b[0 q",
+        .smkx = "\x1b[?1h\x1b=",
+        .rmkx = "\x1b[?1l\x1b>",
         .colours = 16,
         .bce = true,
         .truecolour = false,

@@ -25,6 +25,7 @@ struct TerminalCaps {
     std::string bel;           // bel: the bell
     std::string cursor_style;  // Ss: DECSCUSR n (2 block, 4 underline)
     std::string cursor_style_reset;  // the terminal's own cursor shape (DECSCUSR 0, or Se)
+    std::string smkx, rmkx;    // smkx/rmkx: keypad-transmit mode on, off (sent by the host)
     int colours = 8;           // colors
     bool bce = false;          // bce: erasing paints the current background
     bool truecolour = false;   // 24-bit colour (COLORTERM truecolor/24bit)

@@ -140,6 +140,8 @@ TerminalCaps terminfo_caps(const std::string& termtype, bool truecolour, bool mu
     caps.civis = take("civis", 0);
     caps.cnorm = take("cnorm", 0);
     caps.bel = take("bel", 0);
+    caps.smkx = take("smkx", 0);  // none in the entry: no keypad-transmit mode
+    caps.rmkx = take("rmkx", 0);
     caps.cursor_style = take("Ss", 1);
     std::string own_style = take("Se", 0);
     if (caps.cursor_style.empty() && (starts_with(termtype, "xterm") || starts_with(termtype, "tmux") || multiplexed))
