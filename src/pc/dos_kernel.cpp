@@ -154,22 +154,37 @@ void DosKernel::standard_output(const uint8_t* bytes, size_t count, Registers& r
         regs.carry = false;
         return;
     }
-    size_t done = 0;
-    for (int attempts = 0; done < count;) {
-        HostIo io = host_.write_output(bytes + done, count - done);
-        done += io.count;
-        if (io.error == 0) continue;
-        if (output_failure_ == 0) output_failure_ = io.error;
-        uint8_t answer = critical_error(io.error, 1, true);
-        if (answer == 1 && ++attempts < 3) continue;  // retry
-        if (answer == 0) {                              // ignore: as if written
-            done = count;
-            break;
-        }
-        if (answer == 2) end_process(0, false);  // abort
-        regs.carry = true;                              // fail
-        regs.ax = extended_error_;
+    HostIo io = host_.write_output(bytes, count);
+    if (io.error != 0 || io.count != count) {
+        output_failed(bytes, count, io, regs);
         return;
+    }
+    regs.ax = static_cast<uint16_t>(count);
+    regs.carry = false;
+}
+
+void DosKernel::output_failed(const uint8_t* bytes, size_t count, HostIo io, Registers& regs) {
+    size_t done = io.count;
+    for (int attempts = 0;;) {
+        if (io.error != 0) {
+            if (output_failure_ == 0) output_failure_ = io.error;
+            uint8_t answer = critical_error(io.error, 1, true);
+            if (answer == 1 && ++attempts < 3) {
+                // retry
+            } else if (answer == 0) {  // ignore: as if written
+                done = count;
+                break;
+            } else if (answer == 2) {  // abort
+                end_process(0, false);
+            } else {  // fail
+                regs.carry = true;
+                regs.ax = extended_error_;
+                return;
+            }
+        }
+        if (done >= count) break;
+        io = host_.write_output(bytes + done, count - done);
+        done += io.count;
     }
     regs.ax = static_cast<uint16_t>(done);
     regs.carry = false;

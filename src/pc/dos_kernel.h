@@ -41,6 +41,25 @@ public:
         regs.carry = false;
         return true;
     }
+
+    // INT 21h AH=40h to a redirected handle 1 from bytes that do not wrap,
+    // the call behind every byte the program writes: the bytes go to the
+    // host straight from memory. False when it is not that call.
+    bool write_redirected(Registers& regs) {
+        if (regs.ah() != 0x40 || regs.bx != 1 || kind(1) == HandleKind::Console) return false;
+        uint32_t linear = FarPtr{regs.ds, regs.dx}.linear();
+        if (uint32_t{regs.dx} + regs.cx > 0x10000 || linear + regs.cx > PcMemory::size_bytes) return false;
+        const uint8_t* bytes = memory_.data() + linear;
+        HostIo io = host_.write_output(bytes, regs.cx);
+        if (io.error != 0 || io.count != regs.cx) {
+            output_failed(bytes, regs.cx, io, regs);
+            return true;
+        }
+        regs.ax = regs.cx;
+        regs.carry = false;
+        return true;
+    }
+
     void interrupt20(Registers& regs);
 
     bool break_checking() const { return break_checking_; }
@@ -62,6 +81,9 @@ private:
     HandleKind kind(uint16_t handle) const { return handle_kinds_[handle == 0 ? 0 : 1]; }
     void console_output(uint8_t byte);
     void standard_output(const uint8_t* bytes, size_t count, Registers& regs);
+    // A write that did not take all its bytes (io, the first attempt): the
+    // critical error's answer decides, as a device's would.
+    [[gnu::noinline]] void output_failed(const uint8_t* bytes, size_t count, HostIo io, Registers& regs);
     void read_handle(Registers& regs);
     // A read that may wait: output handed on first, and the screen shown.
     [[gnu::noinline]] void read_handle_waiting(Registers& regs);

@@ -63,7 +63,8 @@ private:
 
     void power_on();
     [[gnu::noinline]] Route route_for(uint32_t vector) const;  // a vector changed or a handler came
-    // Every service but the common read of one byte at hand.
+    // Every service but the common read of one byte at hand and the common
+    // write.
     [[gnu::noinline]] void run(const Route& route, Registers& regs);
     // Kept out of line: the common services need none of its frame.
     [[gnu::noinline]] void run_program_handler(uint16_t index, Registers& regs);
