@@ -1,5 +1,6 @@
 #include "pc/dos_kernel.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -68,25 +69,36 @@ uint16_t DosKernel::load_process(const std::vector<std::string_view>& environmen
 
     // Environment block: "NAME=value" strings, an empty string, then (DOS 3
     // and later) a count word and the program's path. At most 32 KiB.
-    std::vector<uint8_t> block;
-    block.reserve(0x8000);
+    // Its size first (the block sits right below the PSP), then its bytes.
+    auto usable = [](std::string_view entry) { return !entry.empty() && entry.find('\0') == std::string_view::npos; };
+    size_t strings = 0, taken = 0;
     for (std::string_view entry : environment) {
-        if (entry.empty() || entry.find('\0') != std::string_view::npos) continue;
-        if (block.size() + entry.size() + 1 > 0x7F00) break;
-        block.insert(block.end(), entry.begin(), entry.end());
-        block.push_back(0);
+        if (!usable(entry)) continue;
+        if (strings + entry.size() + 1 > 0x7F00) break;
+        strings += entry.size() + 1;
+        ++taken;
     }
-    if (block.empty()) block.push_back(0);
-    block.push_back(0);
-    if (settings_.version_major >= 3) {
-        const char path[] = "C:\\DMSCONV.EXE";
-        block.push_back(1);
-        block.push_back(0);
-        block.insert(block.end(), path, path + sizeof path);
-    }
-    uint16_t env_paragraphs = static_cast<uint16_t>((block.size() + 15) / 16);
+    const char path[] = "C:\\DMSCONV.EXE";
+    bool with_path = settings_.version_major >= 3;
+    size_t size = std::max<size_t>(strings, 1) + 1 + (with_path ? 2 + sizeof path : 0);
+    uint16_t env_paragraphs = static_cast<uint16_t>((size + 15) / 16);
     environment_segment_ = static_cast<uint16_t>(psp_ - env_paragraphs - 1);
-    memory_.write(FarPtr{environment_segment_, 0}.linear(), block.data(), block.size());
+    uint32_t at = FarPtr{environment_segment_, 0}.linear();
+    for (std::string_view entry : environment) {
+        if (taken == 0) break;
+        if (!usable(entry)) continue;
+        memory_.write(at, reinterpret_cast<const uint8_t*>(entry.data()), entry.size());
+        at += static_cast<uint32_t>(entry.size());
+        memory_.set_byte(at++, 0);
+        --taken;
+    }
+    if (strings == 0) memory_.set_byte(at++, 0);
+    memory_.set_byte(at++, 0);
+    if (with_path) {
+        memory_.set_byte(at++, 1);
+        memory_.set_byte(at++, 0);
+        memory_.write(at, reinterpret_cast<const uint8_t*>(path), sizeof path);
+    }
 
     // PSP: INT 20h at offset 0, the block end, the environment, an empty tail.
     memory_.set_byte(FarPtr{psp_, 0}, 0xCD);
