@@ -22,6 +22,8 @@ public:
     // Builds the environment block, the PSP and the memory block; gives the PSP.
     uint16_t load_process(const std::vector<std::string_view>& environment);
 
+    // INT 21h, every service; kept out of line, so the interrupt's fast
+    // path below stays small.
     [[gnu::noinline]] void interrupt21(Registers& regs);
     // INT 21h AH=3Fh for one byte of redirected input already at hand, the
     // call a program reading its input makes for every byte; false when it
