@@ -50,6 +50,6 @@ INSTANTIATE_TEST_SUITE_P(
         EnvironmentCase{"dos2_without_path", {"A=1"}, 2, std::string("A=1\0\0", 5)},
         EnvironmentCase{"the_32k_limit_stops_at_the_first_entry_past_it", {long_entry, "C=33", "D=4"}, 6,
                         long_entry + std::string(1, '\0') + std::string(1, '\0') + path}),
-    [](const testing::TestParamInfo<EnvironmentCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<EnvironmentCase>& tested) { return std::string(tested.param.name); });
 
 }  // namespace
