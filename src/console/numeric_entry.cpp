@@ -605,13 +605,22 @@ namespace {
         if (!fp_end_quiet_step(x87_flag::precision)) return false;
         field.value = Single{single_of_plain_integer(static_cast<uint32_t>(n)) | sign};
     } else {
-        int padding = significant_digits - decimal_digit_count(n);
-        int k = exponent - fraction_digits - padding;
-        if (k < lowest_power || k > highest_power) return false;
+        // The product is taken of n x 10^(exponent - fraction digits)
+        // itself; M and k are needed only beside a Single. Its power keeps
+        // 17 places from the lowest, so that k (at most 17 below it) needs
+        // no clamp.
+        int power = exponent - fraction_digits;
+        if (power < lowest_power + significant_digits - 1 || power > highest_power) return false;
         uint32_t bits = 0;
-        if (!quick_single_of_decimal(n * integer_powers_of_ten[static_cast<size_t>(padding)], k, bits) ||
-            !fp_end_quiet_step(x87_flag::precision))
+        QuickSingle quick = quick_single_of_value(n, power, bits);
+        if (quick == QuickSingle::NearSingle) [[unlikely]] {
+            int padding = significant_digits - decimal_digit_count(n);
+            uint64_t m = n * integer_powers_of_ten[static_cast<size_t>(padding)];
+            if (!numeric_entry_scaling::first_product_inexact(m << std::countl_zero(m), power - padding)) return false;
+        } else if (quick != QuickSingle::Decided) {
             return false;
+        }
+        if (!fp_end_quiet_step(x87_flag::precision)) return false;
         field.value = Single{bits | sign};
     }
     field.terminator = *p;
