@@ -169,9 +169,15 @@ struct TerminalHost::Impl {
                 write_all(tty, bytes.data(), bytes.size());
             }
         }
-        std::string restore = renderer->restore_sequence();
+        // An end by a signal, or a stop, leaves the cursor on a row of its
+        // own below the screen, as the normal end does.
+        std::string leave = renderer->leave_sequence(image());
+        hand_restore_sequence(leave + renderer->restore_sequence(), leave.size());
+    }
+
+    void hand_restore_sequence(const std::string& restore, size_t leave) {
         if (restore != restore_sent) {
-            terminal_signals::set_restore_sequence(restore);
+            terminal_signals::set_restore_sequence(restore, leave);
             restore_sent = restore;
         }
     }
@@ -389,6 +395,7 @@ void TerminalHost::finish_line() {
     h.present();
     std::string bytes = h.renderer->finish(h.image());
     if (!bytes.empty()) write_all(h.tty, bytes.data(), bytes.size());
+    h.hand_restore_sequence(h.renderer->restore_sequence(), 0);  // the cursor is there now
 }
 
 int TerminalHost::give_back() { return terminal_signals::give_back(); }

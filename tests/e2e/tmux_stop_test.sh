@@ -1,7 +1,8 @@
 #!/bin/sh
 # Stopping and continuing: the terminal is cooked while the program is
 # stopped (SIGTSTP gives it back first), raw and repainted once it runs in
-# the foreground again (after SIGTSTP and after SIGSTOP); a resize redraws.
+# the foreground again (after SIGTSTP and after SIGSTOP); a resize redraws;
+# the shell's note of a stop starts on a row of its own.
 set -u
 . "$(dirname "$0")/tmux_lib.sh"
 
@@ -50,5 +51,17 @@ tmux_cmd send-keys Enter
 wait_end "end"
 expect_eq "exit status" 0 "$status"
 cmp -s "$tmp/before" "$tmp/after" || failed "terminal modes not given back"
+
+# Stopped at a prompt: the shell's note of the stop, and what it writes
+# after, start on a row of their own.
+run_program
+wait_text "Grados......" "note of the stop: first prompt"
+tmux_cmd send-keys 4 5
+wait_text "Grados...... 45" "note of the stop: typing"
+kill -TSTP "$pid"
+wait_text "Stopped" "note of the stop"
+tmux_cmd capture-pane -p | grep -qxF -- "          Grados...... 45" ||
+    failed "the note of the stop on the program's row: $(tmux_cmd capture-pane -p | grep -F Grados)"
+kill -KILL "$pid"
 
 finish "tmux stop"
