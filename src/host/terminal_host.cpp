@@ -119,7 +119,7 @@ struct TerminalHost::Impl {
     tcflag_t cooked_flags = 0;  // the input flags they were queued with
     unsigned long continued_seen = 0;  // continuations already followed
     int poll_failures = 0;             // polls in a row that failed for no signal
-    int output_error = 0;              // a write-out before a key wait failed: told at the next flush
+    int output_error = 0;              // a write-out before a key wait failed: told at the next write or flush
     int terminal_rows = 25, terminal_columns = 80;
     std::string termtype;
     std::unique_ptr<KeyDecoder> decoder;
@@ -239,7 +239,8 @@ struct TerminalHost::Impl {
     }
 
     // Writes out the held standard output before a wait for a key, so that
-    // a pipe or a file has the prompt; a failure is told at the next flush.
+    // a pipe or a file has the prompt; a failure is told at the next write
+    // or flush.
     void write_out_before_wait() {
         if (terminal_signals::held_output() == 0) return;
         int error = terminal_signals::write_held_output();
@@ -438,6 +439,14 @@ HostIo TerminalHost::read_input(uint8_t* byte) {
 }
 
 HostIo TerminalHost::write_output(const uint8_t* bytes, size_t count) {
+    Impl& h = *impl_;
+    if (h.output_error != 0) {
+        // The write-out before the last key wait failed: this write fails
+        // with it, so the program learns of it now, not at its end.
+        int error = h.output_error;
+        h.output_error = 0;
+        return {0, error};
+    }
     const auto* from = reinterpret_cast<const char*>(bytes);
     for (size_t held = 0; held < count;) {
         held += terminal_signals::hold_output(from + held, count - held);
