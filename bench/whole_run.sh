@@ -1,73 +1,50 @@
 #!/bin/sh
-# A whole redirected run of dmsconv against /bin/true and a static C
-# "hello": wall time per run, peak memory and system calls, side by side.
+# A whole redirected run of dmsconv (45, 30, 30 and an empty closing entry
+# from a file, output to /dev/null) against a static C program that reads
+# four lines and prints one number: the two run in turn, round after
+# round, and the medians and their ratio are printed; then the system calls
+# of one run of each, input from the file and from a pipe.
 #
-#   sh bench/whole_run.sh path/to/dmsconv [runs]
+#   sh bench/whole_run.sh path/to/dmsconv [rounds]
 set -eu
 bin=$(realpath "$1")
-runs=${2:-500}
+rounds=${2:-1000}
+here=$(dirname "$0")
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
 printf '45\n30\n30\n\n' > "$tmp/input"
-
-cat > "$tmp/hello.c" <<'C'
-#include <stdio.h>
-int main(void) { fputs("hello\n", stdout); return 0; }
-C
-cat > "$tmp/runner.c" <<'C'
-/* Runs a command N times with stdin from a file and stdout to /dev/null;
-   prints the mean wall time per run in microseconds and the peak RSS. */
-#include <fcntl.h>
+cat > "$tmp/anchor.c" <<'C'
 #include <stdio.h>
 #include <stdlib.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <time.h>
-#include <unistd.h>
-int main(int argc, char** argv) {
-    int runs = atoi(argv[1]);
-    const char* input = argv[2];
-    struct timespec a, b;
-    clock_gettime(CLOCK_MONOTONIC, &a);
-    for (int i = 0; i < runs; ++i) {
-        pid_t pid = fork();
-        if (pid == 0) {
-            int in = open(input, O_RDONLY), out = open("/dev/null", O_WRONLY);
-            dup2(in, 0); dup2(out, 1);
-            execv(argv[3], argv + 3);
-            _exit(127);
-        }
-        int status;
-        waitpid(pid, &status, 0);
-    }
-    clock_gettime(CLOCK_MONOTONIC, &b);
-    struct rusage ru;
-    getrusage(RUSAGE_CHILDREN, &ru);
-    double us = ((b.tv_sec - a.tv_sec) * 1e9 + (b.tv_nsec - a.tv_nsec)) / 1e3 / runs;
-    printf("%.1f %ld\n", us, ru.ru_maxrss);
+int main(void) {
+    char line[256];
+    double v[4] = {0, 0, 0, 0};
+    for (int i = 0; i < 4 && fgets(line, sizeof line, stdin) != NULL; ++i) v[i] = atof(line);
+    printf("%.7g\n", v[0] + v[1] / 60 + v[2] / 3600);
     return 0;
 }
 C
-cc -O2 -static -o "$tmp/hello" "$tmp/hello.c"
-cc -O2 -o "$tmp/runner" "$tmp/runner.c"
+cc -O2 -static -o "$tmp/static-c" "$tmp/anchor.c"
+cc -O2 -o "$tmp/interleave" "$here/interleave.c"
+# Both programs from the same directory: a longer path costs the exec more.
+cp "$bin" "$tmp/dmsconv"
+bin=$tmp/dmsconv
 
-syscalls() {
-    strace -f -c -o "$tmp/strace" "$@" < "$tmp/input" > /dev/null 2>&1 || true
-    awk '/^100.00/ { print $4 }' "$tmp/strace"
-}
+echo "interleaved, $rounds rounds, input from a file:"
+"$tmp/interleave" "$rounds" "$tmp/input" file "$tmp/static-c" "$bin"
 
-printf '%-14s %12s %10s %9s %8s\n' program "us/run" ratio "peak KiB" syscalls
-measure() {  # name command...
-    name=$1; shift
-    set -- $("$tmp/runner" "$runs" "$tmp/input" "$@") "$@"
-    us=$1; rss=$2; shift 2
-    [ -n "${base_us:-}" ] || base_us=$us
-    printf '%-14s %12s %10s %9s %8s\n' "$name" "$us" "$(echo "$us $base_us" | awk '{ printf "%.2f", $1 / $2 }')" \
-        "$rss" "$(syscalls "$@")"
+syscalls() {  # how program
+    if [ "$1" = pipe ]; then
+        cat "$tmp/input" | strace -f -c -o "$tmp/strace" "$2" > /dev/null 2>&1 || true
+    else
+        strace -f -c -o "$tmp/strace" "$2" < "$tmp/input" > /dev/null 2>&1 || true
+    fi
+    awk '$NF == "total" { print $(NF - 2) }' "$tmp/strace"
 }
-base_us=""
-"$tmp/runner" 50 "$tmp/input" "$tmp/hello" > /dev/null  # warm up
-measure "static hello" "$tmp/hello"
-measure "/bin/true" /bin/true
-measure dmsconv "$bin"
+if command -v strace > /dev/null; then
+    echo
+    printf '%-12s %12s %12s\n' "system calls" "from a file" "from a pipe"
+    printf '%-12s %12s %12s\n' static-c "$(syscalls file "$tmp/static-c")" "$(syscalls pipe "$tmp/static-c")"
+    printf '%-12s %12s %12s\n' dmsconv "$(syscalls file "$bin")" "$(syscalls pipe "$bin")"
+fi

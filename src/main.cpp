@@ -63,18 +63,7 @@ int main(int argc, char** argv) {
     TerminalHost host;
     StandInPc pc(host.settings(), host);
     host.attach(pc);
-    int exit_code = run_process(pc, start_program);
-    host.finish_line();
-    // A terminal left raw must not pass for success either.
-    if (int error = host.give_back(); error != 0 && error != EIO) {
-        std::fprintf(stderr, "dmsconv: the terminal's modes could not be set back: %s\n", std::strerror(error));
-        if (exit_code == 0) exit_code = 1;
-    }
-    // Output that never arrived must not pass for success: say so where the
-    // user can see it, and fail.
-    if (int error = pc.dos().output_failure(); error != 0) {
-        std::fprintf(stderr, "dmsconv: standard output: %s\n", std::strerror(error));
-        if (exit_code == 0) exit_code = 1;
-    }
-    return exit_code;
+    // The DOS exit ends the process through the host; an end that reaches
+    // here (a batch job waiting for a key) ends the same way.
+    host.end_process(run_process(pc, start_program), false);
 }

@@ -1,5 +1,6 @@
 // Random entry texts through scan_number and convert_field against an exact
-// reading of the entry rules in integer arithmetic. The reference reads a
+// reading of the entry rules in integer arithmetic, and the exceptions an
+// accepted value leaves against those of the arithmetic unit's own steps. The reference reads a
 // field in two passes (first cut the number's characters out, then compute
 // from the cut-out strings), rounds M x 10^k with its own powers of ten
 // derived from exact big integers, and rounds to double and to Single by
@@ -9,6 +10,7 @@
 //
 // --show=N lists the first N texts with the program's outcome.
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cinttypes>
 #include <cstring>
@@ -19,6 +21,8 @@
 #include "console/numeric_entry_internal.h"
 #include "support/exact_reference.h"
 #include "arithmetic/arithmetic.h"
+#include "arithmetic/fused_operations.h"
+#include "arithmetic/power_table.h"
 #include "runtime/run_time_errors.h"
 
 namespace {
@@ -40,6 +44,10 @@ struct ReferenceScan {
     bool fits_int32 = false;
     bool fits_int16 = false;
     int64_t int_value = 0;
+    // M and k of a decimal number with a non-zero digit.
+    bool scaled = false;
+    uint64_t m = 0;
+    int k = 0;
 };
 
 const exact::PowerFactors& factors() {
@@ -110,7 +118,8 @@ ReferenceScan reference_decimal(const std::string& line, size_t at) {
             }
         }
     }
-    blanks();
+    // A number that its second point ended stops right there.
+    if (!ended) blanks();
     r.end = i;
 
     // The plain-integer reading.
@@ -136,7 +145,10 @@ ReferenceScan reference_decimal(const std::string& line, size_t at) {
     for (char c : exponent_digits) exponent = std::min<int64_t>(exponent * 10 + (c - '0'), 32767);
     if (exponent_negative) exponent = -exponent;
     int64_t k = std::clamp<int64_t>(exponent + position - 18, -346, 314);
-    Binary64 magnitude = factors().scale(exact::of_integer(std::stoull(m)), static_cast<int>(k));
+    r.scaled = true;
+    r.m = std::stoull(m);
+    r.k = static_cast<int>(k);
+    Binary64 magnitude = factors().scale(exact::of_integer(r.m), r.k);
     if (exact::at_least(magnitude, Binary64{0xFFFFFFFFFFFFF800, 1023 - 63})) {
         r.overflow = true;
         return r;
@@ -167,12 +179,14 @@ ReferenceScan reference_radix(const std::string& line, size_t at, int radix) {
         }
     }
     int64_t signed_n = r.negative ? -static_cast<int64_t>(n) : static_cast<int64_t>(n);
+    // N with its sign decides both ranges; the 16-bit one only where the
+    // 32-bit one holds.
     r.fits_int32 = signed_n >= INT32_MIN && signed_n <= INT32_MAX;
     // Two's complement reading of the 32-bit result.
     int64_t v = signed_n & 0xFFFFFFFF;
     if (v >= 0x80000000) v -= 0x100000000;
     r.int_value = v;
-    r.fits_int16 = v >= INT16_MIN && v <= INT16_MAX;
+    r.fits_int16 = r.fits_int32 && v >= INT16_MIN && v <= INT16_MAX;
     r.value_bits = double_of_integer(v);
     return r;
 }
@@ -202,7 +216,7 @@ Outcome reference_field(const std::string& line) {
             s.int_value -= 0x10000;
             s.value_bits = double_of_integer(s.int_value);
         }
-        s.fits_int16 = s.int_value >= INT16_MIN && s.int_value <= INT16_MAX;
+        s.fits_int16 = s.fits_int32 && s.int_value >= INT16_MIN && s.int_value <= INT16_MAX;
     }
     Outcome o;
     if (suffix == '%' && !s.fits_int16) o.error = error_code::type_mismatch;
@@ -247,6 +261,18 @@ Outcome program_field(const std::string& line) {
     return o;
 }
 
+// The flags of M x 10^k run on the unit, chain and stores, from a clean
+// status word.
+uint16_t unit_flags(const ReferenceScan& r) {
+    reset_arithmetic();
+    const ExtendedReal* chain[max_chain_factors];
+    int count = power_of_ten_factors(r.k, chain);
+    uint64_t bits = 0;
+    if (fp_multiply_chain_to_double(extended_of_integer(r.m), chain, count, ExtendedReal{0xFFFFFFFFFFFFF800, 0x43FE}, bits))
+        fp_store_single_of_double(bits | (r.negative ? uint64_t{1} << 63 : 0));
+    return arithmetic_flags();
+}
+
 // --- the texts ----------------------------------------------------------------
 
 class TextMaker {
@@ -259,6 +285,7 @@ public:
         case 0: t = junk(); break;
         case 1: t = radix(); break;
         case 2: t = boundary(); break;
+        case 3: t = midpoint(); break;
         default: t = decimal(); break;
         }
         if (t.size() > 255) t.resize(255);
@@ -321,8 +348,35 @@ private:
         static const char* const texts[] = {"3.4028235E38", "3.40282357E38", "3.4028235677973366E38", "3.4028235677973362E38",
                                             "1.7976931348623157E308", "1.7976931348623158E308", "1.401298E-45", "7.006492E-46",
                                             "7.006493E-46", "2.4703282292062327E-324", "1.1754942E-38", "1.0000000596046448",
-                                            "16777217", "&HFFFF", "&H8000", "&HFFFFFFFF", "-2147483648", "2147483648"};
+                                            "16777217", "&HFFFF", "&H8000", "&HFFFFFFFF", "-2147483648", "2147483648",
+                                            "&37777777777", "&H-FFFFFFFF", "..", ". .", "1E-45"};
         std::string t = texts[pick(static_cast<unsigned>(std::size(texts)))];
+        return t + tail();
+    }
+    // About the midpoint between two Singles (exact in a double) or two
+    // doubles (exact in the 80-bit format), or about a Single itself: 7 to
+    // 24 significant digits, the last one moved now and then.
+    std::string midpoint() {
+        char text[64];
+        int digits = 6 + static_cast<int>(pick(18));
+        uint32_t single_bits = static_cast<uint32_t>(random_() % 0x7F800000);
+        double low = static_cast<double>(std::bit_cast<float>(single_bits));
+        double high = static_cast<double>(std::bit_cast<float>(single_bits + 1));
+        switch (pick(3)) {
+        case 0: std::snprintf(text, sizeof text, "%.*e", digits, low + (high - low) / 2); break;
+        case 1: std::snprintf(text, sizeof text, "%.*e", digits, low); break;
+        default: {
+            uint64_t double_bits = random_() % 0x7FF0000000000000;
+            long double a = std::bit_cast<double>(double_bits), b = std::bit_cast<double>(double_bits + 1);
+            std::snprintf(text, sizeof text, "%.*Le", digits, a + (b - a) / 2);
+            break;
+        }
+        }
+        std::string t = text;
+        size_t e = t.find('e');
+        if (pick(3) == 0 && e != std::string::npos && e > 0 && t[e - 1] >= '1' && t[e - 1] <= '8')
+            t[e - 1] = static_cast<char>(t[e - 1] + (pick(2) ? 1 : -1));
+        if (pick(8) == 0) t.insert(0, "-");
         return t + tail();
     }
     std::string junk() {
@@ -377,7 +431,9 @@ int main(int argc, char** argv) {
     for (uint64_t n = 0; n < count; ++n) {
         std::string text = maker.next();
         Outcome want = reference_field(text);
+        reset_arithmetic();
         Outcome got = program_field(text);
+        uint16_t got_flags = arithmetic_flags();
         refused += want.error.has_value();
         if (n < show)
             std::printf("\"%s\" -> %s %08X, terminator at %zu\n", shown(text).c_str(),
@@ -401,6 +457,14 @@ int main(int argc, char** argv) {
         if (!same && mismatches++ < 10)
             std::fprintf(stderr, "SCAN MISMATCH \"%s\": program end %zu bits %016" PRIX64 ", rules end %zu bits %016" PRIX64 "\n",
                          shown(text).c_str(), s.end, s.scan.value_bits, r.end, r.value_bits);
+        // An accepted value: the exceptions the unit's own steps (the chain,
+        // the store to a double, the store to a Single) leave.
+        if (!got.error && r.scaled) {
+            uint16_t want_flags = unit_flags(r);
+            if (want_flags != got_flags && mismatches++ < 10)
+                std::fprintf(stderr, "FLAGS MISMATCH \"%s\": program %02X, unit %02X\n", shown(text).c_str(), got_flags,
+                             want_flags);
+        }
     }
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("engine %s, seed %" PRIu64 "\ntexts checked: %" PRIu64 " (%" PRIu64 " refused by the rules)\n",

@@ -401,6 +401,14 @@ Single store_single(ExtendedReal value) {
     return {bits};
 }
 
+bool fp_end_quiet_step(uint16_t flags) {
+    constexpr uint16_t quiet = x87_flag::precision | x87_flag::underflow;
+    if ((unit.control & (quiet | x87_control::rounding_mask)) != (quiet | x87_control::round_nearest)) return false;
+    unit.status_flags = static_cast<uint16_t>(unit.status_flags | (flags & quiet));
+    arithmetic_wait();
+    return true;
+}
+
 void arithmetic_wait() {
     if (unit.pending_fault == 0) return;
     ErrorCode code = unit.pending_fault;

@@ -103,6 +103,13 @@ uint64_t fp_store_double(ExtendedReal value);
 Single store_single(ExtendedReal value);
 // Raises a fault that the coprocessor has signalled since the last wait.
 void arithmetic_wait();
+// The end of a step that the caller worked out in integer arithmetic exactly
+// as the unit would have under a control word that masks precision and
+// underflow and rounds to nearest. Under such a word its exceptions
+// (`flags`: precision, underflow) join the status word, the step ends with a
+// wait as the unit's own sequences do, and true is returned. Under any other
+// word nothing happens and false is returned: the step must run on the unit.
+bool fp_end_quiet_step(uint16_t flags);
 
 ArithmeticControl arithmetic_control();
 void set_arithmetic_control(ArithmeticControl word);

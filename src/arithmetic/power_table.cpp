@@ -53,12 +53,102 @@ constexpr std::array<ExtendedReal, power_table_half_size> reciprocal_powers = {{
 }};
 // clang-format on
 
+// An unsigned integer of 42 32-bit limbs (1344 bits), little-endian, for
+// the truncated powers computed at compile time.
+struct WideNatural {
+    static constexpr int limbs = 42;
+    std::array<uint32_t, limbs> limb{};
+
+    constexpr void multiply_by_ten() {
+        uint64_t carry = 0;
+        for (uint32_t& l : limb) {
+            uint64_t product = uint64_t{l} * 10 + carry;
+            l = static_cast<uint32_t>(product);
+            carry = product >> 32;
+        }
+    }
+    // Floor division; floor(floor(x / 10) / 10) = floor(x / 100), so
+    // repeated steps stay exact.
+    constexpr void divide_by_ten() {
+        uint64_t remainder = 0;
+        for (int i = limbs - 1; i >= 0; --i) {
+            uint64_t part = (remainder << 32) | limb[static_cast<size_t>(i)];
+            limb[static_cast<size_t>(i)] = static_cast<uint32_t>(part / 10);
+            remainder = part % 10;
+        }
+    }
+    constexpr int bit_length() const {
+        for (int i = limbs - 1; i >= 0; --i)
+            if (limb[static_cast<size_t>(i)] != 0) return 32 * i + std::bit_width(limb[static_cast<size_t>(i)]);
+        return 0;
+    }
+    constexpr bool bit(int n) const { return (limb[static_cast<size_t>(n / 32)] >> (n % 32)) & 1; }
+    // The 64 bits from the top one down, cut (zeros below the lowest bit).
+    constexpr uint64_t top_64_bits() const {
+        int length = bit_length();
+        uint64_t top = 0;
+        for (int n = length - 1; n >= length - 64; --n) top = (top << 1) | (n >= 0 && bit(n) ? 1 : 0);
+        return top;
+    }
+};
+
+// 10^k for k >= 0 exactly, and floor(2^1340 / 10^-k) for k < 0, whose top
+// 64 bits are those of 10^k cut (at least 190 bits remain at k = -346).
+constexpr int reciprocal_scale = 1340;
+constexpr auto truncated_table = [] {
+    std::array<TruncatedPower, truncated_power_highest - truncated_power_lowest + 1> table{};
+    WideNatural x;
+    x.limb[0] = 1;
+    for (int k = 0; k <= truncated_power_highest; ++k) {
+        table[static_cast<size_t>(k - truncated_power_lowest)] = {x.top_64_bits(), x.bit_length() - 1};
+        x.multiply_by_ten();
+    }
+    x = WideNatural{};
+    x.limb[reciprocal_scale / 32] = uint32_t{1} << (reciprocal_scale % 32);
+    for (int k = -1; k >= truncated_power_lowest; --k) {
+        x.divide_by_ten();
+        table[static_cast<size_t>(k - truncated_power_lowest)] = {x.top_64_bits(),
+                                                                  x.bit_length() - 1 - reciprocal_scale};
+    }
+    return table;
+}();
+
+constexpr ExtendedReal one = {0x8000000000000000, 0x3FFF};
+
+constexpr ChainFactors chain_factors_of(const std::array<ExtendedReal, power_table_half_size>& half) {
+    ChainFactors factors{};
+    for (size_t position = 0; position < 3; ++position) {
+        factors[position][0] = one;
+        for (size_t digit = 1; digit < 8; ++digit) {
+            size_t index = position * 7 + digit - 1;
+            factors[position][digit] = index < half.size() ? half[index] : one;  // 10^(64 x 6) and up: unused
+        }
+    }
+    return factors;
+}
+
 // Control word fields (x87 layout).
 constexpr ArithmeticControl exception_masks = 0x003F;
 constexpr ArithmeticControl precision_64_bits = 0x0300;  // bits 8-9 = 11
 constexpr ArithmeticControl infinity_affine = 0x1000;    // bit 12; rounding bits 10-11 = 00 (nearest)
 
 }  // namespace
+
+constexpr std::array<ChainFactors, 2> chain_factors = {chain_factors_of(positive_powers),
+                                                       chain_factors_of(reciprocal_powers)};
+
+// Numeric entry reads a plain integer of up to 10 digits without the chain
+// because the first product of its chain is always inexact: that takes the
+// first factors it can meet, 10^-1 .. 10^-8 and 10^-16, to end in at most
+// two zero bits.
+constexpr bool plain_integer_factors_end_in_few_zeros = [] {
+    for (size_t i = 0; i <= 8; ++i)
+        if (std::countr_zero(reciprocal_powers[i].significand) > 2) return false;
+    return true;
+}();
+static_assert(plain_integer_factors_end_in_few_zeros);
+constexpr std::array<TruncatedPower, truncated_power_highest - truncated_power_lowest + 1> truncated_powers =
+    truncated_table;
 
 const std::array<ExtendedReal, power_table_half_size>& power_table(PowerHalf half) {
     return half == PowerHalf::Positive ? positive_powers : reciprocal_powers;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "arithmetic/arithmetic.h"
@@ -24,6 +25,27 @@ constexpr int power_table_exponent(int index) {
     if (index < 7) return index + 1;
     if (index < 14) return 8 * (index - 6);
     return 64 * (index - 13);
+}
+
+// The chain's factors by octal digit, with 1 for a zero digit: for k > 0
+// (Positive) or k < 0 (Reciprocal), digit d at position 0, 1, 2 of |k| is
+// the factor 10^(d), 10^(8d), 10^(64d) of the table above. Multiplying by 1
+// is exact, so a chain may take all three factors.
+using ChainFactors = std::array<std::array<ExtendedReal, 8>, 3>;
+extern const std::array<ChainFactors, 2> chain_factors;  // [PowerHalf]
+
+// 10^k cut (not rounded) to a 64-bit significand, for every k of the
+// decimal conversion: 10^k lies in [significand, significand + 1) x
+// 2^(exponent - 63), and the significand has bit 63 set.
+struct TruncatedPower {
+    uint64_t significand;
+    int32_t exponent;
+};
+constexpr int truncated_power_lowest = -346;
+constexpr int truncated_power_highest = 314;
+extern const std::array<TruncatedPower, truncated_power_highest - truncated_power_lowest + 1> truncated_powers;
+inline const TruncatedPower& truncated_power_of_ten(int k) {
+    return truncated_powers[static_cast<size_t>(k - truncated_power_lowest)];
 }
 
 // x times 10^k, |k| <= 383: one table factor for each non-zero octal digit

@@ -9,6 +9,10 @@
 // with no blank inside. The decimal conversion keeps 18 significant digits
 // in an integer M and scales it by powers of ten in the 80-bit format
 // (scale_decimal); the result is rounded to a double, then stored as a Single.
+// Those steps run in integer arithmetic (numeric_entry_scaling) whenever the
+// control word lets them raise nothing but masked exceptions; a field's
+// Single then comes straight from the text where one truncated product, or
+// a plain integer's own digits, decide it.
 //
 // A radix number whose digits need more than 32 bits is refused with
 // "Overflow": wrapping it would accept a value the user did not type.
@@ -21,6 +25,7 @@
 #include <vector>
 
 #include "console/numeric_entry_internal.h"
+#include "console/numeric_entry_scaling.h"
 #include "arithmetic/power_table.h"
 #include "console/text_screen.h"
 #include "arithmetic/fused_operations.h"
@@ -40,10 +45,21 @@ constexpr uint64_t double_sign_bit = 0x8000000000000000;
 
 constexpr uint16_t message_key_of_error = 0x1000;
 
-// Blanks between tokens.
-bool is_field_blank(uint8_t c) { return c == ' ' || c == 0x09 || c == 0x0A; }
-// Inside a decimal number, a carriage return is a blank as well.
-bool is_number_blank(uint8_t c) { return is_field_blank(c) || c == 0x0D; }
+// What a byte is between tokens and in a number: one lookup.
+namespace byte_kind {
+constexpr uint8_t field_blank = 1;      // blanks between tokens
+constexpr uint8_t number_blank = 2;     // inside a decimal number a carriage return is one as well
+constexpr uint8_t exponent_letter = 4;  // E, D in either case
+}  // namespace byte_kind
+constexpr std::array<uint8_t, 256> byte_kinds = [] {
+    std::array<uint8_t, 256> table{};
+    for (int c : {0x20, 0x09, 0x0A}) table[static_cast<size_t>(c)] = byte_kind::field_blank | byte_kind::number_blank;
+    table[0x0D] = byte_kind::number_blank;
+    for (int c : {0x45, 0x65, 0x44, 0x64}) table[static_cast<size_t>(c)] = byte_kind::exponent_letter;
+    return table;
+}();
+bool is_field_blank(uint8_t c) { return byte_kinds[c] & byte_kind::field_blank; }
+bool is_number_blank(uint8_t c) { return byte_kinds[c] & byte_kind::number_blank; }
 bool is_decimal_digit(uint8_t c) { return c >= '0' && c <= '9'; }
 uint8_t upper(uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 'a' + 'A') : c; }
 
@@ -91,20 +107,37 @@ uint64_t double_bits_of_int(int32_t value) {
     return (value < 0 ? double_sign_bit : 0) | (field << 52) | fraction;
 }
 
-// Integer part of a plain integer in 32-bit arithmetic.
-void judge_plain_integer(NumberScan& scan, uint64_t magnitude, bool fits_32_bits) {
-    if (!fits_32_bits) return;
-    int64_t value = scan.minus_sign ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
-    scan.fits_int32 = value >= INT32_MIN && value <= INT32_MAX;
-    if (!scan.fits_int32) return;
-    scan.int_value = static_cast<int32_t>(value);
-    scan.fits_int16 = value >= INT16_MIN && value <= INT16_MAX;
+// A decimal number's text, read before any arithmetic: the sign, the
+// plain-integer reading, and the significant digits with the position and
+// exponent that make M (padded to 18 digits) and its power k.
+struct DecimalText {
+    size_t end = 0;              // after the number and the blanks it passed over
+    bool minus_sign = false;
+    bool plain_integer = false;  // digits, and no point or exponent letter
+    bool int_fits_32_bits = false;
+    uint64_t digits = 0;         // the first 18 significant digits (all of a plain integer's that fit)
+    int collected = 0;           // how many
+    int position = 0;            // p of step 3
+    int exponent = 0;
+
+    bool non_zero() const { return collected > 0; }
+    uint64_t m() const { return digits * integer_powers_of_ten[static_cast<size_t>(significant_digits - collected)]; }
+    int k() const { return std::clamp(exponent + position, lowest_power, highest_power); }
+};
+
+void set_scaling(DecimalText& t, uint64_t digits, int collected, int digits_before_point, int zeros_after_point,
+                 int exponent) {
+    t.digits = digits;
+    t.collected = collected;
+    t.position = -significant_digits + digits_before_point - zeros_after_point;
+    t.exponent = exponent;
 }
 
-ScannedNumber scan_decimal(const uint8_t* line, size_t position) {
+// Every form of a decimal number: blanks anywhere, the second point, the
+// scan limit.
+DecimalText read_decimal_text_in_full(const uint8_t* line, size_t position) {
     ScanText text{line, position + scan_limit_chars};
-    ScannedNumber result;
-    NumberScan& scan = result.scan;
+    DecimalText t;
     size_t i = position;
     auto skip_blanks = [&] {
         while (is_number_blank(text.at(i))) ++i;
@@ -113,7 +146,7 @@ ScannedNumber scan_decimal(const uint8_t* line, size_t position) {
     // 1. Sign.
     skip_blanks();
     if (text.at(i) == '+' || text.at(i) == '-') {
-        scan.minus_sign = text.at(i) == '-';
+        t.minus_sign = text.at(i) == '-';
         ++i;
     }
 
@@ -125,7 +158,6 @@ ScannedNumber scan_decimal(const uint8_t* line, size_t position) {
     bool point = false;
     bool second_point = false;
     bool any_digit = false;
-    bool non_zero = false;
     auto collect = [&](uint8_t c) {
         if (collected < significant_digits) {
             m = m * 10 + static_cast<unsigned>(c - '0');
@@ -159,7 +191,6 @@ ScannedNumber scan_decimal(const uint8_t* line, size_t position) {
     }
     if (kind == DecimalByte::Digit && !second_point) {
         any_digit = true;
-        non_zero = true;
         // 2b. Digits before the point, then 2c. after it; a point in 2c ends
         // the number.
         if (!point) {
@@ -193,8 +224,7 @@ ScannedNumber scan_decimal(const uint8_t* line, size_t position) {
     }
     // The same digits as a plain integer: with no point they are all in M
     // while there are at most 18 of them, and 10 digits already pass 2^32.
-    uint64_t int_magnitude = m;
-    bool int_fits_32_bits = digits_before_point <= 10 && m <= UINT32_MAX;
+    t.int_fits_32_bits = digits_before_point <= 10 && m <= UINT32_MAX;
 
     // 3. Exponent: E or D, an optional sign, digits (saturating).
     int exponent = 0;
@@ -220,29 +250,135 @@ ScannedNumber scan_decimal(const uint8_t* line, size_t position) {
             if (negative) exponent = -exponent;
         }
     }
-    skip_blanks();
-    result.end = i;
+    // A number that its second point ended is over: the blanks after it
+    // are the field's, not the number's.
+    if (!second_point) skip_blanks();
+    t.end = i;
+    t.plain_integer = any_digit && !point && !letter;
+    set_scaling(t, m, collected, digits_before_point, zeros_after_point, exponent);
+    return t;
+}
 
-    // 4. The plain-integer reading.
-    if (any_digit && !point && !letter) judge_plain_integer(scan, int_magnitude, int_fits_32_bits);
+// The usual form in one pass: sign, at most 18 significant digits with at
+// most one point, an exponent, and no blank before the byte after it.
+// Anything else (a blank, more digits, a number without digits, a second
+// point that belongs to it, the scan limit) is left to the full reading:
+// false.
+[[gnu::always_inline]] inline bool read_usual_decimal_text(const uint8_t* line, size_t position, DecimalText& t) {
+    const uint8_t* start = line + position;
+    const uint8_t* p = start;
+    t.minus_sign = *p == '-';
+    p += (*p == '+') | (*p == '-');
+    const uint8_t* zeros = p;
+    while (*p == '0') ++p;
+    bool any_digit = p != zeros;
+    uint64_t m = 0;
+    const uint8_t* first;  // the first significant digit (or where it would be)
+    const uint8_t* point = nullptr;
+    int zeros_after_point = 0;
+    if (*p == '.') {
+        // Nothing significant before the point: its zeros only move it.
+        point = p++;
+        const uint8_t* after = p;
+        while (*p == '0') ++p;
+        zeros_after_point = static_cast<int>(p - after);
+        first = p;
+        for (uint64_t d = uint64_t{*p} - '0'; d < 10; d = uint64_t{*++p} - '0') m = m * 10 + d;
+    } else {
+        first = p;
+        uint64_t d = uint64_t{*p} - '0';
+        for (;;) {
+            for (; d < 10; d = uint64_t{*++p} - '0') m = m * 10 + d;
+            if (*p != '.' || point != nullptr) break;
+            point = p;
+            d = uint64_t{*++p} - '0';
+        }
+    }
+    bool point_inside = point != nullptr && point >= first;
+    int significant = static_cast<int>(p - first) - (point_inside ? 1 : 0);
+    int digits_before_point = point == nullptr ? significant : point_inside ? static_cast<int>(point - first) : 0;
+    any_digit = any_digit || zeros_after_point != 0 || significant != 0;
+    // A point after all that: a second one, which ends the number.
+    bool ended = *p == '.';
+    if (!any_digit || significant > significant_digits) [[unlikely]]
+        return false;
+    int exponent = 0;
+    bool letter = !ended && (byte_kinds[*p] & byte_kind::exponent_letter);
+    if (letter) {
+        ++p;
+        bool negative = *p == '-';
+        p += (*p == '+') | (*p == '-');
+        for (unsigned d; (d = static_cast<unsigned>(*p - '0')) < 10; ++p)
+            exponent = std::min(exponent * 10 + static_cast<int>(d), exponent_saturation);
+        if (negative) exponent = -exponent;
+    }
+    if (is_number_blank(*p) || p - start >= static_cast<ptrdiff_t>(scan_limit_chars)) [[unlikely]]
+        return false;
+    t.end = static_cast<size_t>(p - line);
+    t.plain_integer = point == nullptr && !letter;
+    t.int_fits_32_bits = digits_before_point <= 10 && m <= UINT32_MAX;
+    set_scaling(t, m, significant, digits_before_point, zeros_after_point, exponent);
+    return true;
+}
 
+[[gnu::always_inline]] inline DecimalText read_decimal_text(const uint8_t* line, size_t position) {
+    DecimalText t;
+    if (!read_usual_decimal_text(line, position, t)) [[unlikely]]
+        t = read_decimal_text_in_full(line, position);
+    return t;
+}
+
+// The plain-integer reading of step 4, in 32-bit arithmetic.
+NumberScan judged(const DecimalText& t) {
+    NumberScan scan;
+    scan.minus_sign = t.minus_sign;
+    if (!t.plain_integer || !t.int_fits_32_bits) return scan;
+    int64_t value = t.minus_sign ? -static_cast<int64_t>(t.digits) : static_cast<int64_t>(t.digits);
+    scan.fits_int32 = value >= INT32_MIN && value <= INT32_MAX;
+    if (!scan.fits_int32) return scan;
+    scan.int_value = static_cast<int32_t>(value);
+    scan.fits_int16 = value >= INT16_MIN && value <= INT16_MAX;
+    return scan;
+}
+
+// The conversions run in integer arithmetic (numeric_entry_scaling) where
+// that cannot differ from the unit: the only exceptions they can raise,
+// precision and underflow, are masked, so they just join the status word,
+// and the store to a Single, which runs under the caller's rounding, rounds
+// to nearest (fp_end_quiet_step tells).
+bool in_integers(ArithmeticControl control) {
+    constexpr ArithmeticControl quiet = x87_flag::precision | x87_flag::underflow;
+    return (control & (quiet | x87_control::rounding_mask)) == (quiet | x87_control::round_nearest);
+}
+
+// 6, 7. M x 10^k to a double, or overflow (with the chain's exceptions).
+void convert_to_double(const DecimalText& t, NumberScan& scan) {
     // 5. No non-zero digit: +0 whatever the sign and exponent.
-    if (!non_zero) return result;
-
-    // 6. M padded to 18 digits, scaled by 10^k.
-    m *= integer_powers_of_ten[static_cast<size_t>(significant_digits - collected)];
-    int p = -significant_digits + digits_before_point - zeros_after_point;
-    int k = std::clamp(exponent + p, lowest_power, highest_power);
-    // 7. To a double, or overflow: scale_decimal(m, k), then the store
-    // unless the magnitude reaches the largest double, in one sequence.
+    if (!t.non_zero()) return;
+    if (in_integers(arithmetic_control())) {
+        ScaledDouble scaled = scale_to_double(t.m(), t.k());
+        fp_end_quiet_step(scaled.flags);
+        scan.overflow = scaled.overflow;
+        scan.value_bits = scaled.overflow ? 0 : scaled.bits | (t.minus_sign ? double_sign_bit : 0);
+        return;
+    }
+    // scale_decimal(m, k), then the store unless the magnitude reaches the
+    // largest double, in one sequence of the unit.
     ConversionControl control;
     const ExtendedReal* factors[max_chain_factors];
-    int count = power_of_ten_factors(k, factors);
-    if (!fp_multiply_chain_to_double(extended_of_integer(m), factors, count, largest_double, scan.value_bits)) {
+    int count = power_of_ten_factors(t.k(), factors);
+    if (!fp_multiply_chain_to_double(extended_of_integer(t.m()), factors, count, largest_double, scan.value_bits)) {
         scan.overflow = true;
-        return result;
+        scan.value_bits = 0;
+        return;
     }
-    if (scan.minus_sign) scan.value_bits |= double_sign_bit;
+    if (t.minus_sign) scan.value_bits |= double_sign_bit;
+}
+
+ScannedNumber scan_decimal(const uint8_t* line, size_t position) {
+    DecimalText t = read_decimal_text(line, position);
+    ScannedNumber result{judged(t), t.end};
+    convert_to_double(t, result.scan);
     return result;
 }
 
@@ -271,20 +407,23 @@ ScannedNumber scan_radix(const uint8_t* line, size_t position, int radix) {
     uint32_t word = static_cast<uint32_t>(n);
     if (scan.minus_sign) word = 0u - word;
     scan.int_value = static_cast<int32_t>(word);
+    // The range checks look at N with its sign, not at the 32-bit word:
+    // &HFFFFFFFF is -1, but it does not fit a 16-bit or 32-bit integer.
     scan.fits_int32 = scan.minus_sign ? n <= 0x80000000u : n <= 0x7FFFFFFFu;
-    scan.fits_int16 = scan.int_value >= INT16_MIN && scan.int_value <= INT16_MAX;
+    scan.fits_int16 = scan.fits_int32 && scan.int_value >= INT16_MIN && scan.int_value <= INT16_MAX;
     scan.value_bits = double_bits_of_int(scan.int_value);
     return result;
 }
 
 // The 16-bit reading of a radix number: 8000h..FFFFh written without a
-// minus sign is taken as a negative 16-bit word.
+// minus sign is taken as a negative 16-bit word. A number that does not fit
+// 32 bits never fits 16 either.
 void read_as_16_bits(NumberScan& scan) {
     if (!scan.minus_sign && scan.int_value >= 0x8000 && scan.int_value <= 0xFFFF) {
         scan.int_value -= 0x10000;
         scan.value_bits = double_bits_of_int(scan.int_value);
     }
-    scan.fits_int16 = scan.int_value >= INT16_MIN && scan.int_value <= INT16_MAX;
+    scan.fits_int16 = scan.fits_int32 && scan.int_value >= INT16_MIN && scan.int_value <= INT16_MAX;
 }
 
 size_t skip_field_blanks(const uint8_t* line, size_t i) {
@@ -324,6 +463,88 @@ ScannedNumber scan_number(const uint8_t* line, size_t position, int radix) {
     return radix == 10 ? scan_decimal(line, position) : scan_radix(line, position, radix);
 }
 
+namespace {
+
+// Step 4's suffix byte: passed over when accepted, a type mismatch when its
+// range check fails (`refuse` runs first), left in place when it is no
+// suffix.
+template <typename Refuse>
+size_t pass_suffix(const uint8_t* line, size_t i, const NumberScan& scan, Refuse refuse) {
+    switch (line[i]) {
+    case '!':
+    case '#': return i + 1;
+    case '%':
+        if (!scan.fits_int16) refuse();
+        return i + 1;
+    case '&':
+        if (!scan.fits_int32) refuse();
+        return i + 1;
+    default: return i;
+    }
+}
+
+// Steps 3 to 6 for a decimal number. The text is read first; its value is
+// worked out only once the suffix has passed, straight to the Single when
+// one truncated product decides it. The unit sees the same exceptions as
+// when the double comes first: a refused suffix still gets the scan's.
+Single convert_decimal(const uint8_t* line, size_t& i) {
+    DecimalText t = read_decimal_text(line, i);
+    uint8_t suffix = line[t.end];
+    if (suffix == '%' || suffix == '&') [[unlikely]] {
+        NumberScan scan = judged(t);
+        i = pass_suffix(line, t.end, scan, [&] {
+            convert_to_double(t, scan);
+            raise_error(error_code::type_mismatch);
+        });
+    } else {
+        i = t.end + (suffix == '!' || suffix == '#' ? 1 : 0);
+    }
+    if (!t.non_zero()) [[unlikely]] {
+        // As the store of +0 ends.
+        arithmetic_wait();
+        return Single{0};
+    }
+    // A plain integer, or what one truncated product decides: precision
+    // alone, when the control word lets the integer steps stand.
+    uint32_t sign = t.minus_sign ? 0x80000000u : 0;
+    if (t.plain_integer && t.int_fits_32_bits) {
+        if (fp_end_quiet_step(x87_flag::precision)) [[likely]]
+            return Single{single_of_plain_integer(static_cast<uint32_t>(t.digits)) | sign};
+    } else {
+        uint32_t bits = 0;
+        if (quick_single_of_decimal(t.m(), t.k(), bits) && fp_end_quiet_step(x87_flag::precision)) [[likely]]
+            return Single{bits | sign};
+    }
+    // The whole chain and both stores.
+    if (in_integers(arithmetic_control())) {
+        ScaledDouble scaled = scale_to_double(t.m(), t.k());
+        fp_end_quiet_step(scaled.flags);
+        if (scaled.overflow) raise_error(error_code::overflow);
+        uint64_t double_bits = scaled.bits | (t.minus_sign ? double_sign_bit : 0);
+        StoredSingle stored = single_of_double(double_bits);
+        // Beyond the largest Single: the unit's own store, with its fault.
+        if (stored.overflow) return fp_store_single_of_double(double_bits);
+        fp_end_quiet_step(stored.flags);
+        return Single{stored.bits};
+    }
+    NumberScan scan;
+    convert_to_double(t, scan);
+    if (scan.overflow) raise_error(error_code::overflow);
+    return fp_store_single_of_double(scan.value_bits);
+}
+
+Single convert_radix(const uint8_t* line, size_t& i, int radix) {
+    ScannedNumber scanned = scan_radix(line, i, radix);
+    NumberScan& scan = scanned.scan;
+    // The 16-bit reading, unless "&" follows.
+    if (line[scanned.end] != '&' && !scan.overflow) read_as_16_bits(scan);
+    i = pass_suffix(line, scanned.end, scan, [] { raise_error(error_code::type_mismatch); });
+    if (scan.overflow) raise_error(error_code::overflow);
+    return fp_store_single_of_double(scan.value_bits);
+}
+
+}  // namespace
+
 ConvertedField convert_field(const uint8_t* line, size_t position) {
     // 1. Blanks, 2. the radix.
     size_t i = skip_field_blanks(line, position);
@@ -335,36 +556,11 @@ ConvertedField convert_field(const uint8_t* line, size_t position) {
         if (upper(line[i]) == 'H' || upper(line[i]) == 'O') ++i;
     }
 
-    // 3. The number.
-    ScannedNumber scanned = scan_number(line, i, radix);
-    NumberScan& scan = scanned.scan;
-    i = scanned.end;
-
-    // 4. The suffix: range checks only, the value stays as it is.
-    uint8_t suffix = line[i];
-    if (radix != 10 && suffix != '&' && !scan.overflow) read_as_16_bits(scan);
-    switch (suffix) {
-    case '!':
-    case '#':
-        ++i;
-        break;
-    case '%':
-        if (!scan.fits_int16) raise_error(error_code::type_mismatch);
-        ++i;
-        break;
-    case '&':
-        if (!scan.fits_int32) raise_error(error_code::type_mismatch);
-        ++i;
-        break;
-    default:
-        break;
-    }
-
-    // 5, 6. Overflow, then the store to a Single (which may overflow too).
-    if (scan.overflow) raise_error(error_code::overflow);
+    // 3. The number, 4. its suffix (range checks only, the value stays as
+    // it is), 5. overflow, 6. the store to a Single (which may overflow too),
+    // ending with a wait.
     ConvertedField field;
-    field.value = fp_store_single_of_double(scan.value_bits);
-    arithmetic_wait();
+    field.value = radix == 10 ? convert_decimal(line, i) : convert_radix(line, i, radix);
 
     // 7. The terminator.
     i = skip_field_blanks(line, i);

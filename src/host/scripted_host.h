@@ -7,6 +7,7 @@
 #include <deque>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "pc/host.h"
@@ -77,5 +78,7 @@ public:
     void video_scrolled(const ScrollEvent& event) override { scrolls.push_back(event); }
     void bell() override { ++bells; }
     void delay_ms(unsigned ms) override { delayed_ms += ms; }
-    std::vector<std::string> environment() override { return environment_strings; }
+    std::vector<std::string_view> environment() override {
+        return {environment_strings.begin(), environment_strings.end()};
+    }
 };

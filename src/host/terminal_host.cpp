@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "host/input_reader.h"
 #include "host/key_decoder.h"
 #include "pc/pc.h"
 #include "host/terminal_renderer.h"
@@ -127,7 +128,7 @@ struct TerminalHost::Impl {
     std::string restore_sent;  // restore sequence last handed to the signal handlers
     std::deque<uint16_t> keys;
     bool input_console = false;
-    bool input_regular_file = false;  // standard input is a disk file
+    std::unique_ptr<InputReader> input;  // standard input when it is not the console
     HandleKind kinds[2] = {HandleKind::Console, HandleKind::Console};
     bool break_input = false;  // the next read of handle 0 gives 03h
 
@@ -259,7 +260,7 @@ struct TerminalHost::Impl {
         _exit(1);
     }
 
-    void handle_events() {
+    [[gnu::noinline]] void handle_events() {
         terminal_signals::Event event{};
         while (terminal_signals::next_event(event)) {
             switch (event) {
@@ -297,6 +298,21 @@ struct TerminalHost::Impl {
                 renderer->bell();  // a character the PC cannot type
                 present();
             }
+        }
+    }
+
+    // Standard input's next byte after signal events, or with a wait.
+    HostIo read_input_waiting(uint8_t* byte) {
+        for (;;) {
+            handle_events();
+            if (break_input) {
+                break_input = false;
+                *byte = 0x03;
+                return {1, 0};
+            }
+            if (!input) return {0, EBADF};
+            HostIo io = input->read(byte);
+            if (io.error != EINTR) return io;  // EINTR: a signal woke the wait
         }
     }
 
@@ -342,10 +358,9 @@ TerminalHost::TerminalHost() : impl_(std::make_unique<Impl>()) {
     h.kinds[0] = kind_of(0);
     h.kinds[1] = kind_of(1);
     h.input_console = h.kinds[0] == HandleKind::Console;
-    struct stat input {};
-    h.input_regular_file = fstat(0, &input) == 0 && S_ISREG(input.st_mode);
     bool terminal = h.input_console || h.kinds[1] == HandleKind::Console;
     terminal_signals::install(terminal);
+    if (!h.input_console) h.input = std::make_unique<InputReader>(0, terminal_signals::wake_fd());
     if (!terminal) return;
     int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
@@ -417,25 +432,13 @@ void TerminalHost::attach(StandInPc& pc) {
 HandleKind TerminalHost::handle_kind(int handle) { return impl_->kinds[handle == 0 ? 0 : 1]; }
 
 HostIo TerminalHost::read_input(uint8_t* byte) {
+    return impl_->read_input_waiting(byte);
+}
+
+bool TerminalHost::input_at_hand(uint8_t* byte) {
     Impl& h = *impl_;
-    for (;;) {
-        h.handle_events();
-        if (h.break_input) {
-            h.break_input = false;
-            *byte = 0x03;
-            return {1, 0};
-        }
-        // A file never makes a read wait; anything else might, and the wait
-        // must wake for a Break.
-        if (!h.input_regular_file) {
-            pollfd fds[2] = {{terminal_signals::wake_fd(), POLLIN, 0}, {0, POLLIN, 0}};
-            if (poll(fds, 2, -1) < 0 && errno != EINTR) return {0, errno};
-            if (!(fds[1].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))) continue;
-        }
-        ssize_t n = read(0, byte, 1);
-        if (n >= 0) return {static_cast<size_t>(n), 0};
-        if (errno != EINTR && errno != EAGAIN) return {0, errno};
-    }
+    if (terminal_signals::event_waiting()) h.handle_events();
+    return !h.break_input && h.input && h.input->take_at_hand(byte);
 }
 
 HostIo TerminalHost::write_output(const uint8_t* bytes, size_t count) {
@@ -542,8 +545,31 @@ void TerminalHost::delay_ms(unsigned ms) {
     }
 }
 
-std::vector<std::string> TerminalHost::environment() {
-    std::vector<std::string> strings;
+std::vector<std::string_view> TerminalHost::environment() {
+    std::vector<std::string_view> strings;
     for (char** e = environ; e && *e; ++e) strings.emplace_back(*e);
     return strings;
+}
+
+void TerminalHost::end_process(int exit_code, bool) {
+    Impl& h = *impl_;
+    if (h.pc != nullptr) h.pc->shut_down();
+    if (h.input) h.input->give_back();
+    finish_line();
+    // A terminal left raw must not pass for success either.
+    if (int error = give_back(); error != 0 && error != EIO) {
+        std::fprintf(stderr, "dmsconv: the terminal's modes could not be set back: %s\n", std::strerror(error));
+        if (exit_code == 0) exit_code = 1;
+    }
+    // Output that never arrived must not pass for success: say so where the
+    // user can see it, and fail.
+    if (h.pc != nullptr) {
+        if (int error = h.pc->dos().output_failure(); error != 0) {
+            std::fprintf(stderr, "dmsconv: standard output: %s\n", std::strerror(error));
+            if (exit_code == 0) exit_code = 1;
+        }
+    }
+    // Nothing is left to flush or close: the end skips the C library's
+    // exit handlers and destructors, which only touch more pages.
+    _exit(exit_code);
 }

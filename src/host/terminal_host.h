@@ -5,6 +5,8 @@
 #pragma once
 
 #include <memory>
+#include <string_view>
+#include <vector>
 
 #include "pc/host.h"
 #include "pc/settings.h"
@@ -32,6 +34,7 @@ public:
 
     HandleKind handle_kind(int handle) override;
     HostIo read_input(uint8_t* byte) override;
+    bool input_at_hand(uint8_t* byte) override;
     HostIo write_output(const uint8_t* bytes, size_t count) override;
     HostIo flush_output() override;
     bool next_key(uint16_t& code, bool wait) override;
@@ -39,7 +42,11 @@ public:
     void present() override;
     void bell() override;
     void delay_ms(unsigned ms) override;
-    std::vector<std::string> environment() override;
+    std::vector<std::string_view> environment() override;
+    // Hands on what standard output still holds, gives back unused input
+    // and the terminal, reports output that never arrived (and fails the
+    // run for it), then ends the Linux process.
+    [[noreturn]] void end_process(int exit_code, bool through_int20) override;
 
 private:
     struct Impl;

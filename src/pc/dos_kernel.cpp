@@ -1,6 +1,8 @@
 #include "pc/dos_kernel.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -58,7 +60,7 @@ DosKernel::DosKernel(Machine& machine, PcMemory& memory, Host& host, VideoBios& 
     memory_.set_word(FarPtr{dos_segment, static_cast<uint16_t>(disk_header + 4)}, 0x0800);
 }
 
-uint16_t DosKernel::load_process(const std::vector<std::string>& environment) {
+uint16_t DosKernel::load_process(const std::vector<std::string_view>& environment) {
     psp_ = settings_.psp_segment;
     block_end_ = settings_.memory_top_segment;
     // What the handles are does not change while the process runs.
@@ -67,25 +69,36 @@ uint16_t DosKernel::load_process(const std::vector<std::string>& environment) {
 
     // Environment block: "NAME=value" strings, an empty string, then (DOS 3
     // and later) a count word and the program's path. At most 32 KiB.
-    std::vector<uint8_t> block;
-    for (const std::string& entry : environment) {
-        if (entry.empty() || entry.find('\0') != std::string::npos) continue;
-        if (block.size() + entry.size() + 1 > 0x7F00) break;
-        block.insert(block.end(), entry.begin(), entry.end());
-        block.push_back(0);
+    // Its size first (the block sits right below the PSP), then its bytes.
+    auto usable = [](std::string_view entry) { return !entry.empty() && entry.find('\0') == std::string_view::npos; };
+    size_t strings = 0, taken = 0;
+    for (std::string_view entry : environment) {
+        if (!usable(entry)) continue;
+        if (strings + entry.size() + 1 > 0x7F00) break;
+        strings += entry.size() + 1;
+        ++taken;
     }
-    if (block.empty()) block.push_back(0);
-    block.push_back(0);
-    if (settings_.version_major >= 3) {
-        const char path[] = "C:\\DMSCONV.EXE";
-        block.push_back(1);
-        block.push_back(0);
-        block.insert(block.end(), path, path + sizeof path);
-    }
-    uint16_t env_paragraphs = static_cast<uint16_t>((block.size() + 15) / 16);
+    const char path[] = "C:\\DMSCONV.EXE";
+    bool with_path = settings_.version_major >= 3;
+    size_t size = std::max<size_t>(strings, 1) + 1 + (with_path ? 2 + sizeof path : 0);
+    uint16_t env_paragraphs = static_cast<uint16_t>((size + 15) / 16);
     environment_segment_ = static_cast<uint16_t>(psp_ - env_paragraphs - 1);
-    for (size_t i = 0; i < block.size(); ++i)
-        memory_.set_byte(FarPtr{environment_segment_, static_cast<uint16_t>(i)}, block[i]);
+    uint32_t at = FarPtr{environment_segment_, 0}.linear();
+    for (std::string_view entry : environment) {
+        if (taken == 0) break;
+        if (!usable(entry)) continue;
+        memory_.write(at, reinterpret_cast<const uint8_t*>(entry.data()), entry.size());
+        at += static_cast<uint32_t>(entry.size());
+        memory_.set_byte(at++, 0);
+        --taken;
+    }
+    if (strings == 0) memory_.set_byte(at++, 0);
+    memory_.set_byte(at++, 0);
+    if (with_path) {
+        memory_.set_byte(at++, 1);
+        memory_.set_byte(at++, 0);
+        memory_.write(at, reinterpret_cast<const uint8_t*>(path), sizeof path);
+    }
 
     // PSP: INT 20h at offset 0, the block end, the environment, an empty tail.
     memory_.set_byte(FarPtr{psp_, 0}, 0xCD);
@@ -99,8 +112,6 @@ uint16_t DosKernel::load_process(const std::vector<std::string>& environment) {
     key_owed_valid_ = false;
     return psp_;
 }
-
-HandleKind DosKernel::kind(uint16_t handle) { return handle_kinds_[handle == 0 ? 0 : 1]; }
 
 uint8_t DosKernel::critical_code_for_errno(int error, bool device) {
     switch (error) {
@@ -155,28 +166,43 @@ void DosKernel::standard_output(const uint8_t* bytes, size_t count, Registers& r
         regs.carry = false;
         return;
     }
-    size_t done = 0;
-    for (int attempts = 0; done < count;) {
-        HostIo io = host_.write_output(bytes + done, count - done);
-        done += io.count;
-        if (io.error == 0) continue;
-        if (output_failure_ == 0) output_failure_ = io.error;
-        uint8_t answer = critical_error(io.error, 1, true);
-        if (answer == 1 && ++attempts < 3) continue;  // retry
-        if (answer == 0) {                              // ignore: as if written
-            done = count;
-            break;
-        }
-        if (answer == 2) throw ProcessExit{0, false};  // abort
-        regs.carry = true;                              // fail
-        regs.ax = extended_error_;
+    HostIo io = host_.write_output(bytes, count);
+    if (io.error != 0 || io.count != count) {
+        output_failed(bytes, count, io, regs);
         return;
+    }
+    regs.ax = static_cast<uint16_t>(count);
+    regs.carry = false;
+}
+
+void DosKernel::output_failed(const uint8_t* bytes, size_t count, HostIo io, Registers& regs) {
+    size_t done = io.count;
+    for (int attempts = 0;;) {
+        if (io.error != 0) {
+            if (output_failure_ == 0) output_failure_ = io.error;
+            uint8_t answer = critical_error(io.error, 1, true);
+            if (answer == 1 && ++attempts < 3) {
+                // retry
+            } else if (answer == 0) {  // ignore: as if written
+                done = count;
+                break;
+            } else if (answer == 2) {  // abort
+                end_process(0, false);
+            } else {  // fail
+                regs.carry = true;
+                regs.ax = extended_error_;
+                return;
+            }
+        }
+        if (done >= count) break;
+        io = host_.write_output(bytes + done, count - done);
+        done += io.count;
     }
     regs.ax = static_cast<uint16_t>(done);
     regs.carry = false;
 }
 
-bool DosKernel::read_redirected_byte(uint8_t& byte, int& error) {
+inline bool DosKernel::read_redirected_byte(uint8_t& byte, int& error) {
     error = 0;
     if (lf_owed_) {
         lf_owed_ = false;
@@ -189,13 +215,7 @@ bool DosKernel::read_redirected_byte(uint8_t& byte, int& error) {
         return false;
     }
     if (io.count == 0) return false;
-    // Unix text: a line feed that does not follow a carriage return reads
-    // as CR LF.
-    if (byte == 0x0A && !after_cr_) {
-        byte = 0x0D;
-        lf_owed_ = true;
-    }
-    after_cr_ = (byte == 0x0D && !lf_owed_);
+    byte = unix_text(byte);
     return true;
 }
 
@@ -205,17 +225,22 @@ void DosKernel::flush_standard_output(bool raise) {
     if (output_failure_ == 0) output_failure_ = io.error;
     if (raise && kind(1) != HandleKind::Console) {
         uint8_t answer = critical_error(io.error, 1, true);
-        if (answer == 2) throw ProcessExit{0, false};
+        if (answer == 2) end_process(0, false);
     }
 }
 
 void DosKernel::read_handle(Registers& regs) {
+    if (!read_byte_at_hand(regs)) read_handle_waiting(regs);
+}
+
+void DosKernel::read_handle_waiting(Registers& regs) {
     uint16_t handle = regs.bx;
     if (handle != 0) {
         regs.carry = true;
         regs.ax = dos_invalid_handle;
         return;
     }
+    // What was written shows before the program can wait for input.
     flush_standard_output(true);
     FarPtr to{regs.ds, regs.dx};
     uint16_t got = 0;
@@ -237,7 +262,7 @@ void DosKernel::read_handle(Registers& regs) {
                 uint8_t answer = critical_error(error, 0, false);
                 if (answer == 1 && ++attempts < 3) continue;
                 if (answer == 0) break;
-                if (answer == 2) throw ProcessExit{0, false};
+                if (answer == 2) end_process(0, false);
                 regs.carry = true;
                 regs.ax = extended_error_;
                 return;
@@ -257,16 +282,28 @@ void DosKernel::write_handle(Registers& regs) {
         regs.ax = dos_invalid_handle;
         return;
     }
+    // The bytes straight from memory, unless DS:DX wraps within its
+    // segment or at 1 MiB: then through a copy.
+    uint32_t linear = FarPtr{regs.ds, regs.dx}.linear();
+    if (uint32_t{regs.dx} + regs.cx <= 0x10000 && linear + regs.cx <= PcMemory::size_bytes) {
+        standard_output(memory_.data() + linear, regs.cx, regs);
+        return;
+    }
     std::vector<uint8_t> bytes(regs.cx);
     for (uint16_t i = 0; i < regs.cx; ++i)
         bytes[i] = memory_.byte(FarPtr{regs.ds, static_cast<uint16_t>(regs.dx + i)});
     standard_output(bytes.data(), bytes.size(), regs);
 }
 
-void DosKernel::interrupt20(Registers&) {
-    ended_through_int20_ = true;
-    throw ProcessExit{0, true};
+void DosKernel::end_process(int exit_code, bool through_int20) {
+    ended_through_int20_ = through_int20;
+    flush_standard_output(false);
+    host_.present();
+    host_.end_process(exit_code, through_int20);
+    std::abort();  // a host's end_process does not come back
 }
+
+void DosKernel::interrupt20(Registers&) { end_process(0, true); }
 
 void DosKernel::interrupt21(Registers& regs) {
     switch (regs.ah()) {
@@ -358,8 +395,7 @@ void DosKernel::interrupt21(Registers& regs) {
         break;
     }
     case 0x4C:
-        flush_standard_output(false);
-        throw ProcessExit{regs.al(), false};
+        end_process(regs.al(), false);
     case 0x59:  // extended error
         regs.ax = extended_error_;
         regs.bx = 0x0D01;  // class: unknown; action: retry

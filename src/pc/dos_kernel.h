@@ -4,7 +4,7 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
+#include <string_view>
 #include <vector>
 
 #include "pc/host.h"
@@ -20,9 +20,48 @@ public:
               const DosSettings& settings);
 
     // Builds the environment block, the PSP and the memory block; gives the PSP.
-    uint16_t load_process(const std::vector<std::string>& environment);
+    uint16_t load_process(const std::vector<std::string_view>& environment);
 
-    void interrupt21(Registers& regs);
+    // INT 21h, every service; kept out of line, so the interrupt's fast
+    // path below stays small.
+    [[gnu::noinline]] void interrupt21(Registers& regs);
+    // INT 21h AH=3Fh for one byte of redirected input already at hand, the
+    // call a program reading its input makes for every byte; false when it
+    // is not that call (interrupt21 then serves it).
+    bool read_byte_at_hand(Registers& regs) {
+        if (regs.ah() != 0x3F || regs.bx != 0 || regs.cx != 1 || kind(0) == HandleKind::Console) return false;
+        uint8_t byte = 0x0A;
+        if (lf_owed_) {
+            lf_owed_ = false;
+        } else if (host_.input_at_hand(&byte)) {
+            byte = unix_text(byte);
+        } else {
+            return false;
+        }
+        memory_.set_byte(FarPtr{regs.ds, regs.dx}, byte);
+        regs.ax = 1;
+        regs.carry = false;
+        return true;
+    }
+
+    // INT 21h AH=40h to a redirected handle 1 from bytes that do not wrap,
+    // the call behind every byte the program writes: the bytes go to the
+    // host straight from memory. False when it is not that call.
+    bool write_redirected(Registers& regs) {
+        if (regs.ah() != 0x40 || regs.bx != 1 || kind(1) == HandleKind::Console) return false;
+        uint32_t linear = FarPtr{regs.ds, regs.dx}.linear();
+        if (uint32_t{regs.dx} + regs.cx > 0x10000 || linear + regs.cx > PcMemory::size_bytes) return false;
+        const uint8_t* bytes = memory_.data() + linear;
+        HostIo io = host_.write_output(bytes, regs.cx);
+        if (io.error != 0 || io.count != regs.cx) {
+            output_failed(bytes, regs.cx, io, regs);
+            return true;
+        }
+        regs.ax = regs.cx;
+        regs.carry = false;
+        return true;
+    }
+
     void interrupt20(Registers& regs);
 
     bool break_checking() const { return break_checking_; }
@@ -41,15 +80,32 @@ public:
     static uint8_t critical_code_for_errno(int error, bool device);
 
 private:
-    HandleKind kind(uint16_t handle);
+    HandleKind kind(uint16_t handle) const { return handle_kinds_[handle == 0 ? 0 : 1]; }
     void console_output(uint8_t byte);
     void standard_output(const uint8_t* bytes, size_t count, Registers& regs);
+    // A write that did not take all its bytes (io, the first attempt): the
+    // critical error's answer decides, as a device's would.
+    [[gnu::noinline]] void output_failed(const uint8_t* bytes, size_t count, HostIo io, Registers& regs);
     void read_handle(Registers& regs);
+    // A read that may wait: output handed on first, and the screen shown.
+    [[gnu::noinline]] void read_handle_waiting(Registers& regs);
     void write_handle(Registers& regs);
-    bool read_redirected_byte(uint8_t& byte, int& error);
+    [[gnu::always_inline]] bool read_redirected_byte(uint8_t& byte, int& error);
+    // Unix text in, DOS text out: a line feed that does not follow a
+    // carriage return reads as CR LF (the CR now, the LF next).
+    uint8_t unix_text(uint8_t byte) {
+        if (byte == 0x0A && !after_cr_) {
+            byte = 0x0D;
+            lf_owed_ = true;
+        }
+        after_cr_ = (byte == 0x0D && !lf_owed_);
+        return byte;
+    }
     // A failing device: INT 24h. Gives the handler's answer (0 ignore,
     // 1 retry, 2 abort, 3 fail).
-    uint8_t critical_error(int error, uint16_t handle, bool writing);
+    [[gnu::noinline]] uint8_t critical_error(int error, uint16_t handle, bool writing);
+    // The end of the process: buffered output handed on, then the host ends it.
+    [[noreturn]] void end_process(int exit_code, bool through_int20);
 
     Machine& machine_;
     PcMemory& memory_;

@@ -4,9 +4,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
+#include <string_view>
 #include <vector>
 
+#include "pc/machine.h"
 #include "pc/settings.h"
 
 class PcMemory;
@@ -35,6 +36,10 @@ public:
 
     // Handle 0 when it is not the console: one byte. count 0 is the end.
     virtual HostIo read_input(uint8_t* byte) = 0;
+    // Handle 0 when it is not the console: the next byte, only when it is at
+    // hand (reading it cannot wait, so buffered output need not go out
+    // first). False: use read_input.
+    virtual bool input_at_hand(uint8_t*) { return false; }
     // Handle 1 when it is not the console; the host may buffer.
     virtual HostIo write_output(const uint8_t* bytes, size_t count) = 0;
     virtual HostIo flush_output() = 0;
@@ -51,5 +56,13 @@ public:
     virtual void bell() {}
 
     virtual void delay_ms(unsigned) {}
-    virtual std::vector<std::string> environment() = 0;
+    // "NAME=value" strings, valid while the host lives.
+    virtual std::vector<std::string_view> environment() = 0;
+
+    // The process has ended (the DOS exit, or an abort): does not return.
+    // The real program's host ends the Linux process; a host of the tests
+    // throws ProcessExit to the test that ran the program.
+    [[noreturn]] virtual void end_process(int exit_code, bool through_int20) {
+        throw ProcessExit{exit_code, through_int20};
+    }
 };

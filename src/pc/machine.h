@@ -50,8 +50,9 @@ struct FarPtr {
     uint32_t linear() const { return (static_cast<uint32_t>(segment) << 4) + offset; }
 };
 
-// Thrown by the DOS exit services (INT 21h AH=4Ch, INT 20h): the process
-// has ended. It unwinds to main, or to the test that ran the program.
+// The process has ended, as a test sees it: the scripted host throws it at
+// the DOS exit (INT 21h AH=4Ch, INT 20h) and it unwinds to the test that ran
+// the program. The real program's host ends the Linux process instead.
 struct ProcessExit {
     int exit_code = 0;
     bool through_int20 = false;

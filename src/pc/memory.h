@@ -1,9 +1,11 @@
 // The 1 MiB real-mode address space of the stand-in PC.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "pc/machine.h"
@@ -12,11 +14,27 @@ class PcMemory {
 public:
     static constexpr uint32_t size_bytes = 0x100000;
 
-    // calloc: fresh zero pages from the system, touched only where used.
-    PcMemory() : bytes_(static_cast<uint8_t*>(std::calloc(size_bytes, 1))) {
+    // Zero pages, touched only where used: the program's one machine takes a
+    // block of the program's own zero-filled data (no mapping to make at
+    // start); further machines at the same time (tests, tools) get theirs
+    // from calloc.
+    PcMemory() {
+        if (!shared_taken_.exchange(true)) {
+            bytes_ = shared_;
+            if (shared_used_) std::memset(bytes_, 0, size_bytes);
+            shared_used_ = true;
+            return;
+        }
+        bytes_ = static_cast<uint8_t*>(std::calloc(size_bytes, 1));
         if (!bytes_) throw std::bad_alloc();
     }
-    ~PcMemory() { std::free(bytes_); }
+    ~PcMemory() {
+        if (bytes_ == shared_) {
+            shared_taken_.store(false);
+        } else {
+            std::free(bytes_);
+        }
+    }
     PcMemory(const PcMemory&) = delete;
     PcMemory& operator=(const PcMemory&) = delete;
 
@@ -41,10 +59,60 @@ public:
         set_word(n * 4u + 2, to.segment);
     }
 
+    // Blocks: straight copies, byte by byte only across the 1 MiB wrap.
+    void write(uint32_t linear, const uint8_t* from, size_t count) {
+        linear &= size_bytes - 1;
+        if (linear + count <= size_bytes) {
+            if (count > 0) std::memcpy(bytes_ + linear, from, count);
+            return;
+        }
+        for (size_t i = 0; i < count; ++i) set_byte(linear + static_cast<uint32_t>(i), from[i]);
+    }
+    void read(uint32_t linear, uint8_t* to, size_t count) const {
+        linear &= size_bytes - 1;
+        if (linear + count <= size_bytes) {
+            if (count > 0) std::memcpy(to, bytes_ + linear, count);
+            return;
+        }
+        for (size_t i = 0; i < count; ++i) to[i] = byte(linear + static_cast<uint32_t>(i));
+    }
+    // `count` bytes from `from` to `to`; the two may overlap.
+    void move(uint32_t to, uint32_t from, size_t count) {
+        to &= size_bytes - 1;
+        from &= size_bytes - 1;
+        if (to + count <= size_bytes && from + count <= size_bytes) {
+            if (count > 0) std::memmove(bytes_ + to, bytes_ + from, count);
+            return;
+        }
+        if (to <= from) {
+            for (size_t i = 0; i < count; ++i)
+                set_byte(to + static_cast<uint32_t>(i), byte(from + static_cast<uint32_t>(i)));
+        } else {
+            for (size_t i = count; i-- > 0;)
+                set_byte(to + static_cast<uint32_t>(i), byte(from + static_cast<uint32_t>(i)));
+        }
+    }
+    // `count` words of `value` from `linear` on.
+    void fill_words(uint32_t linear, size_t count, uint16_t value) {
+        linear &= size_bytes - 1;
+        if (linear + count * 2 <= size_bytes) {
+            uint8_t* at = bytes_ + linear;
+            for (size_t i = 0; i < count; ++i) {
+                at[i * 2] = static_cast<uint8_t>(value);
+                at[i * 2 + 1] = static_cast<uint8_t>(value >> 8);
+            }
+            return;
+        }
+        for (size_t i = 0; i < count; ++i) set_word(linear + static_cast<uint32_t>(i * 2), value);
+    }
+
     const uint8_t* data() const { return bytes_; }
 
 private:
     uint8_t* bytes_;
+    alignas(4096) static inline uint8_t shared_[size_bytes];
+    static inline std::atomic<bool> shared_taken_{false};
+    static inline bool shared_used_ = false;  // written only by the taker
 };
 
 // BIOS data area (segment 0040h): the bytes that the display and keyboard

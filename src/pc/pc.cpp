@@ -44,15 +44,9 @@ void StandInPc::power_on() {
     video_.power_on();  // adds the display bits to the equipment list
 }
 
-void StandInPc::write_block(FarPtr at, const uint8_t* bytes, size_t count) {
-    uint32_t linear = at.linear();
-    for (size_t i = 0; i < count; ++i) memory_.set_byte(linear + static_cast<uint32_t>(i), bytes[i]);
-}
+void StandInPc::write_block(FarPtr at, const uint8_t* bytes, size_t count) { memory_.write(at.linear(), bytes, count); }
 
-void StandInPc::read_block(FarPtr at, uint8_t* bytes, size_t count) {
-    uint32_t linear = at.linear();
-    for (size_t i = 0; i < count; ++i) bytes[i] = memory_.byte(linear + static_cast<uint32_t>(i));
-}
+void StandInPc::read_block(FarPtr at, uint8_t* bytes, size_t count) { memory_.read(at.linear(), bytes, count); }
 
 uint8_t StandInPc::port_in(uint16_t port) {
     uint8_t value = 0xFF;
@@ -70,51 +64,85 @@ void StandInPc::port_out(uint16_t port, uint8_t value) {
 }
 
 void StandInPc::install_handler(FarPtr at, InterruptHandler handler) {
-    program_handlers_[at.linear()] = std::move(handler);
+    uint32_t linear = at.linear();
+    for (auto& [where, installed] : program_handlers_) {
+        if (where != linear) continue;
+        installed = std::move(handler);
+        return;
+    }
+    program_handlers_.emplace_back(linear, std::move(handler));
+    ++handlers_generation_;
 }
 
-bool StandInPc::run_builtin(FarPtr vector, Registers& regs) {
-    for (uint8_t n : {uint8_t{0x10}, uint8_t{0x11}, uint8_t{0x15}, uint8_t{0x16}, uint8_t{0x20}, uint8_t{0x21},
-                      uint8_t{0x24}}) {
-        if (!(vector == builtin_vector(n))) continue;
-        switch (n) {
-        case 0x10:
-            video_.interrupt10(regs);
-            return true;
-        case 0x11:
-            regs.ax = memory_.word(FarPtr{bda::segment, bda::equipment});
-            return true;
-        case 0x15:
-            system_services(regs);
-            return true;
-        case 0x16:
-            keyboard_.interrupt16(regs);
-            return true;
-        case 0x20:
-            dos_.interrupt20(regs);
-            return true;
-        case 0x21:
-            dos_.interrupt21(regs);
-            return true;
-        case 0x24:
-            regs.set_al(3);  // DOS's own handler, never asking: fail the call
-            return true;
-        default:
-            break;
-        }
+StandInPc::Route StandInPc::route_for(uint32_t vector) const {
+    Route route;
+    route.vector = vector;
+    route.generation = handlers_generation_;
+    FarPtr at{static_cast<uint16_t>(vector >> 16), static_cast<uint16_t>(vector)};
+    for (size_t i = 0; i < program_handlers_.size(); ++i) {
+        if (program_handlers_[i].first != at.linear()) continue;
+        route.service = Service::Program;
+        route.handler = static_cast<uint16_t>(i);
+        return route;
     }
-    return false;
+    static constexpr std::pair<uint8_t, Service> builtins[] = {
+        {0x10, Service::Video}, {0x11, Service::Equipment}, {0x15, Service::System}, {0x16, Service::Keyboard},
+        {0x20, Service::Dos20}, {0x21, Service::Dos21},     {0x24, Service::Critical},
+    };
+    for (auto [n, service] : builtins) {
+        if (!(at == builtin_vector(n))) continue;
+        route.service = service;
+        return route;
+    }
+    return route;  // anything else is an IRET
+}
+
+void StandInPc::run(const Route& route, Registers& regs) {
+    switch (route.service) {
+    case Service::Iret:
+        return;
+    case Service::Video:
+        video_.interrupt10(regs);
+        return;
+    case Service::Equipment:
+        regs.ax = memory_.word(FarPtr{bda::segment, bda::equipment});
+        return;
+    case Service::System:
+        system_services(regs);
+        return;
+    case Service::Keyboard:
+        keyboard_.interrupt16(regs);
+        return;
+    case Service::Dos20:
+        dos_.interrupt20(regs);
+        return;
+    case Service::Dos21:
+        dos_.interrupt21(regs);
+        return;
+    case Service::Critical:
+        regs.set_al(3);  // DOS's own handler, never asking: fail the call
+        return;
+    case Service::Program:
+        run_program_handler(route.handler, regs);
+        return;
+    }
+}
+
+void StandInPc::run_program_handler(uint16_t index, Registers& regs) {
+    InterruptHandler copy = program_handlers_[index].second;  // it may reinstall itself
+    copy(regs);
 }
 
 void StandInPc::interrupt(uint8_t n, Registers& regs) {
-    FarPtr vector = memory_.vector(n);
-    auto handler = program_handlers_.find(vector.linear());
-    if (handler != program_handlers_.end()) {
-        InterruptHandler copy = handler->second;  // it may reinstall itself
-        copy(regs);
-        return;
-    }
-    run_builtin(vector, regs);  // anything else is an IRET
+    // The vector's four bytes: offset, then segment (the table is never at
+    // the 1 MiB wrap).
+    const uint8_t* entry = memory_.data() + n * 4u;
+    uint32_t vector = static_cast<uint32_t>(entry[0] | (entry[1] << 8)) << 0 |
+                      static_cast<uint32_t>(entry[2] | (entry[3] << 8)) << 16;
+    Route& route = routes_[n];
+    if (route.generation != handlers_generation_ || route.vector != vector) route = route_for(vector);
+    if (route.service == Service::Dos21 && (dos_.read_byte_at_hand(regs) || dos_.write_redirected(regs))) return;
+    run(route, regs);
 }
 
 // INT 15h, the AT BIOS's system services: only AH=86h, wait CX:DX

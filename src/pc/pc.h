@@ -2,8 +2,9 @@
 // BIOS services, the DOS kernel and the ports, behind the Machine seam.
 #pragma once
 
-#include <map>
+#include <array>
 #include <memory>
+#include <vector>
 
 #include "pc/dos_kernel.h"
 #include "pc/host.h"
@@ -50,8 +51,23 @@ public:
     uint8_t pic_mask() const { return pic_mask_; }
 
 private:
+    // What a vector leads to: one of the stand-in's services, a handler of
+    // the program, or an IRET.
+    enum class Service : uint8_t { Iret, Video, Equipment, System, Keyboard, Dos20, Dos21, Critical, Program };
+    struct Route {
+        uint32_t vector = 0;  // segment:offset as the table holds it
+        uint32_t generation = 0;  // handlers_generation_ when it was found
+        Service service = Service::Iret;
+        uint16_t handler = 0;  // index in program_handlers_ for Program
+    };
+
     void power_on();
-    bool run_builtin(FarPtr vector, Registers& regs);
+    [[gnu::noinline]] Route route_for(uint32_t vector) const;  // a vector changed or a handler came
+    // Every service but the common read of one byte at hand and the common
+    // write.
+    [[gnu::noinline]] void run(const Route& route, Registers& regs);
+    // Kept out of line: the common services need none of its frame.
+    [[gnu::noinline]] void run_program_handler(uint16_t index, Registers& regs);
     void system_services(Registers& regs);
 
     PcSettings settings_;
@@ -60,7 +76,12 @@ private:
     VideoBios video_;
     KeyboardBios keyboard_;
     DosKernel dos_;
-    std::map<uint32_t, InterruptHandler> program_handlers_;
+    // The program's handlers by linear address, and for each interrupt the
+    // route its vector took last time (valid while the vector is unchanged
+    // and no handler was installed since).
+    std::vector<std::pair<uint32_t, InterruptHandler>> program_handlers_;
+    std::array<Route, 256> routes_{};
+    uint32_t handlers_generation_ = 1;  // a route of an older generation is stale
     bool interrupts_enabled_ = true;
     uint8_t pic_mask_ = 0xB8;  // port 21h as a PC/AT BIOS leaves it
 };

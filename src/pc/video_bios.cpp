@@ -127,7 +127,7 @@ void VideoBios::power_on() {
     if (card_.text) {
         uint32_t base = page_linear(page);
         uint32_t cells = static_cast<uint32_t>(columns()) * rows();
-        for (uint32_t i = 0; i < cells; ++i) memory_.set_word(base + i * 2, blank_cell);
+        memory_.fill_words(base, cells, blank_cell);
     }
     memory_.set_word(cursor_of(page),
                      static_cast<uint16_t>((settings_.start_cursor_row << 8) | settings_.start_cursor_column));
@@ -185,7 +185,7 @@ void VideoBios::set_mode(uint8_t mode, bool clear_memory) {
         uint32_t base = static_cast<uint32_t>(m->segment) << 4;
         if (m->text) {
             uint32_t bytes = text_memory_bytes(settings_, m->segment);
-            for (uint32_t i = 0; i < bytes; i += 2) memory_.set_word(base + i, blank_cell);
+            memory_.fill_words(base, bytes / 2, blank_cell);
         } else {
             uint32_t bytes = m->segment == 0xA000 ? 0x10000 : 0x4000;
             for (uint32_t i = 0; i < bytes; ++i) memory_.set_byte(base + i, 0);
@@ -253,11 +253,14 @@ void VideoBios::scroll_up(uint8_t top, uint8_t left, uint8_t bottom, uint8_t rig
     unsigned height = bottom - top + 1u;
     bool blank_all = lines == 0 || lines >= height;
     uint16_t blank = static_cast<uint16_t>(' ' | (fill << 8));
+    size_t width = right - left + 1u;
     for (unsigned r = top; r <= bottom; ++r) {
-        for (unsigned c = left; c <= right; ++c) {
-            unsigned from = r + lines;
-            uint16_t cell = blank_all || from > bottom ? blank : memory_.word(base + (from * cols + c) * 2);
-            memory_.set_word(base + (r * cols + c) * 2, cell);
+        uint32_t row = base + (r * cols + left) * 2;
+        unsigned from = r + lines;
+        if (blank_all || from > bottom) {
+            memory_.fill_words(row, width, blank);
+        } else {
+            memory_.move(row, base + (from * cols + left) * 2, width * 2);
         }
     }
 }

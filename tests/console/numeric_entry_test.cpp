@@ -71,6 +71,8 @@ TEST_P(NumericEntry, EmptyAndDigitlessFieldsGivePositiveZero) {
         value("-0.000E3", zero),
         value("0." + std::string(40, '0') + "1E-32767", zero),
         value("..", zero),  // a second point before any digit belongs to the number
+        value(". . ", zero),
+        value("..!", zero),
     });
 }
 
@@ -103,6 +105,11 @@ TEST_P(NumericEntry, TextAfterTheNumberIsRefused) {
         refused("..5", Outcome::Redo),
         refused("1E2.5", Outcome::Redo),
         refused("12 % 3", Outcome::Redo),
+        // A second point that ends the number: the blanks after it are not
+        // the number's, so no suffix follows it and "%" or "&" is text.
+        refused(".. %", Outcome::Redo),
+        refused(". . &", Outcome::Redo),
+        refused(".. !", Outcome::Redo),
     });
 }
 
@@ -164,6 +171,7 @@ TEST_P(NumericEntry, SuffixesCheckTheRangeOnly) {
         refused("2147483648&", Outcome::TypeMismatch),
         refused("4294967297&", Outcome::TypeMismatch),  // wraps to 1 in 32 bits: still refused
         refused("%", Outcome::TypeMismatch),
+        refused("..%", Outcome::TypeMismatch),  // "%" right after the number, which has a point
         refused("12%%", Outcome::Redo),
     });
 }
@@ -191,6 +199,14 @@ TEST_P(NumericEntry, RadixNumbers) {
         refused("&8", Outcome::Redo),
         refused("&HFFFFFFFF&", Outcome::TypeMismatch),
         refused("&H10000%", Outcome::TypeMismatch),
+        // N with its sign decides "%" as well as "&": these are -1 and 1 as
+        // 32-bit words, but N = 4294967295 fits neither.
+        refused("&HFFFFFFFF%", Outcome::TypeMismatch),
+        refused("&37777777777%", Outcome::TypeMismatch),
+        refused("&H-FFFFFFFF%", Outcome::TypeMismatch),
+        value("&H-FFFFFFFF", one),           // negated in 32-bit arithmetic
+        value("&H-FFFF", 0xC77FFF00),
+        refused("&H-FFFF%", Outcome::TypeMismatch),  // no 16-bit reading with a minus sign
         refused("&H100000000", Outcome::Overflow),  // needs 33 bits
         refused("&O77777777777", Outcome::Overflow),
     });
@@ -236,6 +252,35 @@ TEST_P(NumericEntry, FieldsAreSeparatedByCommas) {
     EXPECT_FALSE(convert_entry(reinterpret_cast<const uint8_t*>("1"), kept, 2));
 }
 
+TEST_P(NumericEntry, LeavesTheExceptionsOfTheUnitsSteps) {
+    // What the chain of products, the store to a double and the store to a
+    // Single raise, accepted or not: a refusal does not reset the unit.
+    constexpr uint16_t pe = x87_flag::precision, ue = x87_flag::underflow;
+    struct Case {
+        const char* typed;
+        uint16_t flags;
+    };
+    const Case cases[] = {
+        {"45", pe},           // 45E16 x 10^-16: the product is inexact
+        {"0.1", pe},
+        {"1E-45", pe | ue},   // a subnormal Single, rounded
+        {"1E-46", pe | ue},   // rounded to 0
+        {"1E-400", pe | ue},  // a double 0 already
+        {"0", 0},
+        {"&H10", 0},
+        {"16777216", pe},
+        {"1.5%", pe},         // refused: the chain's alone
+        {"1E40", pe | x87_flag::overflow},  // refused by the store's overflow fault
+        {"12abc", pe},        // refused by the terminator
+    };
+    for (const Case& c : cases) {
+        reset_arithmetic();
+        Single target;
+        convert_entry(reinterpret_cast<const uint8_t*>(c.typed), &target, 1);
+        EXPECT_EQ(arithmetic_flags() & (pe | ue | x87_flag::overflow | x87_flag::invalid), c.flags) << c.typed;
+    }
+}
+
 TEST_P(NumericEntry, ScanKeepsTheControlWordOfItsCaller) {
     // A 24-bit significand rounded toward zero, all exceptions masked: the
     // scan still works at 64 bits, to nearest, and gives the word back.
@@ -272,10 +317,14 @@ TEST_P(NumericEntry, ScanJudgesPlainIntegers) {
         {"12.",           10,  3,  0,           false, false, false},
         {"1E2",           10,  3,  0,           false, false, false},
         {"12  x",         10,  4,  12,          true,  true,  false},  // blanks passed over
-        {"FFFFFFFF",      16,  8, -1,           false, true,  false},
+        {"FFFFFFFF",      16,  8, -1,           false, false, false},
         {"80000000",      16,  8,  INT32_MIN,   false, false, false},
         {"-80000000",     16,  9,  INT32_MIN,   true,  false, false},
-        {"-FFFFFFFF",     16,  9,  1,           false, true,  false},
+        {"-FFFFFFFF",     16,  9,  1,           false, false, false},
+        {"FFFF",          16,  4,  65535,       true,  false, false},  // the 16-bit reading is the field's
+        {"..  %",         10,  2,  0,           false, false, false},  // ended by its second point
+        {". .  %",        10,  3,  0,           false, false, false},
+        {"1.5  %",        10,  5,  0,           false, false, false},  // blanks passed over
         {"777 ",           8,  3,  511,         true,  true,  false},  // a radix number stops at a blank
         {"123456789",     16,  9,  0,           false, false, true},
     };

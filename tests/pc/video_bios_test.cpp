@@ -257,7 +257,7 @@ public:
     HostIo write_output(const uint8_t*, size_t count) override { return {count, 0}; }
     HostIo flush_output() override { return {}; }
     bool next_key(uint16_t&, bool) override { return false; }
-    std::vector<std::string> environment() override { return {}; }
+    std::vector<std::string_view> environment() override { return {}; }
     void video_scrolled(const ScrollEvent& e) override {
         events.push_back(e);
         seen.push_back(memory->word(watched));

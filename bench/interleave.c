@@ -1,0 +1,110 @@
+/* Runs programs one after the other, round after round (A B A B ...), each
+   with standard input from a file (or through a pipe fed by this runner)
+   and standard output to /dev/null, and prints per program the median wall
+   time, its ratio to the first program's, the median minor page faults and
+   the peak resident size. Interleaving puts every program under the same
+   machine load.
+
+     interleave ROUNDS INPUT file|pipe PROGRAM...   (a PROGRAM is one path) */
+#define _GNU_SOURCE
+#include <fcntl.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+static int compare(const void* a, const void* b) {
+    double x = *(const double*)a, y = *(const double*)b;
+    return (x > y) - (x < y);
+}
+
+static double median(double* v, int n) {
+    qsort(v, (size_t)n, sizeof *v, compare);
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+static char* input_bytes;
+static size_t input_size;
+
+/* One run; gives the wall time in microseconds and the child's usage. */
+static double run(const char* program, const char* input, int through_pipe, struct rusage* usage) {
+    struct timespec a, b;
+    int ends[2] = {-1, -1};
+    if (through_pipe && pipe(ends) != 0) exit(2);
+    clock_gettime(CLOCK_MONOTONIC, &a);
+    pid_t pid = fork();
+    if (pid == 0) {
+        int in = through_pipe ? ends[0] : open(input, O_RDONLY);
+        int out = open("/dev/null", O_WRONLY);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(out, 2);
+        if (through_pipe) close(ends[1]);
+        execl(program, program, (char*)NULL);
+        _exit(127);
+    }
+    if (through_pipe) {
+        close(ends[0]);
+        size_t done = 0;
+        while (done < input_size) {
+            ssize_t n = write(ends[1], input_bytes + done, input_size - done);
+            if (n <= 0) break; /* the program ended before taking it all */
+            done += (size_t)n;
+        }
+        close(ends[1]);
+    }
+    int status;
+    wait4(pid, &status, 0, usage);
+    clock_gettime(CLOCK_MONOTONIC, &b);
+    return ((b.tv_sec - a.tv_sec) * 1e9 + (b.tv_nsec - a.tv_nsec)) / 1e3;
+}
+
+int main(int argc, char** argv) {
+    if (argc < 5) {
+        fprintf(stderr, "usage: interleave ROUNDS INPUT file|pipe PROGRAM...\n");
+        return 2;
+    }
+    int rounds = atoi(argv[1]);
+    const char* input = argv[2];
+    int through_pipe = strcmp(argv[3], "pipe") == 0;
+    int programs = argc - 4;
+    signal(SIGPIPE, SIG_IGN);
+    if (through_pipe) {
+        FILE* f = fopen(input, "rb");
+        if (!f) return 2;
+        struct stat st;
+        fstat(fileno(f), &st);
+        input_size = (size_t)st.st_size;
+        input_bytes = malloc(input_size + 1);
+        if (fread(input_bytes, 1, input_size, f) != input_size) return 2;
+        fclose(f);
+    }
+    double* times = calloc((size_t)(programs * rounds), sizeof *times);
+    double* faults = calloc((size_t)(programs * rounds), sizeof *faults);
+    long* peak = calloc((size_t)programs, sizeof *peak);
+    for (int p = 0; p < programs; ++p) { /* warm the caches */
+        struct rusage u;
+        run(argv[4 + p], input, through_pipe, &u);
+    }
+    for (int r = 0; r < rounds; ++r) {
+        for (int p = 0; p < programs; ++p) {
+            struct rusage u;
+            times[p * rounds + r] = run(argv[4 + p], input, through_pipe, &u);
+            faults[p * rounds + r] = (double)u.ru_minflt;
+            if (u.ru_maxrss > peak[p]) peak[p] = u.ru_maxrss;
+        }
+    }
+    double base = 0;
+    printf("%-40s %10s %7s %8s %9s\n", "program", "median us", "ratio", "faults", "peak KiB");
+    for (int p = 0; p < programs; ++p) {
+        double t = median(times + p * rounds, rounds);
+        if (p == 0) base = t;
+        printf("%-40s %10.0f %7.2f %8.0f %9ld\n", argv[4 + p], t, t / base, median(faults + p * rounds, rounds), peak[p]);
+    }
+    return 0;
+}

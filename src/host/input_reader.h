@@ -1,0 +1,82 @@
+// Redirected standard input, read so that a byte costs no system call of
+// its own and the program never consumes more than it used: a later reader
+// of the same file or pipe (the next command of a shell line) starts right
+// after the last byte this program took.
+//
+//   regular file  blocks; what was read ahead and not used is given back by
+//                 seeking back
+//   pipe          looked at without consuming (tee(2) into a private pipe);
+//                 the bytes used are consumed with one read once they are
+//                 all used, or at the end
+//   anything else one byte per read
+//
+// A read that has to wait polls the input together with the signal wake
+// descriptor, so a Break can end the wait.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "pc/host.h"
+
+class InputReader {
+public:
+    // fd: the input; wake_fd: readable when a signal event is waiting
+    // (-1: none).
+    InputReader(int fd, int wake_fd);
+    ~InputReader();
+    InputReader(const InputReader&) = delete;
+    InputReader& operator=(const InputReader&) = delete;
+
+    // One byte. count 0 with error 0 is the end of the input; error EINTR
+    // means a signal event woke the wait: handle it and ask again.
+    HostIo read(uint8_t* byte) {
+        if (next_ < filled_) {
+            *byte = buffer_[next_++];
+            return {1, 0};
+        }
+        return refill_and_read(byte);
+    }
+
+    // The next read() has its byte without a system call.
+    bool at_hand() const { return next_ < filled_; }
+    // That byte, if it is at hand.
+    bool take_at_hand(uint8_t* byte) {
+        if (next_ >= filled_) return false;
+        *byte = buffer_[next_++];
+        return true;
+    }
+
+    // Hands back what was read ahead and not used (idempotent). After it,
+    // the input's position is right after the last byte read().
+    void give_back();
+
+private:
+    enum class Way { File, Pipe, Bytes };
+    // A block of a file, or what one look at a pipe can take (a pipe holds
+    // 64 KiB unless made larger).
+    static constexpr size_t block_bytes = 64 * 1024;
+
+    HostIo refill_and_read(uint8_t* byte);
+    HostIo fill_from_file();
+    HostIo fill_from_pipe();
+    HostIo read_one(uint8_t* byte);
+    // Consumes the first `count` bytes of the pipe (already looked at).
+    void consume(size_t count);
+    // Blocks until the input is readable or a signal event waits; false
+    // with errno set when the wait failed, EINTR for an event.
+    bool wait_readable();
+
+    int fd_;
+    int wake_fd_;
+    Way way_ = Way::Bytes;
+    int look_read_ = -1, look_write_ = -1;  // the private pipe
+    // Left uninitialised: only the pages that reads fill are touched.
+    std::unique_ptr<uint8_t[]> buffer_;
+    size_t capacity_ = 0;
+    size_t block_size_ = block_bytes;  // what the buffer will hold
+    size_t next_ = 0;    // next byte to hand out
+    size_t filled_ = 0;  // bytes in buffer_
+    bool at_end_ = false;
+};
