@@ -211,6 +211,8 @@ struct TerminalHost::Impl {
     // again and everything redrawn; continued in the background (bg), the
     // terminal is the shell's and given back, and redrawn only when the
     // program has it again. True when there was a continuation to follow.
+    // The size is read again: a resize while the program was stopped or in
+    // the background signalled only the foreground job.
     bool follow_continuation() {
         unsigned long continued = terminal_signals::continued_count();
         if (continued == continued_seen) return false;
@@ -220,7 +222,11 @@ struct TerminalHost::Impl {
         } else {
             terminal_signals::give_back();
         }
-        if (renderer) renderer->redraw();
+        read_size();
+        if (renderer) {
+            renderer->resize(terminal_rows, terminal_columns);  // redraws the cells
+            if (renderer->line_mode()) renderer->redraw();
+        }
         return true;
     }
 
