@@ -120,7 +120,7 @@ struct TerminalHost::Impl {
     tcflag_t cooked_flags = 0;  // the input flags they were queued with
     unsigned long continued_seen = 0;  // continuations already followed
     int poll_failures = 0;             // polls in a row that failed for no signal
-    int output_error = 0;              // a write-out before a key wait failed: told at the next flush
+    int output_error = 0;              // a write-out before a key wait failed: told at the next write or flush
     int terminal_rows = 25, terminal_columns = 80;
     std::string termtype;
     std::unique_ptr<KeyDecoder> decoder;
@@ -170,9 +170,15 @@ struct TerminalHost::Impl {
                 write_all(tty, bytes.data(), bytes.size());
             }
         }
-        std::string restore = renderer->restore_sequence();
+        // An end by a signal, or a stop, leaves the cursor on a row of its
+        // own below the screen, as the normal end does.
+        std::string leave = renderer->leave_sequence(image());
+        hand_restore_sequence(leave + renderer->restore_sequence(), leave.size());
+    }
+
+    void hand_restore_sequence(const std::string& restore, size_t leave) {
         if (restore != restore_sent) {
-            terminal_signals::set_restore_sequence(restore);
+            terminal_signals::set_restore_sequence(restore, leave);
             restore_sent = restore;
         }
     }
@@ -205,6 +211,8 @@ struct TerminalHost::Impl {
     // again and everything redrawn; continued in the background (bg), the
     // terminal is the shell's and given back, and redrawn only when the
     // program has it again. True when there was a continuation to follow.
+    // The size is read again: a resize while the program was stopped or in
+    // the background signalled only the foreground job.
     bool follow_continuation() {
         unsigned long continued = terminal_signals::continued_count();
         if (continued == continued_seen) return false;
@@ -214,7 +222,11 @@ struct TerminalHost::Impl {
         } else {
             terminal_signals::give_back();
         }
-        if (renderer) renderer->redraw();
+        read_size();
+        if (renderer) {
+            renderer->resize(terminal_rows, terminal_columns);  // redraws the cells
+            if (renderer->line_mode()) renderer->redraw();
+        }
         return true;
     }
 
@@ -234,7 +246,8 @@ struct TerminalHost::Impl {
     }
 
     // Writes out the held standard output before a wait for a key, so that
-    // a pipe or a file has the prompt; a failure is told at the next flush.
+    // a pipe or a file has the prompt; a failure is told at the next write
+    // or flush.
     void write_out_before_wait() {
         if (terminal_signals::held_output() == 0) return;
         int error = terminal_signals::write_held_output();
@@ -404,6 +417,7 @@ void TerminalHost::finish_line() {
     h.present();
     std::string bytes = h.renderer->finish(h.image());
     if (!bytes.empty()) write_all(h.tty, bytes.data(), bytes.size());
+    h.hand_restore_sequence(h.renderer->restore_sequence(), 0);  // the cursor is there now
 }
 
 int TerminalHost::give_back() { return terminal_signals::give_back(); }
@@ -434,6 +448,14 @@ bool TerminalHost::input_at_hand(uint8_t* byte) {
 }
 
 HostIo TerminalHost::write_output(const uint8_t* bytes, size_t count) {
+    Impl& h = *impl_;
+    if (h.output_error != 0) {
+        // The write-out before the last key wait failed: this write fails
+        // with it, so the program learns of it now, not at its end.
+        int error = h.output_error;
+        h.output_error = 0;
+        return {0, error};
+    }
     const auto* from = reinterpret_cast<const char*>(bytes);
     for (size_t held = 0; held < count;) {
         held += terminal_signals::hold_output(from + held, count - held);
