@@ -545,7 +545,91 @@ Single convert_radix(const uint8_t* line, size_t& i, int radix) {
 
 }  // namespace
 
-ConvertedField convert_field(const uint8_t* line, size_t position) {
+namespace {
+
+// The number of decimal digits of n (n > 0): from its bit width, which
+// fixes it to one of two counts (log10(2) is about 1233 / 4096), the table
+// telling which.
+[[gnu::always_inline]] inline int decimal_digit_count(uint64_t n) {
+    int guess = (static_cast<int>(std::bit_width(n)) * 1233) >> 12;
+    return guess + (n >= integer_powers_of_ten[static_cast<size_t>(guess)] ? 1 : 0);
+}
+
+// The digits from p on into `value` (value x 10 + digit each); p is left on
+// the first byte that is no digit. The subtraction makes every byte below
+// "0" a large unsigned number, so one comparison tells a digit.
+[[gnu::always_inline]] inline const uint8_t* read_digits(const uint8_t* p, uint64_t& value) {
+    for (unsigned d; (d = static_cast<unsigned>(*p) - '0') < 10; ++p) value = value * 10 + d;
+    return p;
+}
+
+// A field in the form typed most of the time, in one pass and straight to
+// its Single: no blank before the number, a sign, at most 18 digits with
+// at most one point, an exponent of at most 4 digits, and the terminator (a
+// comma or the line's 0 byte) right after it, with a value that is not zero
+// and whose Single the plain-integer rounding or one truncated product
+// decides. The digits, leading zeros included, are read as one integer n,
+// so the value is n x 10^(exponent - digits after the point); M and k are
+// n padded to 18 digits and the power that makes up for it. Anything else
+// gives false without a trace (no flag, no wait): convert_field_in_full
+// then reads the field.
+[[gnu::always_inline]] inline bool convert_usual_field(const uint8_t* line, size_t position, ConvertedField& field) {
+    constexpr int most_exponent_digits = 4;  // below the saturation, and k far inside its clamp
+    const uint8_t* p = line + position;
+    uint32_t sign = *p == '-' ? 0x80000000u : 0;
+    p += (*p == '+') | (*p == '-');
+    uint64_t n = 0;
+    const uint8_t* digits = p;
+    p = read_digits(p, n);
+    bool point = *p == '.';
+    const uint8_t* fraction = p + 1;
+    if (point) p = read_digits(fraction, n);
+    int fraction_digits = point ? static_cast<int>(p - fraction) : 0;
+    int digit_count = static_cast<int>(p - digits) - (point ? 1 : 0);
+    int exponent = 0;
+    bool letter = byte_kinds[*p] & byte_kind::exponent_letter;
+    if (letter) {
+        ++p;
+        bool negative = *p == '-';
+        p += (*p == '+') | (*p == '-');
+        uint64_t e = 0;
+        const uint8_t* exponent_digits = p;
+        p = read_digits(p, e);
+        if (p - exponent_digits > most_exponent_digits) return false;
+        exponent = negative ? -static_cast<int>(e) : static_cast<int>(e);
+    }
+    if ((*p != 0 && *p != ',') || digit_count > significant_digits || n == 0) return false;
+
+    if (!point && !letter && n <= UINT32_MAX) {
+        // A plain integer: its own digits round to the Single.
+        if (!fp_end_quiet_step(x87_flag::precision)) return false;
+        field.value = Single{single_of_plain_integer(static_cast<uint32_t>(n)) | sign};
+    } else {
+        // The product is taken of n x 10^(exponent - fraction digits)
+        // itself; M and k are needed only beside a Single. Its power keeps
+        // 17 places from the lowest, so that k (at most 17 below it) needs
+        // no clamp.
+        int power = exponent - fraction_digits;
+        if (power < lowest_power + significant_digits - 1 || power > highest_power) return false;
+        uint32_t bits = 0;
+        QuickSingle quick = quick_single_of_value(n, power, bits);
+        if (quick == QuickSingle::NearSingle) [[unlikely]] {
+            int padding = significant_digits - decimal_digit_count(n);
+            uint64_t m = n * integer_powers_of_ten[static_cast<size_t>(padding)];
+            if (!numeric_entry_scaling::first_product_inexact(m << std::countl_zero(m), power - padding)) return false;
+        } else if (quick != QuickSingle::Decided) {
+            return false;
+        }
+        if (!fp_end_quiet_step(x87_flag::precision)) return false;
+        field.value = Single{bits | sign};
+    }
+    field.terminator = *p;
+    field.terminator_position = static_cast<size_t>(p - line);
+    return true;
+}
+
+// Every form of a field, step by step.
+[[gnu::noinline]] ConvertedField convert_field_in_full(const uint8_t* line, size_t position) {
     // 1. Blanks, 2. the radix.
     size_t i = skip_field_blanks(line, position);
     int radix = 10;
@@ -567,6 +651,15 @@ ConvertedField convert_field(const uint8_t* line, size_t position) {
     field.terminator = line[i];
     field.terminator_position = i;
     return field;
+}
+
+}  // namespace
+
+ConvertedField convert_field(const uint8_t* line, size_t position) {
+    ConvertedField field;
+    if (convert_usual_field(line, position, field)) [[likely]]
+        return field;
+    return convert_field_in_full(line, position);
 }
 
 void redo_entry(std::optional<ErrorCode> code) {

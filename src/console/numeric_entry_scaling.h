@@ -80,15 +80,22 @@ inline bool first_product_inexact(uint64_t significand, int k) {
 
 }  // namespace numeric_entry_scaling
 
-inline bool quick_single_of_decimal(uint64_t m, int k, uint32_t& bits) {
+// What one truncated product tells of the value n x 10^k (0 < n < 2^63,
+// truncated_power_lowest <= k <= truncated_power_highest, any form of the
+// value: the bounds above hold for it as they do for M x 10^k).
+enum class QuickSingle {
+    Undecided,   // near a midpoint, or not a normal Single: the chain decides
+    Decided,     // `bits` is the Single, with precision alone
+    NearSingle,  // `bits` is the Single if the chain's first product is inexact
+};
+inline QuickSingle quick_single_of_value(uint64_t n, int k, uint32_t& bits) {
     using numeric_entry_scaling::Unsigned128;
     constexpr uint64_t margin = 2048;
     constexpr uint64_t low_mask = (uint64_t{1} << 40) - 1;
     constexpr uint64_t half = uint64_t{1} << 39;
     const TruncatedPower& power = truncated_power_of_ten(k);
-    int shift = std::countl_zero(m);
-    uint64_t significand = m << shift;
-    Unsigned128 product = Unsigned128{significand} * power.significand;
+    int shift = std::countl_zero(n);
+    Unsigned128 product = Unsigned128{n << shift} * power.significand;
     // At most one bit to shift, taken from below.
     int short_by_one = static_cast<int>((product >> 127) ^ 1);
     uint64_t high = static_cast<uint64_t>(product >> (64 - short_by_one));
@@ -104,11 +111,16 @@ inline bool quick_single_of_decimal(uint64_t m, int k, uint32_t& bits) {
     uint64_t kept = (high >> 40) + ((high >> 39) & 1);
     uint64_t packed = (static_cast<uint64_t>(exponent + 127) << 23) + kept - (uint64_t{1} << 23);
     bool normal = exponent >= -126 && packed < 0x7F800000;
-    if (!off_midpoint || !normal) return false;
-    if (near_single && !numeric_entry_scaling::first_product_inexact(significand, k)) [[unlikely]]
-        return false;
+    if (!off_midpoint || !normal) return QuickSingle::Undecided;
     bits = static_cast<uint32_t>(packed);
-    return true;
+    return near_single ? QuickSingle::NearSingle : QuickSingle::Decided;
+}
+
+inline bool quick_single_of_decimal(uint64_t m, int k, uint32_t& bits) {
+    QuickSingle quick = quick_single_of_value(m, k, bits);
+    if (quick == QuickSingle::NearSingle) [[unlikely]]
+        return numeric_entry_scaling::first_product_inexact(m << std::countl_zero(m), k);
+    return quick == QuickSingle::Decided;
 }
 
 // The same for a plain integer n (1 <= n < 2^32, so at most 10 digits)

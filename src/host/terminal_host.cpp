@@ -120,7 +120,7 @@ struct TerminalHost::Impl {
     tcflag_t cooked_flags = 0;  // the input flags they were queued with
     unsigned long continued_seen = 0;  // continuations already followed
     int poll_failures = 0;             // polls in a row that failed for no signal
-    int output_error = 0;              // a write-out before a key wait failed: told at the next flush
+    int output_error = 0;              // a write-out before a key wait failed: told at the next write or flush
     int terminal_rows = 25, terminal_columns = 80;
     std::string termtype;
     std::unique_ptr<KeyDecoder> decoder;
@@ -172,9 +172,15 @@ struct TerminalHost::Impl {
                 write_all(tty, bytes.data(), bytes.size());
             }
         }
-        std::string restore = renderer->restore_sequence() + meta_restore;
+        // An end by a signal, or a stop, leaves the cursor on a row of its
+        // own below the screen, as the normal end does.
+        std::string leave = renderer->leave_sequence(image());
+        hand_restore_sequence(leave + renderer->restore_sequence() + meta_restore, leave.size());
+    }
+
+    void hand_restore_sequence(const std::string& restore, size_t leave) {
         if (restore != restore_sent) {
-            terminal_signals::set_restore_sequence(restore);
+            terminal_signals::set_restore_sequence(restore, leave);
             restore_sent = restore;
         }
     }
@@ -192,6 +198,10 @@ struct TerminalHost::Impl {
                 meta_asked = true;
                 const std::string& question = decoder->meta_query();
                 write_all(tty, question.data(), question.size());
+            } else if (!meta_restore.empty()) {
+                // Taken again after a stop, which gave 8-bit Meta back.
+                const std::string& escaped = KeyDecoder::meta_escaped();
+                write_all(tty, escaped.data(), escaped.size());
             }
         } else if (terminal_signals::in_foreground()) {
             read_keys_in_lines();  // raw mode refused
@@ -213,6 +223,8 @@ struct TerminalHost::Impl {
     // again and everything redrawn; continued in the background (bg), the
     // terminal is the shell's and given back, and redrawn only when the
     // program has it again. True when there was a continuation to follow.
+    // The size is read again: a resize while the program was stopped or in
+    // the background signalled only the foreground job.
     bool follow_continuation() {
         unsigned long continued = terminal_signals::continued_count();
         if (continued == continued_seen) return false;
@@ -222,7 +234,11 @@ struct TerminalHost::Impl {
         } else {
             terminal_signals::give_back();
         }
-        if (renderer) renderer->redraw();
+        read_size();
+        if (renderer) {
+            renderer->resize(terminal_rows, terminal_columns);  // redraws the cells
+            if (renderer->line_mode()) renderer->redraw();
+        }
         return true;
     }
 
@@ -242,7 +258,8 @@ struct TerminalHost::Impl {
     }
 
     // Writes out the held standard output before a wait for a key, so that
-    // a pipe or a file has the prompt; a failure is told at the next flush.
+    // a pipe or a file has the prompt; a failure is told at the next write
+    // or flush.
     void write_out_before_wait() {
         if (terminal_signals::held_output() == 0) return;
         int error = terminal_signals::write_held_output();
@@ -297,8 +314,7 @@ struct TerminalHost::Impl {
             write_all(tty, escaped.data(), escaped.size());
             meta_restore = KeyDecoder::meta_eight_bit();
             terminal_signals::note_drawn();
-            restore_sent = (renderer ? renderer->restore_sequence() : std::string()) + meta_restore;
-            terminal_signals::set_restore_sequence(restore_sent);
+            present();  // hands on the restore sequence with meta_restore
         }
         DecodedKey key;
         while (decoder->next(key)) {
@@ -421,6 +437,7 @@ void TerminalHost::finish_line() {
     h.present();
     std::string bytes = h.renderer->finish(h.image());
     if (!bytes.empty()) write_all(h.tty, bytes.data(), bytes.size());
+    h.hand_restore_sequence(h.renderer->restore_sequence() + h.meta_restore, 0);  // the cursor is there now
 }
 
 int TerminalHost::give_back() { return terminal_signals::give_back(); }
@@ -451,6 +468,14 @@ bool TerminalHost::input_at_hand(uint8_t* byte) {
 }
 
 HostIo TerminalHost::write_output(const uint8_t* bytes, size_t count) {
+    Impl& h = *impl_;
+    if (h.output_error != 0) {
+        // The write-out before the last key wait failed: this write fails
+        // with it, so the program learns of it now, not at its end.
+        int error = h.output_error;
+        h.output_error = 0;
+        return {0, error};
+    }
     const auto* from = reinterpret_cast<const char*>(bytes);
     for (size_t held = 0; held < count;) {
         held += terminal_signals::hold_output(from + held, count - held);

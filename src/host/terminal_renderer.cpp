@@ -557,15 +557,7 @@ std::string TerminalRenderer::finish(const ScreenImage& image) {
         if (line_column_ > 0 || !line_text_.empty() || line_detached_) next_line();
         ++line_row_;
     } else {
-        int last = -1;
-        for (int r = top_; r < rows_ && r < top_ + terminal_rows_; ++r) {
-            for (int c = left_; c < columns_ && c < left_ + terminal_columns_; ++c) {
-                size_t i = static_cast<size_t>(r) * columns_ + static_cast<size_t>(c);
-                if (written_[i] && i < image.cells.size() && shows_something(image.cells[i])) last = r;
-            }
-        }
-        int cursor = std::clamp<int>(image.cursor_row, top_, std::min<int>(rows_, top_ + terminal_rows_) - 1);
-        int below = std::max(last + 1, cursor + (image.cursor_column > left_ ? 1 : 0)) - top_;
+        const int below = row_below(image);
         if (below < terminal_rows_) {
             move_to_terminal(below, 0);
         } else {
@@ -578,6 +570,30 @@ std::string TerminalRenderer::finish(const ScreenImage& image) {
     std::string out;
     out.swap(pending_);
     return out;
+}
+
+// The terminal's row below everything the program left in the window and
+// below the cursor's row (the terminal's height when that is under its last
+// row).
+int TerminalRenderer::row_below(const ScreenImage& image) const {
+    int last = -1;
+    for (int r = top_; r < rows_ && r < top_ + terminal_rows_; ++r) {
+        for (int c = left_; c < columns_ && c < left_ + terminal_columns_; ++c) {
+            size_t i = static_cast<size_t>(r) * columns_ + static_cast<size_t>(c);
+            if (written_[i] && i < image.cells.size() && shows_something(image.cells[i])) last = r;
+        }
+    }
+    int cursor = std::clamp<int>(image.cursor_row, top_, std::min<int>(rows_, top_ + terminal_rows_) - 1);
+    return std::min(std::max(last + 1, cursor + (image.cursor_column > left_ ? 1 : 0)) - top_, terminal_rows_);
+}
+
+std::string TerminalRenderer::leave_sequence(const ScreenImage& image) const {
+    if (!drawn_) return {};
+    if (line_mode_) return line_column_ > 0 || !line_text_.empty() || line_detached_ ? "\r\n" : "";
+    const int below = row_below(image);
+    std::string s = param(caps_.cup, std::min(below, terminal_rows_ - 1), 0);
+    if (below >= terminal_rows_) s += "\r\n";  // under the last row: the terminal scrolls
+    return s;
 }
 
 // Line mode: the row as cell bytes, without the blanks at its end.

@@ -75,6 +75,10 @@ public:
     // the program left on the terminal, so the shell's prompt overwrites
     // nothing. Empty when the program never drew.
     std::string finish(const ScreenImage& image);
+    // For an end or a stop that comes without a finish (a signal): the
+    // bytes that put the cursor where finish() would after a present of
+    // the image. They change nothing here.
+    std::string leave_sequence(const ScreenImage& image) const;
 
 private:
     struct Pen {
@@ -100,6 +104,7 @@ private:
     void draw_cursor(const ScreenImage& image);
     void present_cells(const ScreenImage& image);
     bool shows_something(uint16_t cell) const;
+    int row_below(const ScreenImage& image) const;
 
     // Line mode.
     std::string row_text(const ScreenImage& image, int row) const;

@@ -39,6 +39,7 @@ struct SignalState {
     // Two buffers so a handler never sees one half written.
     std::array<std::array<char, restore_room>, 2> restore{};
     std::array<size_t, 2> restore_length{};
+    std::array<size_t, 2> restore_leave{};  // of which the move off the screen
     volatile sig_atomic_t restore_current = 0;
     // Set by a handler that posted an event: the pipe is read only then, so
     // a program that reads its input byte by byte makes no extra call.
@@ -316,11 +317,12 @@ bool raw_active() { return state.raw != 0; }
 
 void note_drawn() { state.drawn = 1; }
 
-void set_restore_sequence(const std::string& bytes) {
+void set_restore_sequence(const std::string& bytes, size_t leave) {
     int next = 1 - state.restore_current;
     size_t length = bytes.size() < restore_room ? bytes.size() : restore_room;
     memcpy(state.restore[static_cast<size_t>(next)].data(), bytes.data(), length);
     state.restore_length[static_cast<size_t>(next)] = length;
+    state.restore_leave[static_cast<size_t>(next)] = leave < length ? leave : length;
     state.restore_current = next;
 }
 
@@ -350,7 +352,8 @@ int give_back() {
     if (state.drawn) {
         state.drawn = 0;
         auto current = static_cast<size_t>(state.restore_current);
-        write_all(state.tty, state.restore[current].data(), state.restore_length[current]);
+        size_t from = in_foreground() ? 0 : state.restore_leave[current];
+        write_all(state.tty, state.restore[current].data() + from, state.restore_length[current] - from);
     }
     sigprocmask(SIG_SETMASK, &before, nullptr);
     return state.restore_error;

@@ -87,8 +87,11 @@ inline bool enter_raw() {
 bool raw_active();
 // Something was drawn, so the end must send the restore sequence.
 void note_drawn();
-// The bytes that give the terminal its own attributes and cursor back.
-void set_restore_sequence(const std::string& bytes);
+// The bytes that give the terminal its own attributes and cursor back. The
+// first `leave` of them move the cursor off the program's screen: sent only
+// while the program is in the foreground (a shell that took the terminal
+// first has put its own cursor where it wants it).
+void set_restore_sequence(const std::string& bytes, size_t leave = 0);
 
 // Gives the terminal back: its modes as found, keypad-transmit off, then
 // the restore sequence. Idempotent and async-signal-safe; a no-op without a

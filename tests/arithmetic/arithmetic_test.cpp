@@ -41,20 +41,7 @@ constexpr ExtendedReal zero = x(0x0000, 0);
 constexpr ExtendedReal one = x(0x3FFF, 0x8000000000000000);
 
 // The unit started.
-class ArithmeticUnit : public arithmetic_unit_fixture::UnitFixture {
-protected:
-    // The error that `code` raises by its end (after a wait), 0 for none.
-    template <typename F>
-    ErrorCode error_of(F&& code) {
-        try {
-            code();
-            arithmetic_wait();
-        } catch (const RaisedError& e) {
-            return e.code;
-        }
-        return 0;
-    }
-};
+class ArithmeticUnit : public arithmetic_unit_fixture::UnitFixture {};
 
 struct FormulaCase {
     uint32_t degrees, minutes, seconds;

@@ -46,6 +46,18 @@ protected:
         set_error_intercept(throw_raised);
     }
 
+    // The error that `code` raises by its end (after a wait), 0 for none.
+    template <typename F>
+    ErrorCode error_of(F&& code) {
+        try {
+            code();
+            arithmetic_wait();
+        } catch (const RaisedError& e) {
+            return e.code;
+        }
+        return 0;
+    }
+
     void TearDown() override {
         clear_error_intercept();
         if (pc) end_arithmetic();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "console/numeric_entry.h"
@@ -339,6 +340,48 @@ TEST_P(NumericEntry, ScanJudgesPlainIntegers) {
         EXPECT_EQ(s.scan.fits_int32, c.fits_int32);
         EXPECT_EQ(s.scan.fits_int16, c.fits_int16);
         EXPECT_EQ(s.scan.overflow, c.overflow);
+    }
+}
+
+TEST_P(NumericEntry, UsualFormAgreesWithTheBlankedForm) {
+    // A field typed without blanks is read in one pass; the same text after
+    // a blank is read step by step. Both must give the same Single, the same
+    // terminator and the same exceptions, on the borders of the one-pass
+    // form: 18 and 19 digits, leading zeros, exponents of 4 and 5 digits,
+    // powers at the clamp, Singles beside a midpoint, the largest and the
+    // smallest normal Single, integers about 2^24 and 2^32.
+    const char* texts[] = {
+        "7", "-359", "+12", "4294967295", "4294967296", "16777217", "16777219", "-2147483648",
+        "123456789012345678", "1234567890123456789", "0000000000000000001", "000000000000000001",
+        "0.000000000000000001", ".5", "5.", "-.5E1", "1E", "1E+", "1e-0", "1E9999", "1E-9999",
+        "1E00012", "1D2", "2.5e-0012", "1E38", "3.4028235E38", "3.40282357E38", "1.17549435E-38",
+        "1.17549421E-38", "1E-45", "1.0000000596046448", "1.00000005960464478", "0.1", "-2.53428086e-15",
+        "92373.8203", "1E314", "1E-329", "123456789012345678E-346", "1E315", "1,", "1.5,2", "1.2.3",
+    };
+    constexpr uint16_t watched = x87_flag::precision | x87_flag::underflow | x87_flag::overflow;
+    for (const char* typed : texts) {
+        std::string usual = typed;
+        std::string blanked = std::string(" ") + typed;
+        reset_arithmetic();
+        std::optional<ConvertedField> one_pass;
+        try {
+            one_pass = convert_field(reinterpret_cast<const uint8_t*>(usual.c_str()), 0);
+        } catch (...) {
+        }
+        uint16_t one_pass_flags = arithmetic_flags() & watched;
+        reset_arithmetic();
+        std::optional<ConvertedField> in_full;
+        try {
+            in_full = convert_field(reinterpret_cast<const uint8_t*>(blanked.c_str()), 0);
+        } catch (...) {
+        }
+        SCOPED_TRACE(typed);
+        EXPECT_EQ(arithmetic_flags() & watched, one_pass_flags);
+        ASSERT_EQ(one_pass.has_value(), in_full.has_value());
+        if (!one_pass) continue;
+        EXPECT_EQ(one_pass->value.bits, in_full->value.bits);
+        EXPECT_EQ(one_pass->terminator, in_full->terminator);
+        EXPECT_EQ(one_pass->terminator_position + 1, in_full->terminator_position);
     }
 }
 

@@ -21,10 +21,12 @@ for signal in HUP:1 QUIT:3 TRAP:5 ABRT:6 BUS:7 USR1:10 SEGV:11 USR2:12 PIPE:13 A
         wait_text "Grados......" "$name"
         tmux_cmd send-keys 4
         wait_text "Grados...... 4" "$name: typing"
+        last_row="          Grados...... 4"
         if [ "$state" = "at the exit prompt" ]; then
             tmux_cmd send-keys C-c
             wait_text "Hit any key" "$name"
             expect_eq "$name: cursor hidden at the exit prompt" 0 "$(cursor_flag)"
+            last_row="Hit any key to return to system"
         fi
         kill -"$number" "$pid"
         wait_end "$name"
@@ -33,6 +35,11 @@ for signal in HUP:1 QUIT:3 TRAP:5 ABRT:6 BUS:7 USR1:10 SEGV:11 USR2:12 PIPE:13 A
         expect_eq "$name: cursor shown" 1 "$(cursor_flag)"
         last=$(grep -aoF -e "$smkx" -e "$rmkx" "$tmp/raw" | tail -n 1)
         expect_eq "$name: keypad-transmit mode off" "$rmkx" "$last"
+        # What the shell writes next (its note of the signal) starts on a
+        # row of its own.
+        wait_text DONE "$name: shell after the end"
+        tmux_cmd capture-pane -p | grep -qxF -- "$last_row" ||
+            failed "$name: the shell's output on the program's row: $(tmux_cmd capture-pane -p | grep -F -- "${last_row#          }")"
         tmux_cmd send-keys clear Enter
     done
 done

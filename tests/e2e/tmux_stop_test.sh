@@ -1,7 +1,9 @@
 #!/bin/sh
 # Stopping and continuing: the terminal is cooked while the program is
 # stopped (SIGTSTP gives it back first), raw and repainted once it runs in
-# the foreground again (after SIGTSTP and after SIGSTOP); a resize redraws.
+# the foreground again (after SIGTSTP and after SIGSTOP); a resize redraws,
+# also one made while the program was stopped; the shell's note of a stop
+# starts on a row of its own.
 set -u
 . "$(dirname "$0")/tmux_lib.sh"
 
@@ -50,5 +52,29 @@ tmux_cmd send-keys Enter
 wait_end "end"
 expect_eq "exit status" 0 "$status"
 cmp -s "$tmp/before" "$tmp/after" || failed "terminal modes not given back"
+
+# Stopped at a prompt: the shell's note of the stop, and what it writes
+# after, start on a row of their own. Resized while stopped (the resize
+# signals only the shell), then brought back: the window of the new size,
+# holding the entry.
+run_program
+wait_text "Grados......" "note of the stop: first prompt"
+for n in 1 2 3 4; do
+    tmux_cmd send-keys x$n Enter
+    wait_text "Grados...... x$n" "note of the stop: refusal $n"
+done
+tmux_cmd send-keys 4 5
+wait_until sh -c "tmux -L '$socket' -f /dev/null capture-pane -p | sed -n 22p | grep -qx '          Grados...... 45'" ||
+    give_up "note of the stop: the entry not on row 22: $(tmux_cmd capture-pane -p | tr '\n' '|')"
+tmux_cmd capture-pane -p | sed -n 11,22p > "$tmp/window"
+kill -TSTP "$pid"
+wait_text "Stopped" "note of the stop"
+tmux_cmd capture-pane -p | grep -qxF -- "          Grados...... 45" ||
+    failed "the note of the stop on the program's row: $(tmux_cmd capture-pane -p | grep -F Grados)"
+tmux_cmd resize-window -x 80 -y 12
+tmux_cmd send-keys fg Enter
+shows_window() { tmux_cmd capture-pane -p | cmp -s - "$tmp/window"; }
+wait_until shows_window || failed "resized while stopped: not the window of the new size: $(tmux_cmd capture-pane -p | tr '\n' '|')"
+kill -KILL "$pid"
 
 finish "tmux stop"

@@ -4,7 +4,8 @@
 # terminal only in the foreground; with no controlling terminal it reads the
 # terminal on standard input raw; keypad-transmit mode is on while it has the
 # terminal; output to a pipe or file is written out before every key wait
-# and before an end by signal; --help and --version leave the terminal alone.
+# and before an end by signal, and its failure ends the program at the next
+# write; --help and --version leave the terminal alone.
 set -u
 . "$(dirname "$0")/tmux_lib.sh"
 
@@ -133,6 +134,21 @@ for case in "| cat > F" "> F"; do
     wait_until test -s "$tmp/after" || failed "$name: the program did not end"
     expect_eq "$name: exit status" 143 "$(cat "$tmp/rc" 2> /dev/null)"
     grep -aqF "Grados...... 215" "$tmp/F" || failed "$name: the typed degrees lost: $(od -c "$tmp/F" | tail -n 5)"
+    cmp -s "$tmp/before" "$tmp/after" || failed "$name: terminal modes not given back"
+    tmux_cmd send-keys clear Enter
+done
+
+# Output that fails while the keys come from the terminal: the program ends
+# at its next write, after the first entry, as it ends in a batch run (the
+# cause on standard error, status 1), not after a whole dialogue typed blind.
+for case in ">&-:Bad file descriptor" "> /dev/full:No space left on device"; do
+    name="output ${case%%:*}"
+    start "$program ${case%%:*} 2> err; echo \$? > rc"
+    started "$name"
+    tmux_cmd send-keys 4 Enter
+    wait_until test -s "$tmp/after" || { failed "$name: the program did not end after the first entry"; kill -KILL "$pid"; }
+    expect_eq "$name: exit status" 1 "$(cat "$tmp/rc" 2> /dev/null)"
+    grep -qF "${case#*:}" "$tmp/err" || failed "$name: no message: $(cat "$tmp/err")"
     cmp -s "$tmp/before" "$tmp/after" || failed "$name: terminal modes not given back"
     tmux_cmd send-keys clear Enter
 done

@@ -17,7 +17,6 @@
 namespace {
 
 using arithmetic_unit_fixture::engine_name;
-using arithmetic_unit_fixture::RaisedError;
 using arithmetic_unit_fixture::x;
 
 constexpr ExtendedReal zero = x(0x0000, 0);
@@ -29,18 +28,6 @@ protected:
     void SetUp() override {
         settings.start_vectors = {{0x02, 0x5555, 0x0004}, {0x23, 0x4444, 0x0003}, {0x3E, 0x6666, 0x003E}};
         UnitFixture::SetUp();
-    }
-
-    // The error that `code` raises by its end (after a wait), 0 for none.
-    template <typename F>
-    ErrorCode error_of(F&& code) {
-        try {
-            code();
-            arithmetic_wait();
-        } catch (const RaisedError& e) {
-            return e.code;
-        }
-        return 0;
     }
 };
 
