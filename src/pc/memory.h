@@ -1,6 +1,7 @@
 // The 1 MiB real-mode address space of the stand-in PC.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -17,12 +18,11 @@ public:
     // Zero pages, touched only where used: the program's one machine takes a
     // block of the program's own zero-filled data (no mapping to make at
     // start); further machines at the same time (tests, tools) get theirs
-    // from calloc.
+    // from calloc. The block is given back zero-filled for the next machine:
+    // only the parts written since are cleared.
     PcMemory() {
         if (!shared_taken_.exchange(true)) {
             bytes_ = shared_;
-            if (shared_used_) std::memset(bytes_, 0, size_bytes);
-            shared_used_ = true;
             return;
         }
         bytes_ = static_cast<uint8_t*>(std::calloc(size_bytes, 1));
@@ -30,6 +30,9 @@ public:
     }
     ~PcMemory() {
         if (bytes_ == shared_) {
+            for (uint32_t part = 0; part < parts; ++part) {
+                if (written_ & (uint64_t{1} << part)) std::memset(bytes_ + part * part_bytes, 0, part_bytes);
+            }
             shared_taken_.store(false);
         } else {
             std::free(bytes_);
@@ -40,7 +43,11 @@ public:
 
     // Addresses wrap at 1 MiB, as on a PC with the A20 line off.
     uint8_t byte(uint32_t linear) const { return bytes_[linear & (size_bytes - 1)]; }
-    void set_byte(uint32_t linear, uint8_t value) { bytes_[linear & (size_bytes - 1)] = value; }
+    void set_byte(uint32_t linear, uint8_t value) {
+        linear &= size_bytes - 1;
+        written_ |= uint64_t{1} << (linear / part_bytes);
+        bytes_[linear] = value;
+    }
     uint16_t word(uint32_t linear) const {
         return static_cast<uint16_t>(byte(linear) | (byte(linear + 1) << 8));
     }
@@ -63,7 +70,9 @@ public:
     void write(uint32_t linear, const uint8_t* from, size_t count) {
         linear &= size_bytes - 1;
         if (linear + count <= size_bytes) {
-            if (count > 0) std::memcpy(bytes_ + linear, from, count);
+            if (count == 0) return;
+            mark_written(linear, count);
+            std::memcpy(bytes_ + linear, from, count);
             return;
         }
         for (size_t i = 0; i < count; ++i) set_byte(linear + static_cast<uint32_t>(i), from[i]);
@@ -81,7 +90,9 @@ public:
         to &= size_bytes - 1;
         from &= size_bytes - 1;
         if (to + count <= size_bytes && from + count <= size_bytes) {
-            if (count > 0) std::memmove(bytes_ + to, bytes_ + from, count);
+            if (count == 0) return;
+            mark_written(to, count);
+            std::memmove(bytes_ + to, bytes_ + from, count);
             return;
         }
         if (to <= from) {
@@ -96,11 +107,14 @@ public:
     void fill_words(uint32_t linear, size_t count, uint16_t value) {
         linear &= size_bytes - 1;
         if (linear + count * 2 <= size_bytes) {
+            if (count == 0) return;
+            // One word, then copies of what is filled so far, doubling.
+            size_t total = count * 2;
+            mark_written(linear, total);
             uint8_t* at = bytes_ + linear;
-            for (size_t i = 0; i < count; ++i) {
-                at[i * 2] = static_cast<uint8_t>(value);
-                at[i * 2 + 1] = static_cast<uint8_t>(value >> 8);
-            }
+            at[0] = static_cast<uint8_t>(value);
+            at[1] = static_cast<uint8_t>(value >> 8);
+            for (size_t done = 2; done < total; done *= 2) std::memcpy(at + done, at, std::min(done, total - done));
             return;
         }
         for (size_t i = 0; i < count; ++i) set_word(linear + static_cast<uint32_t>(i * 2), value);
@@ -109,10 +123,19 @@ public:
     const uint8_t* data() const { return bytes_; }
 
 private:
+    // Which parts of the space were written, for the clear at the end.
+    static constexpr uint32_t parts = 64;
+    static constexpr uint32_t part_bytes = size_bytes / parts;
+    void mark_written(uint32_t linear, size_t count) {  // within the 1 MiB, count > 0
+        uint32_t first = linear / part_bytes;
+        uint32_t last = static_cast<uint32_t>((linear + count - 1) / part_bytes);
+        written_ |= (last == parts - 1 ? ~uint64_t{0} : (uint64_t{1} << (last + 1)) - 1) & ~((uint64_t{1} << first) - 1);
+    }
+
     uint8_t* bytes_;
+    uint64_t written_ = 0;
     alignas(4096) static inline uint8_t shared_[size_bytes];
     static inline std::atomic<bool> shared_taken_{false};
-    static inline bool shared_used_ = false;  // written only by the taker
 };
 
 // BIOS data area (segment 0040h): the bytes that the display and keyboard
