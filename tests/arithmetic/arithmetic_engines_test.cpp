@@ -26,14 +26,9 @@ constexpr uint16_t down_64 = 0x173F;
 constexpr uint16_t IE = x87_flag::invalid, DE = x87_flag::denormal, ZE = x87_flag::zero_divide,
                    OE = x87_flag::overflow, UE = x87_flag::underflow, PE = x87_flag::precision;
 
-constexpr ExtendedReal x(uint16_t sign_exponent, uint64_t significand) { return {significand, sign_exponent}; }
+using arithmetic_operands::x;
+using namespace arithmetic_operands::named;
 
-constexpr ExtendedReal zero = x(0x0000, 0), minus_zero = x(0x8000, 0);
-constexpr ExtendedReal one = x(0x3FFF, 0x8000000000000000), minus_one = x(0xBFFF, 0x8000000000000000);
-constexpr ExtendedReal two = x(0x4000, 0x8000000000000000), three = x(0x4000, 0xC000000000000000);
-constexpr ExtendedReal infinity = x(0x7FFF, 0x8000000000000000);
-constexpr ExtendedReal default_nan = x(0xFFFF, 0xC000000000000000);
-constexpr ExtendedReal signalling_nan = x(0x7FFF, 0xA000000000000000);
 constexpr ExtendedReal unnormal = x(0x3FFF, 0x4000000000000000);
 // 2^128 - 2^103: the least magnitude that overflows a single when rounded.
 constexpr ExtendedReal single_bound = x(0x407E, 0xFFFFFF8000000000);

@@ -11,7 +11,6 @@
 #include "arithmetic/x87_engines.h"
 #include "arithmetic/arithmetic_operands.h"
 #include "arithmetic/arithmetic_unit_fixture.h"
-#include "lifecycle/lifecycle_internal.h"
 #include "runtime/process.h"
 #include "runtime/run_time_errors.h"
 #include "pc/pc.h"
@@ -24,6 +23,7 @@ using arithmetic_operands::Random;
 using arithmetic_unit_fixture::engine_name;
 using arithmetic_unit_fixture::RaisedError;
 using arithmetic_unit_fixture::x;
+using namespace arithmetic_operands::named;
 
 // A chain as the conversions build it (powers of ten) or of any operands.
 struct Chain {
@@ -156,13 +156,8 @@ TEST_P(FusedUnit, ChainLeavesTheValueFlagsAndErrorOfItsSteps) {
 
 TEST_P(FusedUnit, FaultInsideTheChainStopsItThere) {
     constexpr ExtendedReal huge = x(0x7FFE, 0x8000000000000000);
-    constexpr ExtendedReal two = x(0x4000, 0x8000000000000000);
     constexpr ExtendedReal half = x(0x3FFE, 0x8000000000000000);
     constexpr ExtendedReal denormal = x(0x0000, 0x0000000000000001);
-    constexpr ExtendedReal infinity = x(0x7FFF, 0x8000000000000000);
-    constexpr ExtendedReal zero = x(0x0000, 0);
-    constexpr ExtendedReal signalling_nan = x(0x7FFF, 0xA000000000000000);
-    constexpr ExtendedReal one = x(0x3FFF, 0x8000000000000000);
     struct Case {
         const char* what;
         ExtendedReal start, f0, f1, f2;
@@ -213,7 +208,6 @@ Chain edge_chain(int n) {
     constexpr ExtendedReal huge = x(0x7E7F, 0x8000000000000000);  // 2^16000
     constexpr ExtendedReal tiny = x(0x017F, 0x8000000000000000);  // 2^-16000
     constexpr ExtendedReal largest_double = x(0x43FE, 0xFFFFFFFFFFFFF800);
-    constexpr ExtendedReal one = x(0x3FFF, 0x8000000000000000);
     constexpr ExtendedReal just_below = x(0x43FE, 0xFFFFFFFFFFFFF7FF);
     // clang-format off
     const ExtendedReal rows[][4] = {

@@ -23,6 +23,19 @@ struct Random {
     uint32_t below(uint32_t n) { return static_cast<uint32_t>(next() % n); }
 };
 
+// An operand by its sign-and-exponent word and its significand.
+constexpr ExtendedReal x(uint16_t sign_exponent, uint64_t significand) { return {significand, sign_exponent}; }
+
+// Operands the tests name (`using namespace arithmetic_operands::named;`).
+namespace named {
+constexpr ExtendedReal zero = x(0x0000, 0), minus_zero = x(0x8000, 0);
+constexpr ExtendedReal one = x(0x3FFF, 0x8000000000000000), minus_one = x(0xBFFF, 0x8000000000000000);
+constexpr ExtendedReal two = x(0x4000, 0x8000000000000000), three = x(0x4000, 0xC000000000000000);
+constexpr ExtendedReal infinity = x(0x7FFF, 0x8000000000000000);
+constexpr ExtendedReal default_nan = x(0xFFFF, 0xC000000000000000);
+constexpr ExtendedReal signalling_nan = x(0x7FFF, 0xA000000000000000);
+}  // namespace named
+
 inline ExtendedReal make(bool sign, uint32_t biased_exponent, uint64_t significand) {
     return {significand, static_cast<uint16_t>((sign ? 0x8000u : 0u) | (biased_exponent & 0x7FFFu))};
 }

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "arithmetic/arithmetic.h"
-#include "lifecycle/lifecycle_internal.h"
 #include "runtime/process.h"
 #include "runtime/run_time_errors.h"
 #include "pc/pc.h"
@@ -37,8 +36,7 @@ Single formula(Single degrees, Single minutes, Single seconds) {
     return result;
 }
 
-constexpr ExtendedReal zero = x(0x0000, 0);
-constexpr ExtendedReal one = x(0x3FFF, 0x8000000000000000);
+using namespace arithmetic_operands::named;
 
 // The unit started.
 class ArithmeticUnit : public arithmetic_unit_fixture::UnitFixture {};

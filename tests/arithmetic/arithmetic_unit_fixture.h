@@ -9,6 +9,7 @@
 #include <string>
 
 #include "arithmetic/arithmetic.h"
+#include "arithmetic/arithmetic_operands.h"
 #include "lifecycle/coprocessor.h"
 #include "lifecycle/lifecycle.h"
 #include "runtime/process.h"
@@ -18,7 +19,7 @@
 
 namespace arithmetic_unit_fixture {
 
-constexpr ExtendedReal x(uint16_t sign_exponent, uint64_t significand) { return {significand, sign_exponent}; }
+using arithmetic_operands::x;
 
 inline std::string engine_name(const testing::TestParamInfo<EngineKind>& info) {
     return info.param == EngineKind::Hardware ? "Coprocessor" : "Software";

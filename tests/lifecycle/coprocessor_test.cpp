@@ -19,8 +19,7 @@ namespace {
 using arithmetic_unit_fixture::engine_name;
 using arithmetic_unit_fixture::x;
 
-constexpr ExtendedReal zero = x(0x0000, 0);
-constexpr ExtendedReal one = x(0x3FFF, 0x8000000000000000);
+using namespace arithmetic_operands::named;
 
 // The unit started, with vectors found at start that the end must give back.
 class CoprocessorStart : public arithmetic_unit_fixture::UnitFixture {
