@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "batch/batch_filter.h"
 #include "lifecycle/lifecycle.h"
 #include "pc/pc.h"
 #include "host/terminal_host.h"
@@ -12,7 +13,7 @@
 namespace {
 
 constexpr const char* usage_text =
-    "Usage: dmsconv [--help | --version]\n"
+    "Usage: dmsconv [--batch | --help | --version]\n"
     "\n"
     "Converts an angle typed as degrees, minutes and seconds into decimal\n"
     "degrees, with the screen, the keys and the digits of the MS-DOS program it\n"
@@ -28,6 +29,16 @@ constexpr const char* usage_text =
     "line answers one prompt; the output has DOS line ends (CR LF):\n"
     "  printf '45\\n30\\n30\\n\\n' | dmsconv > result.txt\n"
     "With neither of them a terminal, the terminal is not touched.\n"
+    "\n"
+    "-b, --batch: a filter, one angle a line. Each line of standard input holds\n"
+    "the degrees, minutes and seconds (missing ones are 0), separated by commas,\n"
+    "tabs, semicolons, colons, blanks or the marks of a written angle (45,30,30\n"
+    "45:30:30 45\302\26030'30\"), each read as an entry reads it. Each line gives one\n"
+    "line of output: the decimal degrees with the digits the dialogue shows, or,\n"
+    "for a line the dialogue would refuse, an empty line and \"dmsconv: line N:\"\n"
+    "with the dialogue's message on standard error:\n"
+    "  printf '45 30 30\\n-12,30,0\\n' | dmsconv --batch       (45.50834, -11.5)\n"
+    "Exit status 1 when a line was refused or a stream failed, else 0.\n"
     "\n"
     "Environment: NO87, when set, makes the arithmetic run in software instead\n"
     "of on the x87 unit, with the same results; a non-empty value is shown\n"
@@ -60,6 +71,10 @@ std::optional<int> answer_command_line(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     if (std::optional<int> status = answer_command_line(argc, argv)) return *status;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view argument = argv[i];
+        if (argument == "--batch" || argument == "-b") return run_batch_filter(0, 1, 2);
+    }
     TerminalHost host;
     StandInPc pc(host.settings(), host);
     host.attach(pc);
