@@ -46,13 +46,17 @@ AngleRow convert_angle_row(uint8_t* line, size_t length) {
     AngleFields fields;
     if (!split_angle_fields(line, length, fields)) return refused(error_code::redo_from_start);
     if (fields.count == 0) return {};
+    // Text no entry can hold refuses the line before any field converts.
+    for (int n = 0; n < fields.count; ++n) {
+        const AngleFields::Field& field = fields.field[n];
+        if (field.control_byte || field.end - field.begin > longest_field_bytes)
+            return refused(error_code::redo_from_start);
+    }
     Single values[AngleFields::most] = {};
     InterceptedRow intercepted;
     try {
         for (int n = 0; n < fields.count; ++n) {
             const AngleFields::Field& field = fields.field[n];
-            if (field.control_byte || field.end - field.begin > longest_field_bytes)
-                return refused(error_code::redo_from_start);
             EndedField ended(line + field.end);
             values[n] = angle_field_value(line + field.begin);
         }

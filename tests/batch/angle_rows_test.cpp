@@ -96,6 +96,7 @@ TEST_P(AngleRows, RefusalsCarryTheDialoguesMessage) {
         {"1.5% 0 0",                  "!Type mismatch"},
         {"0 40000%",                  "!Type mismatch"},
         {"1 1E2% 1E40",               "!Type mismatch"},    // the first refused field decides
+        {"1E40 \x01",                 "!Redo from start"},  // ... but text no entry holds refuses the line first
         {"3.4028235E38 1E33",         "!Overflow"},         // the formula's result
         {"-3.4028235E+38 -1E+33",     "!Overflow"},
     };

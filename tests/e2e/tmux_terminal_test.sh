@@ -167,7 +167,7 @@ answer() {  # OPTION FIRST-LINE TEXT-IN-IT
     grep -aqF "$esc" "$tmp/raw" && failed "$name: escape sequences sent to the terminal"
     tmux_cmd send-keys clear Enter
 }
-answer --help "Usage: dmsconv [--help | --version]" "NO87"
+answer --help "Usage: dmsconv [--batch | --help | --version]" "NO87"
 answer --version "dmsconv $version" "dmsconv $version"
 for topic in "Keys:" "Batch use:" "Environment: NO87" "Exit status:"; do
     "$bin" --help | grep -qF "$topic" || failed "--help: no \"$topic\""
