@@ -18,9 +18,12 @@
 #include <string>
 #include <vector>
 
+#include "host/descriptors.h"
 #include "host/input_reader.h"
 #include "host/key_decoder.h"
+#include "host/output_buffer.h"
 #include "pc/pc.h"
+#include "host/terminal_modes.h"
 #include "host/terminal_renderer.h"
 #include "host/terminal_signals.h"
 #include "host/terminal_terminfo.h"
@@ -36,22 +39,6 @@ HandleKind kind_of(int fd) {
     return HandleKind::File;
 }
 
-bool write_all(int fd, const char* bytes, size_t count) {
-    while (count > 0) {
-        ssize_t n = write(fd, bytes, count);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && errno == EAGAIN) {
-            pollfd p{fd, POLLOUT, 0};
-            if (poll(&p, 1, -1) < 0 && errno != EINTR) return false;
-            continue;
-        }
-        if (n <= 0) return false;
-        bytes += n;
-        count -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
 // A closed standard descriptor is held open on /dev/null, so that no
 // descriptor the program opens takes its number: a closed standard input
 // reads as input that has run out, a closed standard output (held open for
@@ -65,14 +52,6 @@ void hold_closed_standard_descriptors() {
             close(held);
         }
     }
-}
-
-// A descriptor the program keeps, numbered above the standard ones.
-int above_standard(int fd) {
-    if (fd < 0 || fd > 2) return fd;
-    int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
-    close(fd);
-    return moved;
 }
 
 // The keyboard's own bytes from those the terminal queued in line mode
@@ -204,7 +183,7 @@ struct TerminalHost::Impl {
                 display.renderer->redraw();  // not drawn: the terminal shows something else
             } else {
                 if (follow_continuation()) bytes = display.renderer->present(image);  // stopped meanwhile: all of it
-                terminal_signals::note_drawn();
+                terminal_modes::note_drawn();
                 write_all(terminal.fd, bytes.data(), bytes.size());
             }
         }
@@ -216,7 +195,7 @@ struct TerminalHost::Impl {
 
     void hand_restore_sequence(const std::string& restore, size_t leave) {
         if (restore != display.restore_sent) {
-            terminal_signals::set_restore_sequence(restore, leave);
+            terminal_modes::set_restore_sequence(restore, leave);
             display.restore_sent = restore;
         }
     }
@@ -225,8 +204,8 @@ struct TerminalHost::Impl {
     // noting what was queued before in line mode.
     void take() {
         if (keyboard.in_lines) return;
-        terminal_signals::TypedAhead ahead;
-        if (terminal_signals::enter_raw(ahead)) {
+        terminal_modes::TypedAhead ahead;
+        if (terminal_modes::enter_raw(ahead)) {
             keyboard.cooked_left = ahead.bytes;
             keyboard.cooked_flags = ahead.input_flags;
             if (!meta.asked) {
@@ -239,7 +218,7 @@ struct TerminalHost::Impl {
                 const std::string& escaped = KeyDecoder::meta_escaped();
                 write_all(terminal.fd, escaped.data(), escaped.size());
             }
-        } else if (terminal_signals::in_foreground()) {
+        } else if (terminal_modes::in_foreground()) {
             read_keys_in_lines();  // raw mode refused
         }
     }
@@ -265,10 +244,10 @@ struct TerminalHost::Impl {
         unsigned long continued = terminal_signals::continued_count();
         if (continued == terminal.continued_seen) return false;
         terminal.continued_seen = continued;
-        if (terminal_signals::in_foreground()) {
+        if (terminal_modes::in_foreground()) {
             if (wants_raw()) take();
         } else {
-            terminal_signals::give_back();
+            terminal_modes::give_back();
         }
         read_size();
         if (display.renderer) {
@@ -285,11 +264,11 @@ struct TerminalHost::Impl {
     // foreground can change without a stop (the shell that ran the job ended).
     bool own_foreground(int stop_signal) {
         follow_continuation();
-        if (!terminal_signals::in_foreground()) {
+        if (!terminal_modes::in_foreground()) {
             if (!terminal_signals::wait_for_foreground(stop_signal)) return false;
             follow_continuation();
         }
-        if (wants_raw() && !terminal_signals::raw_active()) take();
+        if (wants_raw() && !terminal_modes::raw_active()) take();
         return true;
     }
 
@@ -297,7 +276,7 @@ struct TerminalHost::Impl {
     // a pipe or a file has the prompt; a failure is told at the next write
     // or flush.
     void write_out_before_wait() {
-        if (terminal_signals::held_output() == 0) return;
+        if (output_buffer::held() == 0) return;
         int error = terminal_signals::write_held_output();
         if (error != 0 && standard.output_error == 0) standard.output_error = error;
     }
@@ -309,7 +288,7 @@ struct TerminalHost::Impl {
     // program ends with the terminal given back.
     [[noreturn]] void keyboard_failed(int error) {
         terminal_signals::write_held_output();
-        terminal_signals::give_back();
+        terminal_modes::give_back();
         std::fprintf(stderr, "dmsconv: keyboard: %s\n", std::strerror(error));
         _exit(1);
     }
@@ -330,7 +309,7 @@ struct TerminalHost::Impl {
                 break;
             case terminal_signals::Event::Continued:
                 follow_continuation();
-                if (terminal_signals::in_foreground()) present();
+                if (terminal_modes::in_foreground()) present();
                 break;
             case terminal_signals::Event::Resized:
                 read_size();
@@ -349,7 +328,7 @@ struct TerminalHost::Impl {
             const std::string& escaped = KeyDecoder::meta_escaped();
             write_all(terminal.fd, escaped.data(), escaped.size());
             meta.restore = KeyDecoder::meta_eight_bit();
-            terminal_signals::note_drawn();
+            terminal_modes::note_drawn();
             present();  // hands on the restore sequence with meta_restore
         }
         DecodedKey key;
@@ -441,11 +420,11 @@ TerminalHost::TerminalHost() : impl_(std::make_unique<Impl>()) {
     h.keyboard.readable = (h.terminal.opened || h.terminal.fd == 0);
     termios found{};
     if (tcgetattr(h.terminal.fd, &found) == 0) {
-        terminal_signals::own_terminal(h.terminal.fd, &found);
+        terminal_modes::own_terminal(h.terminal.fd, &found);
     } else {
         // Modes that cannot be read cannot be given back: the terminal
         // stays in its line mode, and keys come in lines with Enter as LF.
-        terminal_signals::own_terminal(h.terminal.fd, nullptr);
+        terminal_modes::own_terminal(h.terminal.fd, nullptr);
         h.read_keys_in_lines();
     }
     h.read_size();
@@ -454,12 +433,12 @@ TerminalHost::TerminalHost() : impl_(std::make_unique<Impl>()) {
     h.keyboard.decoder = std::make_unique<KeyDecoder>(h.terminal.termtype);
     const bool multiplexed = getenv("TMUX") != nullptr;  // tmux takes cursor styles whatever TERM says
     TerminalCaps caps = terminfo_caps(h.terminal.termtype, truecolour_terminal(), multiplexed);
-    terminal_signals::set_keypad_sequences(caps.smkx, caps.rmkx);
+    terminal_modes::set_keypad_sequences(caps.smkx, caps.rmkx);
     h.display.renderer = std::make_unique<TerminalRenderer>(std::move(caps), h.terminal.rows, h.terminal.columns);
     // The keyboard is the program's input: taken now, in the foreground, so
     // keys typed from here on are read raw; those typed before are read as
     // they were typed.
-    if (h.wants_raw() && terminal_signals::in_foreground()) h.take();
+    if (h.wants_raw() && terminal_modes::in_foreground()) h.take();
 }
 
 TerminalHost::~TerminalHost() {
@@ -476,7 +455,7 @@ void TerminalHost::finish_line() {
     h.hand_restore_sequence(h.display.renderer->restore_sequence() + h.meta.restore, 0);  // the cursor is there now
 }
 
-int TerminalHost::give_back() { return terminal_signals::give_back(); }
+int TerminalHost::give_back() { return terminal_modes::give_back(); }
 
 PcSettings TerminalHost::settings() const {
     PcSettings settings;
@@ -514,8 +493,8 @@ HostIo TerminalHost::write_output(const uint8_t* bytes, size_t count) {
     }
     const auto* from = reinterpret_cast<const char*>(bytes);
     for (size_t held = 0; held < count;) {
-        held += terminal_signals::hold_output(from + held, count - held);
-        if (terminal_signals::held_output() >= 4096 || held < count) {
+        held += output_buffer::hold(from + held, count - held);
+        if (output_buffer::held() >= 4096 || held < count) {
             HostIo io = flush_output();
             if (io.error != 0) return {0, io.error};
         }
