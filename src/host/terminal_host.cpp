@@ -415,9 +415,10 @@ TerminalHost::TerminalHost() : impl_(std::make_unique<Impl>()) {
     h.read_size();
     const char* term = getenv("TERM");
     h.termtype = term != nullptr ? term : "";
-    h.decoder = std::make_unique<KeyDecoder>(h.termtype);
+    const Terminfo entry = Terminfo::load(h.termtype);
+    h.decoder = std::make_unique<KeyDecoder>(entry);
     const bool multiplexed = getenv("TMUX") != nullptr;  // tmux takes cursor styles whatever TERM says
-    TerminalCaps caps = terminfo_caps(h.termtype, truecolour_terminal(), multiplexed);
+    TerminalCaps caps = terminfo_caps(entry, truecolour_terminal(), multiplexed);
     terminal_signals::set_keypad_sequences(caps.smkx, caps.rmkx);
     h.renderer = std::make_unique<TerminalRenderer>(std::move(caps), h.terminal_rows, h.terminal_columns);
     // The keyboard is the program's input: taken now, in the foreground, so
