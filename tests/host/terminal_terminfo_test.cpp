@@ -22,8 +22,8 @@ TEST(TerminfoCaps, PaddingIsLeftOut) {
     }
 }
 
-// tiparm reads a string argument for %s and %l: given the numbers the
-// renderer passes, it read memory at address 1.
+// %s and %l read a string argument: the renderer passes numbers only, and
+// a number taken for a string read memory at address 1.
 TEST(TerminfoCaps, OnlyStringsWithNumericParametersAreUsable) {
     struct Case {
         const char* value;
