@@ -1,4 +1,4 @@
-// Fixtures shared by the numeric entry and number display tests: the two
+// Fixtures shared by the tests of the decimal conversions and of the console: the two
 // arithmetic engines as a test parameter, and a small machine with the text
 // screen started on it.
 #pragma once
