@@ -23,8 +23,9 @@ protected:
     void SetUp() override {
         if (!engine_available(GetParam())) GTEST_SKIP() << "engine not available on this host";
         previous_ = engine_in_use();
-        select_engine(GetParam());
-        set_arithmetic_control(start_control_word);
+        // The unit as start-up leaves it, with no fault line from an earlier
+        // run connected.
+        start_arithmetic_unit(GetParam());
         selected_ = true;
     }
     void TearDown() override {
