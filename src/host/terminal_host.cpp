@@ -64,6 +64,9 @@ uint8_t typed_byte(uint8_t byte, tcflag_t flags) {
     return byte;
 }
 
+// Held standard output goes out once this much of it is held.
+constexpr size_t write_out_mark = 4096;
+
 // A poll that fails for no signal (ENOMEM, a failing kernel): retried after
 // a pause that doubles, then given up.
 constexpr int poll_failures_allowed = 10;
@@ -448,6 +451,17 @@ bool TerminalHost::input_at_hand(uint8_t* byte) {
 
 HostIo TerminalHost::write_output(const uint8_t* bytes, size_t count) {
     Impl& h = *impl_;
+    const auto* from = reinterpret_cast<const char*>(bytes);
+    // The usual write, a byte of the program's output: held, nothing more.
+    if (h.output_error == 0 && output_buffer::held() + count < write_out_mark) {
+        output_buffer::hold(from, count);
+        return {count, 0};
+    }
+    return write_output_and_flush(from, count);
+}
+
+HostIo TerminalHost::write_output_and_flush(const char* bytes, size_t count) {
+    Impl& h = *impl_;
     if (h.output_error != 0) {
         // The write-out before the last key wait failed: this write fails
         // with it, so the program learns of it now, not at its end.
@@ -455,10 +469,9 @@ HostIo TerminalHost::write_output(const uint8_t* bytes, size_t count) {
         h.output_error = 0;
         return {0, error};
     }
-    const auto* from = reinterpret_cast<const char*>(bytes);
     for (size_t held = 0; held < count;) {
-        held += output_buffer::hold(from + held, count - held);
-        if (output_buffer::held() >= 4096 || held < count) {
+        held += output_buffer::hold(bytes + held, count - held);
+        if (output_buffer::held() >= write_out_mark || held < count) {
             HostIo io = flush_output();
             if (io.error != 0) return {0, io.error};
         }
