@@ -148,4 +148,60 @@ TEST_F(CraftedEntries, StringParametersAreLeftOutAsMissing) {
     EXPECT_NE(cells.find("\x1b[24;1Habc"), std::string::npos) << cells;
 }
 
+// What the end could not undo is not done: with an sgr0 too long for the
+// restore sequence no colours, with no cnorm the cursor never hidden, with
+// no rmkx no keypad mode, with no way back from Ss no cursor style.
+TEST_F(CraftedEntries, WhatTheEndCannotUndoIsNotUsed) {
+    TerminalCaps longsgr0 = terminfo_caps(Terminfo::load("dmsconv-longsgr0"), false);
+    EXPECT_TRUE(longsgr0.sgr0.empty());
+    EXPECT_TRUE(longsgr0.setaf.empty());
+    EXPECT_TRUE(longsgr0.setab.empty());
+    EXPECT_EQ(longsgr0.cnorm, "\x1b[?12l\x1b[?25h");
+    EXPECT_EQ(longsgr0.civis, "\x1b[?25l");
+    // The cursor hidden (the shape's start line bit 5), then the end.
+    TerminalRenderer renderer(longsgr0, 24, 80);
+    ScreenImage image;
+    image.cells.assign(80 * 25, 0x1E41);
+    image.cursor_shape = 0x2000;
+    renderer.adopt(image);
+    EXPECT_NE(renderer.present(image).find("\x1b[?25l"), std::string::npos);
+    EXPECT_EQ(renderer.restore_sequence(), longsgr0.cnorm);
+
+    TerminalCaps oneway = terminfo_caps(Terminfo::load("dmsconv-oneway"), false);
+    EXPECT_EQ(oneway.setaf, "\x1b[3%p1%dm") << "sgr0 undoes it";
+    EXPECT_TRUE(oneway.civis.empty());
+    EXPECT_TRUE(oneway.smkx.empty());
+    EXPECT_TRUE(oneway.cursor_style.empty());
+}
+
+// Every entry's restore sequence fits the room the signal handlers keep
+// for it, however long the strings it is made of.
+TEST_F(CraftedEntries, TheRestoreSequenceFitsItsRoom) {
+    for (const char* termtype : {"dmsconv-longsgr0", "dmsconv-intmin", "dmsconv-strcolour", "xterm-256color", "vt100"}) {
+        TerminalCaps caps = terminfo_caps(Terminfo::load(termtype), false, true);
+        EXPECT_LE(caps.sgr0.size() + caps.cnorm.size() + caps.cursor_style_reset.size(),
+                  3 * terminfo_restore_part_room) << termtype;
+        TerminalRenderer renderer(caps, 24, 80);
+        EXPECT_LE(renderer.restore_sequence().size(), terminfo_restore_bytes) << termtype;
+    }
+}
+
+// A cup that ends dividing INT_MIN by -1 moves the cursor as its start says.
+TEST_F(CraftedEntries, ACupWithAnOverflowingDivisionStillMoves) {
+    TerminalCaps intmin = terminfo_caps(Terminfo::load("dmsconv-intmin"), false);
+    EXPECT_FALSE(intmin.cup.empty());
+    std::string cells = draw_with(intmin);
+    EXPECT_NE(cells.find("\x1b[24;1H\x1b[33m\x1b[44mabc"), std::string::npos) << cells;
+}
+
+TEST(TerminfoLineDrawing, GivenWhereTheEntryHasAllThree) {
+    TerminalLineDrawing vt100 = terminfo_line_drawing(Terminfo::load("vt100"));
+    EXPECT_NE(vt100.acsc.find("qq"), std::string::npos) << vt100.acsc;
+    EXPECT_EQ(vt100.smacs, "\x0e");
+    EXPECT_EQ(vt100.rmacs, "\x0f");
+    TerminalLineDrawing dumb = terminfo_line_drawing(Terminfo::load("dumb"));
+    EXPECT_TRUE(dumb.acsc.empty() && dumb.smacs.empty() && dumb.rmacs.empty());
+    EXPECT_TRUE(terminfo_line_drawing(Terminfo::load("no-such-terminal-type")).acsc.empty());
+}
+
 }  // namespace
