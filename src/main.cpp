@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "batch/batch_filter.h"
 #include "lifecycle/lifecycle.h"
 #include "pc/pc.h"
 #include "host/terminal_host.h"
@@ -20,6 +21,7 @@ enum class Answer { none, help, version };
 
 struct CommandLine {
     Answer answer = Answer::none;
+    bool batch = false;  // the filter instead of the dialogue
 };
 
 struct OptionRow {
@@ -34,6 +36,7 @@ struct OptionRow {
 constexpr std::array options = {
     OptionRow{"help",    'h', "show this help and exit",     [](CommandLine& line) { line.answer = Answer::help; }},
     OptionRow{"version", 'V', "show the version and exit",   [](CommandLine& line) { line.answer = Answer::version; }},
+    OptionRow{"batch",   'b', "convert one angle a line, standard input to output", [](CommandLine& line) { line.batch = true; }},
 };
 // clang-format on
 
@@ -61,6 +64,16 @@ constexpr std::string_view usage_tail =
     "line answers one prompt; the output has DOS line ends (CR LF):\n"
     "  printf '45\\n30\\n30\\n\\n' | dmsconv > result.txt\n"
     "With neither of them a terminal, the terminal is not touched.\n"
+    "\n"
+    "With --batch, a filter of one angle a line. Each line of standard input holds\n"
+    "the degrees, minutes and seconds (missing ones are 0), separated by commas,\n"
+    "tabs, semicolons, colons, blanks or the marks of a written angle (45,30,30\n"
+    "45:30:30 45\302\26030'30\"), each read as an entry reads it. Each line gives one\n"
+    "line of output: the decimal degrees with the digits the dialogue shows, or,\n"
+    "for a line the dialogue would refuse, an empty line and \"dmsconv: line N:\"\n"
+    "with the dialogue's message on standard error:\n"
+    "  printf '45 30 30\\n-12,30,0\\n' | dmsconv --batch       (45.50834, -11.5)\n"
+    "Exit status 1 when a line was refused or a stream failed, else 0.\n"
     "\n"
     "Environment: NO87, when set, makes the arithmetic run in software instead\n"
     "of on the x87 unit, with the same results; a non-empty value is shown\n"
@@ -165,6 +178,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "dmsconv: standard output: %s\n", std::strerror(errno));
         return 1;
     }
+    if (line.batch) return run_batch_filter(0, 1, 2);
     TerminalHost host;
     StandInPc pc(host.settings(), host);
     host.attach(pc);

@@ -1,11 +1,5 @@
 #include "host/key_decoder.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <curses.h>
-#include <term.h>
-
 #include <algorithm>
 #include <array>
 #include <map>
@@ -15,6 +9,7 @@
 #include <vector>
 
 #include "host/terminal_cp437.h"
+#include "host/terminfo_entry.h"
 
 namespace {
 
@@ -203,10 +198,11 @@ constexpr std::string_view meta_mode_reset = "\x1b[?1034l";
 constexpr std::string_view meta_mode_question = "\x1b[?1034$p";
 constexpr std::string_view meta_mode_is_set = "\x1b[?1034;1$y";
 
-std::shared_ptr<const TerminalKeyStrings> read_key_strings(const std::string& termtype) {
+std::shared_ptr<const TerminalKeyStrings> read_key_strings(const Terminfo& terminal) {
     auto strings = std::make_shared<TerminalKeyStrings>();
-    if (termtype.rfind("linux", 0) == 0) strings->numbering = FunctionKeyNumbering::LinuxConsole;
-    if (termtype.empty()) return strings;
+    if (terminal.termtype.rfind("linux", 0) == 0) strings->numbering = FunctionKeyNumbering::LinuxConsole;
+    if (!terminal.entry) return strings;
+    const TerminfoEntry& entry = *terminal.entry;
     std::vector<std::pair<std::string, Key>> names = {
         {"kcuu1", named(PcKey::Up)},       {"kcud1", named(PcKey::Down)},    {"kcub1", named(PcKey::Left)},
         {"kcuf1", named(PcKey::Right)},    {"khome", named(PcKey::Home)},    {"kend", named(PcKey::End)},
@@ -216,29 +212,14 @@ std::shared_ptr<const TerminalKeyStrings> read_key_strings(const std::string& te
         {"kcbt", named(PcKey::Tab, mod_shift)},
     };
     for (uint32_t n = 1; n <= 63; ++n) names.emplace_back("kf" + std::to_string(n), function(n));
-    // The entry is loaded as the current terminal for as long as it is read.
-    TERMINAL* before = cur_term;
-    int error = 0;
-    int null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    bool loaded = setupterm(termtype.c_str(), null_fd, &error) == OK && cur_term != nullptr && cur_term != before;
-    if (null_fd >= 0) close(null_fd);
-    if (!loaded) return strings;
-    const char* smm = tigetstr("smm");
-    const char* rmm = tigetstr("rmm");
-    auto is = [](const char* value, std::string_view want) {
-        return value != nullptr && value != reinterpret_cast<char*>(-1) && want == value;
-    };
-    strings->xterm_meta_mode = is(smm, meta_mode_set) && is(rmm, meta_mode_reset);
+    strings->xterm_meta_mode = entry.string("smm") == meta_mode_set && entry.string("rmm") == meta_mode_reset;
     for (const auto& [name, key] : names) {
-        const char* value = tigetstr(name.c_str());
-        if (value == nullptr || value == reinterpret_cast<char*>(-1)) continue;
-        std::string sequence = value;
+        std::optional<std::string_view> sequence = entry.string(name);
         // Single bytes keep their own meaning (some entries call ^H
         // Backspace, where it is Ctrl-H).
-        if (sequence.size() >= 2 && sequence.size() <= 16 && sequence[0] == '\x1b') strings->keys.emplace_back(sequence, key);
+        if (sequence && sequence->size() >= 2 && sequence->size() <= 16 && (*sequence)[0] == '\x1b')
+            strings->keys.emplace_back(std::string(*sequence), key);
     }
-    del_curterm(cur_term);
-    set_curterm(before);
     for (const auto& [sequence, key] : strings->keys) {
         auto last = static_cast<uint8_t>(sequence.back());
         if (last < strings->last_bytes.size()) strings->last_bytes[last] = true;
@@ -252,11 +233,11 @@ std::shared_ptr<const TerminalKeyStrings> read_key_strings(const std::string& te
     return strings;
 }
 
-// Read once for each terminal type the process meets.
+// Read once for each terminal type a process names (tests, tools).
 std::shared_ptr<const TerminalKeyStrings> key_strings_for(const std::string& termtype) {
     static std::map<std::string, std::shared_ptr<const TerminalKeyStrings>> read;
     auto it = read.find(termtype);
-    if (it == read.end()) it = read.emplace(termtype, read_key_strings(termtype)).first;
+    if (it == read.end()) it = read.emplace(termtype, read_key_strings(Terminfo::load(termtype))).first;
     return it->second;
 }
 
@@ -593,8 +574,12 @@ const std::array<uint16_t, 0x80>& single_byte_codes() {
 
 }  // namespace
 
-KeyDecoder::KeyDecoder(const std::string& termtype, Clock clock)
-    : strings_(key_strings_for(termtype)), clock_(clock != nullptr ? clock : steady_now) {
+KeyDecoder::KeyDecoder(const std::string& termtype, Clock clock) : KeyDecoder(key_strings_for(termtype), clock) {}
+
+KeyDecoder::KeyDecoder(const Terminfo& terminal, Clock clock) : KeyDecoder(read_key_strings(terminal), clock) {}
+
+KeyDecoder::KeyDecoder(std::shared_ptr<const TerminalKeyStrings> strings, Clock clock)
+    : strings_(std::move(strings)), clock_(clock != nullptr ? clock : steady_now) {
     held_.reserve(64);
     decoded_.reserve(32);
 }

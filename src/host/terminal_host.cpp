@@ -430,9 +430,10 @@ TerminalHost::TerminalHost() : impl_(std::make_unique<Impl>()) {
     h.read_size();
     const char* term = getenv("TERM");
     h.terminal.termtype = term != nullptr ? term : "";
-    h.keyboard.decoder = std::make_unique<KeyDecoder>(h.terminal.termtype);
+    const Terminfo entry = Terminfo::load(h.terminal.termtype);
+    h.keyboard.decoder = std::make_unique<KeyDecoder>(entry);
     const bool multiplexed = getenv("TMUX") != nullptr;  // tmux takes cursor styles whatever TERM says
-    TerminalCaps caps = terminfo_caps(h.terminal.termtype, truecolour_terminal(), multiplexed);
+    TerminalCaps caps = terminfo_caps(entry, truecolour_terminal(), multiplexed);
     terminal_modes::set_keypad_sequences(caps.smkx, caps.rmkx);
     h.display.renderer = std::make_unique<TerminalRenderer>(std::move(caps), h.terminal.rows, h.terminal.columns);
     // The keyboard is the program's input: taken now, in the foreground, so

@@ -35,15 +35,11 @@
 // BS to step back over a line being edited, BEL. Never an escape sequence.
 #include "host/terminal_renderer.h"
 
-#include <term.h>
-#undef columns
-#undef lines
-#undef bell
-
 #include <algorithm>
 #include <cstdio>
 
 #include "host/terminal_cp437.h"
+#include "host/terminfo_parameters.h"
 #include "pc/video_modes.h"
 
 namespace {
@@ -100,10 +96,9 @@ int nearest_vga_colour(Rgb c) {
 // green, blue.
 int ansi_of_vga(int vga) { return ((vga & 1) << 2) | (vga & 2) | ((vga & 4) >> 2) | (vga & 8); }
 
-std::string param(const std::string& cap, int a) { return cap.empty() ? std::string() : std::string(tiparm(cap.c_str(), a)); }
-std::string param(const std::string& cap, int a, int b) {
-    return cap.empty() ? std::string() : std::string(tiparm(cap.c_str(), a, b));
-}
+// A string that does not expand for these numbers sends nothing.
+std::string param(const std::string& cap, int a) { return terminfo_expand(cap, {a}).value_or(std::string()); }
+std::string param(const std::string& cap, int a, int b) { return terminfo_expand(cap, {a, b}).value_or(std::string()); }
 
 // A blank shows only its background: any foreground (bold, blink) will do.
 bool is_blank(uint16_t cell) {
