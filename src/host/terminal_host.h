@@ -19,7 +19,8 @@ public:
     ~TerminalHost() override;
 
     // The stand-in's settings that follow from the terminal: the 80-column
-    // text mode (40 on a terminal narrower than 80) with the most rows of
+    // text mode (40 on a terminal narrower than 48: every text of the
+    // dialogue fits in 48 columns) with the most rows of
     // 25, 43 and 50 that fit (25 on a smaller terminal).
     PcSettings settings() const;
     void attach(StandInPc& pc);
