@@ -6,6 +6,7 @@
 #include <cinttypes>
 #include <string>
 
+#include "arithmetic/arithmetic.h"
 #include "arithmetic/arithmetic_operands.h"
 #include "support/engines.h"
 

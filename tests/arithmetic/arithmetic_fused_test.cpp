@@ -6,7 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "arithmetic/power_table.h"
+#include "decimal/conversion_control.h"
+#include "decimal/powers_of_ten.h"
 #include "arithmetic/fused_operations.h"
 #include "arithmetic/x87_engines.h"
 #include "arithmetic/arithmetic_operands.h"

@@ -1,4 +1,4 @@
-// Fixtures shared by the numeric entry and number display tests: the two
+// Fixtures shared by the tests of the decimal conversions and of the console: the two
 // arithmetic engines as a test parameter, and a small machine with the text
 // screen started on it.
 #pragma once
@@ -23,8 +23,9 @@ class OnEachEngine : public testing::TestWithParam<EngineKind> {
 protected:
     void SetUp() override {
         previous_ = engine_in_use();
-        select_engine(GetParam());
-        set_arithmetic_control(start_control_word);
+        // The unit as start-up leaves it, with no fault line from an earlier
+        // run connected.
+        start_arithmetic_unit(GetParam());
         selected_ = true;
     }
     void TearDown() override {
