@@ -52,10 +52,3 @@ private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
-
-// The text mode for a terminal of that size: BIOS mode and rows.
-struct TerminalTextMode {
-    uint8_t bios_mode = 3;
-    uint8_t rows = 25;
-};
-TerminalTextMode text_mode_for(int terminal_rows, int terminal_columns);
