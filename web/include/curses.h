@@ -1,0 +1,3 @@
+// The page has no terminfo database: see term.h beside this file.
+#pragma once
+#include <term.h>
