@@ -31,12 +31,19 @@
   term.onResize(() => { resized = true; notify(); });
   window.addEventListener("resize", () => fit.fit());
 
-  const ended = document.getElementById("ended");
-  const endedText = document.getElementById("ended-text");
-  document.getElementById("fresh-run").addEventListener("click", () => {
+  const statusText = document.getElementById("status-text");
+  const button = document.getElementById("fresh-run");
+  button.addEventListener("click", () => {
     freshRun = true;
     notify();
   });
+  function running() {
+    statusText.textContent = "dmsconv is running: type in the terminal above.";
+    button.disabled = true;
+  }
+
+  document.body.dataset.state = "running";
+  running();
 
   window.Module = {
     dmsconvPage: {
@@ -56,13 +63,19 @@
       takeResize() { const was = resized; resized = false; return was; },
       takeFreshRun() { const was = freshRun; freshRun = false; return was; },
       write(bytes) { term.write(bytes); },
+      // The program waits for a key (for tools and tests: keys typed now
+      // are read, none is dropped by a pause or a flush before the wait).
+      waiting: false,
       // Resolves with 1 when the time ran out, 0 when something came.
       wait(timeoutMs) {
         if (queue.length > 0 || resized || freshRun) return Promise.resolve(0);
+        const page = this;
+        page.waiting = true;
         return new Promise((resolve) => {
           let timer = null;
           wake = (value) => {
             wake = null;
+            page.waiting = false;
             if (timer !== null) clearTimeout(timer);
             resolve(value);
           };
@@ -70,13 +83,13 @@
         });
       },
       ended(exitCode) {
-        endedText.textContent = "dmsconv has ended (exit code " + exitCode + "). Press a key to run it again.";
-        ended.hidden = false;
-        fit.fit();
+        document.body.dataset.state = "ended";
+        statusText.textContent = "dmsconv has ended (exit code " + exitCode + "). Press a key or the button to run it again.";
+        button.disabled = false;
       },
       freshRun() {
-        ended.hidden = true;
-        fit.fit();
+        document.body.dataset.state = "running";
+        running();
         term.reset();
         term.focus();
       },

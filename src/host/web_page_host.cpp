@@ -132,6 +132,7 @@ void WebPageHost::wait_for_fresh_run(int exit_code) {
     for (;;) {
         page_wait(-1);
         bool key = take_keys();
+        page_take_resize();  // the next run starts with the size the page has then
         if (page_take_fresh_run() || key) break;
     }
     page_fresh_run();
