@@ -16,7 +16,8 @@ set(DMSCONV_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-co
 list(APPEND DMSCONV_WARNINGS -Wno-unneeded-internal-declaration)
 
 # Everything of the program but the Linux binding: the host folder gives
-# the renderer, the key decoder, code page 437 and the web hosts.
+# the renderer, the key decoder, code page 437 and terminfo (a page has no
+# terminfo database: the xterm forms serve).
 file(GLOB_RECURSE DMSCONV_SOURCES CONFIGURE_DEPENDS src/*.cpp)
 list(FILTER DMSCONV_SOURCES EXCLUDE REGEX "/src/main\\.cpp$")
 list(FILTER DMSCONV_SOURCES EXCLUDE REGEX "/src/host/")
@@ -25,8 +26,8 @@ list(APPEND DMSCONV_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/src/host/screen_image.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/host/terminal_cp437.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/host/terminal_renderer.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/src/host/web_curses.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/src/host/web_terminfo.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/host/terminfo_entry.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/host/terminfo_parameters.cpp)
 include(cmake/arithmetic_engines.cmake)
 
 add_compile_options(-fexceptions)
@@ -34,8 +35,6 @@ add_link_options(-fexceptions)
 
 add_library(dmsconv_core STATIC ${DMSCONV_SOURCES})
 target_include_directories(dmsconv_core PUBLIC src)
-# The terminfo calls with no terminfo database (src/host/web_curses.cpp).
-target_include_directories(dmsconv_core SYSTEM PUBLIC web/include)
 target_compile_options(dmsconv_core PRIVATE ${DMSCONV_WARNINGS})
 
 set(DMSCONV_WEB_LINK -sINITIAL_MEMORY=16MB -sALLOW_MEMORY_GROWTH=0 -sSINGLE_FILE=1 -sEXIT_RUNTIME=1

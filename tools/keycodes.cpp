@@ -14,6 +14,7 @@
 #include <string>
 
 #include "host/key_decoder.h"
+#include "host/terminal_modes.h"
 #include "host/terminal_signals.h"
 
 namespace {
@@ -52,8 +53,8 @@ int main() {
         return 1;
     }
     terminal_signals::install(true);
-    terminal_signals::own_terminal(tty, found);
-    if (!terminal_signals::enter_raw()) {
+    terminal_modes::own_terminal(tty, found);
+    if (!terminal_modes::enter_raw()) {
         fprintf(stderr, "keycodes: run it in the foreground\n");
         return 1;
     }
@@ -69,7 +70,7 @@ int main() {
         int ready = poll(fds, 2, decoder.pending_ms());
         terminal_signals::Event event{};
         while (terminal_signals::next_event(event)) {
-            if (event == terminal_signals::Event::Continued) terminal_signals::enter_raw();
+            if (event == terminal_signals::Event::Continued) terminal_modes::enter_raw();
             if (event == terminal_signals::Event::Break) say("(SIGINT)\n");
         }
         if (ready == 0) decoder.expire();
@@ -102,7 +103,7 @@ int main() {
             bytes.clear();
         }
     }
-    terminal_signals::give_back();
+    terminal_modes::give_back();
     close(tty);
     return 0;
 }

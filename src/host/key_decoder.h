@@ -43,6 +43,7 @@ struct DecodedKey {
 };
 
 struct TerminalKeyStrings;
+struct Terminfo;
 
 class KeyDecoder {
 public:
@@ -52,6 +53,8 @@ public:
     // empty one has the shared forms only. clock: the time the Esc wait is
     // measured by (the steady clock unless a test sets its own).
     explicit KeyDecoder(const std::string& termtype, Clock clock = nullptr);
+    // With the key strings of the terminal's entry as the host read it.
+    explicit KeyDecoder(const Terminfo& terminal, Clock clock = nullptr);
     ~KeyDecoder();
     KeyDecoder(const KeyDecoder&) = delete;
     KeyDecoder& operator=(const KeyDecoder&) = delete;
@@ -80,6 +83,7 @@ public:
 
 private:
     static constexpr long hold_ms = 50;
+    KeyDecoder(std::shared_ptr<const TerminalKeyStrings> strings, Clock clock);
     void decode(bool expired);
     std::chrono::steady_clock::time_point now() const;
 

@@ -9,9 +9,8 @@ TerminalTextMode text_mode_for(int terminal_rows, int terminal_columns) {
     return mode;
 }
 
-ScreenImage screen_image(StandInPc& pc) {
+void capture_screen(StandInPc& pc, ScreenImage& image) {
     VideoBios::View v = pc.video().view();
-    ScreenImage image;
     image.columns = v.columns;
     image.rows = v.rows;
     image.cells.resize(static_cast<size_t>(v.columns) * v.rows);
@@ -23,5 +22,4 @@ ScreenImage screen_image(StandInPc& pc) {
     image.cursor_shape = v.cursor_shape;
     for (size_t i = 0; i < 16; ++i) image.palette[i] = v.palette[i];
     image.blink_enabled = v.blink_enabled;
-    return image;
 }

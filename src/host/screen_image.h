@@ -16,5 +16,7 @@ struct TerminalTextMode {
 // rows of 25, 43 and 50 that fit (25 on a smaller terminal).
 TerminalTextMode text_mode_for(int terminal_rows, int terminal_columns);
 
-// The displayed page of the stand-in's video memory, its cursor and palette.
-ScreenImage screen_image(StandInPc& pc);
+// Reads the displayed page of the stand-in's video memory, its cursor and
+// palette into `image` (whose cells keep their storage from one present to
+// the next).
+void capture_screen(StandInPc& pc, ScreenImage& image);

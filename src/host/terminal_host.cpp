@@ -18,10 +18,13 @@
 #include <string>
 #include <vector>
 
+#include "host/descriptors.h"
 #include "host/input_reader.h"
 #include "host/key_decoder.h"
+#include "host/output_buffer.h"
 #include "host/screen_image.h"
 #include "pc/pc.h"
+#include "host/terminal_modes.h"
 #include "host/terminal_renderer.h"
 #include "host/terminal_signals.h"
 #include "host/terminal_terminfo.h"
@@ -37,22 +40,6 @@ HandleKind kind_of(int fd) {
     return HandleKind::File;
 }
 
-bool write_all(int fd, const char* bytes, size_t count) {
-    while (count > 0) {
-        ssize_t n = write(fd, bytes, count);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && errno == EAGAIN) {
-            pollfd p{fd, POLLOUT, 0};
-            if (poll(&p, 1, -1) < 0 && errno != EINTR) return false;
-            continue;
-        }
-        if (n <= 0) return false;
-        bytes += n;
-        count -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
 // A closed standard descriptor is held open on /dev/null, so that no
 // descriptor the program opens takes its number: a closed standard input
 // reads as input that has run out, a closed standard output (held open for
@@ -66,14 +53,6 @@ void hold_closed_standard_descriptors() {
             close(held);
         }
     }
-}
-
-// A descriptor the program keeps, numbered above the standard ones.
-int above_standard(int fd) {
-    if (fd < 0 || fd > 2) return fd;
-    int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
-    close(fd);
-    return moved;
 }
 
 // The keyboard's own bytes from those the terminal queued in line mode
@@ -103,86 +82,125 @@ bool truecolour_terminal() {
 
 }  // namespace
 
-struct TerminalHost::Impl {
-    StandInPc* pc = nullptr;
-    int tty = -1;          // the screen, and the keyboard; -1: screen in memory only
-    bool tty_opened = false;
-    bool keyboard = false;  // keys can be read from tty
-    bool reading_keys = false;  // the program has read the keyboard: raw mode is its setting
-    bool keys_in_lines = false;  // raw mode cannot be had (modes unreadable, or refused): keys come in lines
-    size_t cooked_left = 0;     // bytes still to read that were queued in line mode
-    tcflag_t cooked_flags = 0;  // the input flags they were queued with
+// The host's state, in records by what they are about.
+namespace {
+
+// The standard handles 0 and 1, whose kinds do not change while the
+// program runs.
+struct StandardHandles {
+    HandleKind kinds[2] = {HandleKind::Console, HandleKind::Console};
+    bool input_console = false;          // handle 0 is the terminal: keys are the program's input
+    std::unique_ptr<InputReader> input;  // standard input when it is not the console
+    bool break_input = false;            // the next read of handle 0 gives 03h
+    int output_error = 0;                // a write-out before a key wait failed: told at the next write or flush
+};
+
+// The terminal the program draws on and reads keys from.
+struct TerminalLink {
+    int fd = -1;  // the screen, and the keyboard; -1: screen in memory only
+    bool opened = false;  // fd was opened by the program (closed at the end)
+    std::string termtype;
+    int rows = 25, columns = 80;
     unsigned long continued_seen = 0;  // continuations already followed
     int poll_failures = 0;             // polls in a row that failed for no signal
-    int output_error = 0;              // a write-out before a key wait failed: told at the next write or flush
-    int terminal_rows = 25, terminal_columns = 80;
-    std::string termtype;
+};
+
+// The keys: how they are read from the terminal, and those decoded and not
+// taken yet.
+struct KeyboardState {
+    bool readable = false;  // keys can be read from the terminal
+    bool reading = false;   // the program has read the keyboard: raw mode is its setting
+    bool in_lines = false;  // raw mode cannot be had (modes unreadable, or refused): keys come in lines
+    size_t cooked_left = 0;     // bytes still to read that were queued in line mode
+    tcflag_t cooked_flags = 0;  // the input flags they were queued with
     std::unique_ptr<KeyDecoder> decoder;
+    std::deque<uint16_t> queue;
+};
+
+// What the terminal shows and what gives it back.
+struct DisplayState {
     std::unique_ptr<TerminalRenderer> renderer;
+    ScreenImage image;         // the displayed page at the last present
     std::string restore_sent;  // restore sequence last handed to the signal handlers
-    bool meta_asked = false;   // the terminal was asked whether Meta sets the eighth bit
-    std::string meta_restore;  // gives the terminal its 8-bit Meta back
-    std::deque<uint16_t> keys;
-    bool input_console = false;
-    std::unique_ptr<InputReader> input;  // standard input when it is not the console
-    HandleKind kinds[2] = {HandleKind::Console, HandleKind::Console};
-    bool break_input = false;  // the next read of handle 0 gives 03h
+};
+
+// xterm's 8-bit Meta, asked once and given back at the end.
+struct MetaMode {
+    bool asked = false;   // the terminal was asked whether Meta sets the eighth bit
+    std::string restore;  // gives the terminal its 8-bit Meta back
+};
+
+}  // namespace
+
+struct TerminalHost::Impl {
+    StandInPc* pc = nullptr;
+    StandardHandles standard;
+    TerminalLink terminal;
+    KeyboardState keyboard;
+    DisplayState display;
+    MetaMode meta;
 
     void read_size() {
         winsize size{};
-        if (tty >= 0 && ioctl(tty, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
-            terminal_rows = size.ws_row;
-            terminal_columns = size.ws_col;
+        if (terminal.fd >= 0 && ioctl(terminal.fd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+            terminal.rows = size.ws_row;
+            terminal.columns = size.ws_col;
         }
     }
 
-    ScreenImage image() const { return screen_image(*pc); }
+    // The displayed page as it is now, read once for each present into
+    // the one image the host keeps.
+    const ScreenImage& capture() {
+        capture_screen(*pc, display.image);
+        return display.image;
+    }
 
     void present() {
-        if (!renderer || pc == nullptr) return;
+        if (!display.renderer || pc == nullptr) return;
         follow_continuation();
-        std::string bytes = renderer->present(image());
+        const ScreenImage& image = capture();
+        std::string bytes = display.renderer->present(image);
         if (!bytes.empty()) {
             if (!own_foreground(SIGTTOU)) {
-                renderer->redraw();  // not drawn: the terminal shows something else
+                display.renderer->redraw();  // not drawn: the terminal shows something else
             } else {
-                if (follow_continuation()) bytes = renderer->present(image());  // stopped meanwhile: all of it
-                terminal_signals::note_drawn();
-                write_all(tty, bytes.data(), bytes.size());
+                if (follow_continuation()) bytes = display.renderer->present(image);  // stopped meanwhile: all of it
+                terminal_modes::note_drawn();
+                write_all(terminal.fd, bytes.data(), bytes.size());
             }
         }
         // An end by a signal, or a stop, leaves the cursor on a row of its
         // own below the screen, as the normal end does.
-        std::string leave = renderer->leave_sequence(image());
-        hand_restore_sequence(leave + renderer->restore_sequence() + meta_restore, leave.size());
+        std::string leave = display.renderer->leave_sequence(image);
+        hand_restore_sequence(leave + display.renderer->restore_sequence() + meta.restore, leave.size());
     }
 
     void hand_restore_sequence(const std::string& restore, size_t leave) {
-        if (restore != restore_sent) {
-            terminal_signals::set_restore_sequence(restore, leave);
-            restore_sent = restore;
+        if (restore != display.restore_sent) {
+            terminal_modes::set_restore_sequence(restore, leave);
+            display.restore_sent = restore;
         }
     }
 
     // Takes the terminal for the keyboard (raw mode, keypad-transmit mode),
     // noting what was queued before in line mode.
     void take() {
-        if (keys_in_lines) return;
-        terminal_signals::TypedAhead ahead;
-        if (terminal_signals::enter_raw(ahead)) {
-            cooked_left = ahead.bytes;
-            cooked_flags = ahead.input_flags;
-            if (!meta_asked) {
+        if (keyboard.in_lines) return;
+        terminal_modes::TypedAhead ahead;
+        if (terminal_modes::enter_raw(ahead)) {
+            keyboard.cooked_left = ahead.bytes;
+            keyboard.cooked_flags = ahead.input_flags;
+            if (!meta.asked) {
                 // Whether Meta sets the eighth bit: the answer comes with the keys.
-                meta_asked = true;
-                const std::string& question = decoder->meta_query();
-                write_all(tty, question.data(), question.size());
-            } else if (!meta_restore.empty()) {
+                meta.asked = true;
+                const std::string& question = keyboard.decoder->meta_query();
+                write_all(terminal.fd, question.data(), question.size());
+            } else if (!meta.restore.empty()) {
                 // Taken again after a stop, which gave 8-bit Meta back.
                 const std::string& escaped = KeyDecoder::meta_escaped();
-                write_all(tty, escaped.data(), escaped.size());
+                write_all(terminal.fd, escaped.data(), escaped.size());
             }
-        } else if (terminal_signals::in_foreground()) {
+        } else if (terminal_modes::in_foreground()) {
             read_keys_in_lines();  // raw mode refused
         }
     }
@@ -190,13 +208,13 @@ struct TerminalHost::Impl {
     // The terminal keeps its line mode: keys come in lines, translated as
     // the usual line mode does (Enter as LF).
     void read_keys_in_lines() {
-        keys_in_lines = true;
-        cooked_left = SIZE_MAX;
-        cooked_flags = ICRNL;
+        keyboard.in_lines = true;
+        keyboard.cooked_left = SIZE_MAX;
+        keyboard.cooked_flags = ICRNL;
     }
 
     // Keys are the program's input, so the terminal is taken for them.
-    bool wants_raw() const { return keyboard && (input_console || reading_keys); }
+    bool wants_raw() const { return keyboard.readable && (standard.input_console || keyboard.reading); }
 
     // After a stop: continued in the foreground (fg), the terminal is taken
     // again and everything redrawn; continued in the background (bg), the
@@ -206,17 +224,17 @@ struct TerminalHost::Impl {
     // the background signalled only the foreground job.
     bool follow_continuation() {
         unsigned long continued = terminal_signals::continued_count();
-        if (continued == continued_seen) return false;
-        continued_seen = continued;
-        if (terminal_signals::in_foreground()) {
+        if (continued == terminal.continued_seen) return false;
+        terminal.continued_seen = continued;
+        if (terminal_modes::in_foreground()) {
             if (wants_raw()) take();
         } else {
-            terminal_signals::give_back();
+            terminal_modes::give_back();
         }
         read_size();
-        if (renderer) {
-            renderer->resize(terminal_rows, terminal_columns);  // redraws the cells
-            if (renderer->line_mode()) renderer->redraw();
+        if (display.renderer) {
+            display.renderer->resize(terminal.rows, terminal.columns);  // redraws the cells
+            if (display.renderer->line_mode()) display.renderer->redraw();
         }
         return true;
     }
@@ -228,11 +246,11 @@ struct TerminalHost::Impl {
     // foreground can change without a stop (the shell that ran the job ended).
     bool own_foreground(int stop_signal) {
         follow_continuation();
-        if (!terminal_signals::in_foreground()) {
+        if (!terminal_modes::in_foreground()) {
             if (!terminal_signals::wait_for_foreground(stop_signal)) return false;
             follow_continuation();
         }
-        if (wants_raw() && !terminal_signals::raw_active()) take();
+        if (wants_raw() && !terminal_modes::raw_active()) take();
         return true;
     }
 
@@ -240,9 +258,9 @@ struct TerminalHost::Impl {
     // a pipe or a file has the prompt; a failure is told at the next write
     // or flush.
     void write_out_before_wait() {
-        if (terminal_signals::held_output() == 0) return;
+        if (output_buffer::held() == 0) return;
         int error = terminal_signals::write_held_output();
-        if (error != 0 && output_error == 0) output_error = error;
+        if (error != 0 && standard.output_error == 0) standard.output_error = error;
     }
 
     // The terminal is gone: nothing more can be read or shown.
@@ -252,7 +270,7 @@ struct TerminalHost::Impl {
     // program ends with the terminal given back.
     [[noreturn]] void keyboard_failed(int error) {
         terminal_signals::write_held_output();
-        terminal_signals::give_back();
+        terminal_modes::give_back();
         std::fprintf(stderr, "dmsconv: keyboard: %s\n", std::strerror(error));
         _exit(1);
     }
@@ -265,20 +283,20 @@ struct TerminalHost::Impl {
                 // Ctrl-C outside raw mode, or kill -INT: what the PC's
                 // Ctrl-Break does (the BIOS puts 0000h in the buffer), or
                 // for redirected input a 03h byte.
-                if (input_console) {
-                    keys.push_back(0x0000);
+                if (standard.input_console) {
+                    keyboard.queue.push_back(0x0000);
                 } else {
-                    break_input = true;
+                    standard.break_input = true;
                 }
                 break;
             case terminal_signals::Event::Continued:
                 follow_continuation();
-                if (terminal_signals::in_foreground()) present();
+                if (terminal_modes::in_foreground()) present();
                 break;
             case terminal_signals::Event::Resized:
                 read_size();
-                if (renderer) {
-                    renderer->resize(terminal_rows, terminal_columns);
+                if (display.renderer) {
+                    display.renderer->resize(terminal.rows, terminal.columns);
                     present();
                 }
                 break;
@@ -287,20 +305,20 @@ struct TerminalHost::Impl {
     }
 
     void take_decoded() {
-        if (decoder->eight_bit_meta_found() && meta_restore.empty()) {
+        if (keyboard.decoder->eight_bit_meta_found() && meta.restore.empty()) {
             // Alt-A arrives as Esc a from now on, not as a Latin-1 character.
             const std::string& escaped = KeyDecoder::meta_escaped();
-            write_all(tty, escaped.data(), escaped.size());
-            meta_restore = KeyDecoder::meta_eight_bit();
-            terminal_signals::note_drawn();
+            write_all(terminal.fd, escaped.data(), escaped.size());
+            meta.restore = KeyDecoder::meta_eight_bit();
+            terminal_modes::note_drawn();
             present();  // hands on the restore sequence with meta_restore
         }
         DecodedKey key;
-        while (decoder->next(key)) {
+        while (keyboard.decoder->next(key)) {
             if (key.kind == DecodedKey::Kind::Key) {
-                keys.push_back(key.code);
-            } else if (renderer) {
-                renderer->bell();  // a character the PC cannot type
+                keyboard.queue.push_back(key.code);
+            } else if (display.renderer) {
+                display.renderer->bell();  // a character the PC cannot type
                 present();
             }
         }
@@ -310,13 +328,13 @@ struct TerminalHost::Impl {
     HostIo read_input_waiting(uint8_t* byte) {
         for (;;) {
             handle_events();
-            if (break_input) {
-                break_input = false;
+            if (standard.break_input) {
+                standard.break_input = false;
                 *byte = 0x03;
                 return {1, 0};
             }
-            if (!input) return {0, EBADF};
-            HostIo io = input->read(byte);
+            if (!standard.input) return {0, EBADF};
+            HostIo io = standard.input->read(byte);
             if (io.error != EINTR) return io;  // EINTR: a signal woke the wait
         }
     }
@@ -325,29 +343,29 @@ struct TerminalHost::Impl {
     // no limit).
     void pump(int timeout_ms) {
         if (timeout_ms != 0) write_out_before_wait();
-        pollfd fds[2] = {{terminal_signals::wake_fd(), POLLIN, 0}, {tty, POLLIN, 0}};
+        pollfd fds[2] = {{terminal_signals::wake_fd(), POLLIN, 0}, {terminal.fd, POLLIN, 0}};
         int ready = poll(fds, 2, timeout_ms);
         if (ready < 0) {
             // Interrupted by a signal: the caller looks at its event. A poll
             // that fails otherwise is retried after a pause, then given up.
             int error = errno;
             if (error == EINTR && terminal_signals::event_waiting()) return;
-            if (++poll_failures >= poll_failures_allowed) keyboard_failed(error);
-            pause_after_failure(poll_failures);
+            if (++terminal.poll_failures >= poll_failures_allowed) keyboard_failed(error);
+            pause_after_failure(terminal.poll_failures);
             return;
         }
-        poll_failures = 0;
+        terminal.poll_failures = 0;
         if (ready == 0) {
-            decoder->expire();
+            keyboard.decoder->expire();
             return;
         }
         if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) {
             uint8_t bytes[256];
-            ssize_t n = read(tty, bytes, sizeof bytes);
+            ssize_t n = read(terminal.fd, bytes, sizeof bytes);
             if (n > 0) {
-                for (ssize_t i = 0; i < n && cooked_left > 0; ++i, --cooked_left)
-                    bytes[i] = typed_byte(bytes[i], cooked_flags);
-                decoder->push(bytes, static_cast<size_t>(n));
+                for (ssize_t i = 0; i < n && keyboard.cooked_left > 0; ++i, --keyboard.cooked_left)
+                    bytes[i] = typed_byte(bytes[i], keyboard.cooked_flags);
+                keyboard.decoder->push(bytes, static_cast<size_t>(n));
             } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
                 hang_up();
             }
@@ -360,70 +378,71 @@ TerminalHost::TerminalHost() : impl_(std::make_unique<Impl>()) {
     Impl& h = *impl_;
     hold_closed_standard_descriptors();
     // What the standard handles are does not change while the program runs.
-    h.kinds[0] = kind_of(0);
-    h.kinds[1] = kind_of(1);
-    h.input_console = h.kinds[0] == HandleKind::Console;
-    bool terminal = h.input_console || h.kinds[1] == HandleKind::Console;
-    terminal_signals::install(terminal);
-    if (!h.input_console) h.input = std::make_unique<InputReader>(0, terminal_signals::wake_fd());
-    if (!terminal) return;
+    h.standard.kinds[0] = kind_of(0);
+    h.standard.kinds[1] = kind_of(1);
+    h.standard.input_console = h.standard.kinds[0] == HandleKind::Console;
+    bool uses_terminal = h.standard.input_console || h.standard.kinds[1] == HandleKind::Console;
+    terminal_signals::install(uses_terminal);
+    if (!h.standard.input_console) h.standard.input = std::make_unique<InputReader>(0, terminal_signals::wake_fd());
+    if (!uses_terminal) return;
     int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         // No controlling terminal (after setsid): the terminal on standard
         // input (or output) itself, opened for reading and writing.
-        const char* name = ttyname(h.input_console ? 0 : 1);
+        const char* name = ttyname(h.standard.input_console ? 0 : 1);
         if (name != nullptr) fd = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
     }
     fd = above_standard(fd);
     if (fd >= 0) {
-        h.tty = fd;
-        h.tty_opened = true;
+        h.terminal.fd = fd;
+        h.terminal.opened = true;
     } else {
-        h.tty = h.input_console ? 0 : 1;
+        h.terminal.fd = h.standard.input_console ? 0 : 1;
     }
-    h.keyboard = (h.tty_opened || h.tty == 0);
+    h.keyboard.readable = (h.terminal.opened || h.terminal.fd == 0);
     termios found{};
-    if (tcgetattr(h.tty, &found) == 0) {
-        terminal_signals::own_terminal(h.tty, &found);
+    if (tcgetattr(h.terminal.fd, &found) == 0) {
+        terminal_modes::own_terminal(h.terminal.fd, &found);
     } else {
         // Modes that cannot be read cannot be given back: the terminal
         // stays in its line mode, and keys come in lines with Enter as LF.
-        terminal_signals::own_terminal(h.tty, nullptr);
+        terminal_modes::own_terminal(h.terminal.fd, nullptr);
         h.read_keys_in_lines();
     }
     h.read_size();
     const char* term = getenv("TERM");
-    h.termtype = term != nullptr ? term : "";
-    h.decoder = std::make_unique<KeyDecoder>(h.termtype);
+    h.terminal.termtype = term != nullptr ? term : "";
+    const Terminfo entry = Terminfo::load(h.terminal.termtype);
+    h.keyboard.decoder = std::make_unique<KeyDecoder>(entry);
     const bool multiplexed = getenv("TMUX") != nullptr;  // tmux takes cursor styles whatever TERM says
-    TerminalCaps caps = terminfo_caps(h.termtype, truecolour_terminal(), multiplexed);
-    terminal_signals::set_keypad_sequences(caps.smkx, caps.rmkx);
-    h.renderer = std::make_unique<TerminalRenderer>(std::move(caps), h.terminal_rows, h.terminal_columns);
+    TerminalCaps caps = terminfo_caps(entry, truecolour_terminal(), multiplexed);
+    terminal_modes::set_keypad_sequences(caps.smkx, caps.rmkx);
+    h.display.renderer = std::make_unique<TerminalRenderer>(std::move(caps), h.terminal.rows, h.terminal.columns);
     // The keyboard is the program's input: taken now, in the foreground, so
     // keys typed from here on are read raw; those typed before are read as
     // they were typed.
-    if (h.wants_raw() && terminal_signals::in_foreground()) h.take();
+    if (h.wants_raw() && terminal_modes::in_foreground()) h.take();
 }
 
 TerminalHost::~TerminalHost() {
     give_back();
-    if (impl_->tty_opened) close(impl_->tty);
+    if (impl_->terminal.opened) close(impl_->terminal.fd);
 }
 
 void TerminalHost::finish_line() {
     Impl& h = *impl_;
-    if (!h.renderer || h.pc == nullptr) return;
+    if (!h.display.renderer || h.pc == nullptr) return;
     h.present();
-    std::string bytes = h.renderer->finish(h.image());
-    if (!bytes.empty()) write_all(h.tty, bytes.data(), bytes.size());
-    h.hand_restore_sequence(h.renderer->restore_sequence() + h.meta_restore, 0);  // the cursor is there now
+    std::string bytes = h.display.renderer->finish(h.display.image);  // the image just presented
+    if (!bytes.empty()) write_all(h.terminal.fd, bytes.data(), bytes.size());
+    h.hand_restore_sequence(h.display.renderer->restore_sequence() + h.meta.restore, 0);  // the cursor is there now
 }
 
-int TerminalHost::give_back() { return terminal_signals::give_back(); }
+int TerminalHost::give_back() { return terminal_modes::give_back(); }
 
 PcSettings TerminalHost::settings() const {
     PcSettings settings;
-    TerminalTextMode mode = text_mode_for(impl_->terminal_rows, impl_->terminal_columns);
+    TerminalTextMode mode = text_mode_for(impl_->terminal.rows, impl_->terminal.columns);
     settings.video.start_mode = mode.bios_mode;
     settings.video.start_rows = mode.rows;
     return settings;
@@ -431,10 +450,10 @@ PcSettings TerminalHost::settings() const {
 
 void TerminalHost::attach(StandInPc& pc) {
     impl_->pc = &pc;
-    if (impl_->renderer) impl_->renderer->adopt(impl_->image());
+    if (impl_->display.renderer) impl_->display.renderer->adopt(impl_->capture());
 }
 
-HandleKind TerminalHost::handle_kind(int handle) { return impl_->kinds[handle == 0 ? 0 : 1]; }
+HandleKind TerminalHost::handle_kind(int handle) { return impl_->standard.kinds[handle == 0 ? 0 : 1]; }
 
 HostIo TerminalHost::read_input(uint8_t* byte) {
     return impl_->read_input_waiting(byte);
@@ -443,22 +462,22 @@ HostIo TerminalHost::read_input(uint8_t* byte) {
 bool TerminalHost::input_at_hand(uint8_t* byte) {
     Impl& h = *impl_;
     if (terminal_signals::event_waiting()) h.handle_events();
-    return !h.break_input && h.input && h.input->take_at_hand(byte);
+    return !h.standard.break_input && h.standard.input && h.standard.input->take_at_hand(byte);
 }
 
 HostIo TerminalHost::write_output(const uint8_t* bytes, size_t count) {
     Impl& h = *impl_;
-    if (h.output_error != 0) {
+    if (h.standard.output_error != 0) {
         // The write-out before the last key wait failed: this write fails
         // with it, so the program learns of it now, not at its end.
-        int error = h.output_error;
-        h.output_error = 0;
+        int error = h.standard.output_error;
+        h.standard.output_error = 0;
         return {0, error};
     }
     const auto* from = reinterpret_cast<const char*>(bytes);
     for (size_t held = 0; held < count;) {
-        held += terminal_signals::hold_output(from + held, count - held);
-        if (terminal_signals::held_output() >= 4096 || held < count) {
+        held += output_buffer::hold(from + held, count - held);
+        if (output_buffer::held() >= 4096 || held < count) {
             HostIo io = flush_output();
             if (io.error != 0) return {0, io.error};
         }
@@ -469,34 +488,34 @@ HostIo TerminalHost::write_output(const uint8_t* bytes, size_t count) {
 HostIo TerminalHost::flush_output() {
     Impl& h = *impl_;
     int error = terminal_signals::write_held_output();
-    if (h.output_error != 0) {
-        error = h.output_error;
-        h.output_error = 0;
+    if (h.standard.output_error != 0) {
+        error = h.standard.output_error;
+        h.standard.output_error = 0;
     }
     return {0, error};
 }
 
 bool TerminalHost::next_key(uint16_t& code, bool wait) {
     Impl& h = *impl_;
-    if (!h.keyboard) {
+    if (!h.keyboard.readable) {
         // No keyboard at all (a batch job): a wait for a key would never end.
         h.handle_events();
-        if (!h.keys.empty()) {
-            code = h.keys.front();
-            h.keys.pop_front();
+        if (!h.keyboard.queue.empty()) {
+            code = h.keyboard.queue.front();
+            h.keyboard.queue.pop_front();
             return true;
         }
         if (wait) throw ProcessExit{0, false};
         return false;
     }
-    h.reading_keys = true;
+    h.keyboard.reading = true;
     bool looked = false;
     for (;;) {
         h.handle_events();
         h.take_decoded();
-        if (!h.keys.empty()) {
-            code = h.keys.front();
-            h.keys.pop_front();
+        if (!h.keyboard.queue.empty()) {
+            code = h.keyboard.queue.front();
+            h.keyboard.queue.pop_front();
             return true;
         }
         // Read only in the foreground (a background job is stopped until it
@@ -510,24 +529,24 @@ bool TerminalHost::next_key(uint16_t& code, bool wait) {
             continue;
         }
         h.present();  // redrawn after a stop and continue
-        h.pump(h.decoder->pending_ms());
+        h.pump(h.keyboard.decoder->pending_ms());
     }
 }
 
 void TerminalHost::video_scrolled(const ScrollEvent& event) {
     Impl& h = *impl_;
-    if (!h.renderer || h.pc == nullptr) return;
+    if (!h.display.renderer || h.pc == nullptr) return;
     if (event.page_linear != h.pc->video().view().page_linear) return;  // a page not shown
     // Lines cannot be drawn again once gone: what is on the rows goes out
     // before they move.
-    if (h.renderer->line_mode()) h.present();
-    h.renderer->scrolled(event);
+    if (h.display.renderer->line_mode()) h.present();
+    h.display.renderer->scrolled(event);
 }
 
 void TerminalHost::present() { impl_->present(); }
 
 void TerminalHost::bell() {
-    if (impl_->renderer) impl_->renderer->bell();
+    if (impl_->display.renderer) impl_->display.renderer->bell();
 }
 
 void TerminalHost::delay_ms(unsigned ms) {
@@ -559,7 +578,7 @@ std::vector<std::string_view> TerminalHost::environment() {
 void TerminalHost::end_process(int exit_code, bool) {
     Impl& h = *impl_;
     if (h.pc != nullptr) h.pc->shut_down();
-    if (h.input) h.input->give_back();
+    if (h.standard.input) h.standard.input->give_back();
     finish_line();
     // A terminal left raw must not pass for success either.
     if (int error = give_back(); error != 0 && error != EIO) {

@@ -35,15 +35,12 @@
 // BS to step back over a line being edited, BEL. Never an escape sequence.
 #include "host/terminal_renderer.h"
 
-#include <term.h>
-#undef columns
-#undef lines
-#undef bell
-
 #include <algorithm>
 #include <cstdio>
 
 #include "host/terminal_cp437.h"
+#include "host/terminfo_parameters.h"
+#include "pc/video_modes.h"
 
 namespace {
 
@@ -69,10 +66,6 @@ constexpr std::array<Rgb, 16> vga_colours = {{
     {0xFF, 0xFF, 0x55},  // E yellow
     {0xFF, 0xFF, 0xFF},  // F white
 }};
-// The palette registers of a colour text mode on a 350/400-line display.
-constexpr std::array<uint8_t, 16> standard_palette = {
-    0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14, 0x07, 0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F,
-};
 // clang-format on
 
 // A palette register value: bits 0-2 blue, green, red at 2/3, bits 3-5
@@ -103,10 +96,9 @@ int nearest_vga_colour(Rgb c) {
 // green, blue.
 int ansi_of_vga(int vga) { return ((vga & 1) << 2) | (vga & 2) | ((vga & 4) >> 2) | (vga & 8); }
 
-std::string param(const std::string& cap, int a) { return cap.empty() ? std::string() : std::string(tiparm(cap.c_str(), a)); }
-std::string param(const std::string& cap, int a, int b) {
-    return cap.empty() ? std::string() : std::string(tiparm(cap.c_str(), a, b));
-}
+// A string that does not expand for these numbers sends nothing.
+std::string param(const std::string& cap, int a) { return terminfo_expand(cap, {a}).value_or(std::string()); }
+std::string param(const std::string& cap, int a, int b) { return terminfo_expand(cap, {a, b}).value_or(std::string()); }
 
 // A blank shows only its background: any foreground (bold, blink) will do.
 bool is_blank(uint16_t cell) {
@@ -403,7 +395,8 @@ void TerminalRenderer::move_to_terminal(int row, int column) {
 TerminalRenderer::Pen TerminalRenderer::pen_for(uint8_t attribute) const {
     bool loaded = std::any_of(palette_.begin(), palette_.end(), [](uint8_t v) { return v != 0; });
     auto colour = [&](int index) -> int32_t {
-        Rgb rgb = palette_rgb((loaded ? palette_ : standard_palette)[static_cast<size_t>(index)]);
+        // Not loaded: the registers of a colour text mode on a 350/400-line display.
+        Rgb rgb = palette_rgb(loaded ? palette_[static_cast<size_t>(index)] : palette_350_line[index]);
         if (caps_.truecolour) return 0x1000000 | rgb.r << 16 | rgb.g << 8 | rgb.b;
         return ansi_of_vga(nearest_vga_colour(rgb));
     };

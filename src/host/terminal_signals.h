@@ -1,5 +1,5 @@
-// Signals while the program runs, the terminal it owns, and the one way the
-// terminal is given back on every end: normal, error, signal or crash.
+// Signals while the program runs, and the end by a signal: the held output
+// written out (output_buffer) and the terminal given back (terminal_modes).
 //
 //   SIGINT     Break: reported as an event (the host turns it into the
 //              Ctrl-Break key or a 03h input byte)
@@ -28,12 +28,6 @@
 // after setsid) has no job control: the program always has it.
 #pragma once
 
-#include <sys/types.h>
-#include <termios.h>
-
-#include <cstddef>
-#include <string>
-
 namespace terminal_signals {
 
 enum class Event {
@@ -54,57 +48,15 @@ bool event_waiting();
 // How many times the program was continued after a stop.
 unsigned long continued_count();
 
-// The terminal the program draws on and reads, with its modes as found;
-// found null: its modes cannot be read, so they are never changed.
-void own_terminal(int fd, const termios* found);
-inline void own_terminal(int fd, const termios& found) { own_terminal(fd, &found); }
-// The bytes that switch keypad-transmit mode on and off (terminfo smkx,
-// rmkx); sent with raw mode.
-void set_keypad_sequences(const std::string& on, const std::string& off);
-// The program's process group is the terminal's foreground, or the terminal
-// is not the controlling terminal.
-bool in_foreground();
 // Stops the job with stop_signal (SIGTTOU, SIGTTIN) until it is continued in
-// the foreground. False when it is not stopped (an orphaned job, or the
-// signal ignored or blocked): the terminal cannot become the program's.
+// the foreground of the terminal (terminal_modes). False when it is not
+// stopped (an orphaned job, or the signal ignored or blocked): the terminal
+// cannot become the program's.
 bool wait_for_foreground(int stop_signal);
 
-// What was queued on the terminal before raw mode: that many bytes, read
-// with the input translation of these input flags (ICRNL turned a typed CR
-// into LF).
-struct TypedAhead {
-    size_t bytes = 0;
-    tcflag_t input_flags = 0;
-};
-// Puts the terminal in raw mode (no echo, no line editing, no signal keys,
-// no flow control; output processing kept) and keypad-transmit mode. False
-// when not in the foreground, or when the modes cannot be set.
-bool enter_raw(TypedAhead& typed_ahead);
-inline bool enter_raw() {
-    TypedAhead ignored;
-    return enter_raw(ignored);
-}
-bool raw_active();
-// Something was drawn, so the end must send the restore sequence.
-void note_drawn();
-// The bytes that give the terminal its own attributes and cursor back. The
-// first `leave` of them move the cursor off the program's screen: sent only
-// while the program is in the foreground (a shell that took the terminal
-// first has put its own cursor where it wants it).
-void set_restore_sequence(const std::string& bytes, size_t leave = 0);
-
-// Gives the terminal back: its modes as found, keypad-transmit off, then
-// the restore sequence. Idempotent and async-signal-safe; a no-op without a
-// terminal. Returns 0, or the errno with which setting the modes back
-// failed (every later call returns it too).
-int give_back();
-
-// Standard output, held until written out, so that an end by a signal can
-// write it out too. Holds what fits of the bytes and returns how many.
-size_t hold_output(const char* bytes, size_t count);
-size_t held_output();
-// Writes out what is held: 0, or the errno that stopped it (what was held
-// is then dropped).
+// Writes out the held standard output (output_buffer): 0, or the errno that
+// stopped it. An ending signal that arrives during the write ends the
+// process once the write has returned.
 int write_held_output();
 
 // Writes out the held output, gives the terminal back and ends the process

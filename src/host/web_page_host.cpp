@@ -58,7 +58,8 @@ PcSettings WebPageHost::settings() const {
 
 void WebPageHost::attach(StandInPc& pc) {
     pc_ = &pc;
-    renderer_->adopt(screen_image(pc));
+    capture_screen(pc, image_);
+    renderer_->adopt(image_);
 }
 
 void WebPageHost::take_terminal_events() {
@@ -105,7 +106,9 @@ void WebPageHost::video_scrolled(const ScrollEvent& event) {
 }
 
 void WebPageHost::present() {
-    if (pc_ != nullptr) write_to_page(renderer_->present(screen_image(*pc_)));
+    if (pc_ == nullptr) return;
+    capture_screen(*pc_, image_);
+    write_to_page(renderer_->present(image_));
 }
 
 void WebPageHost::bell() { renderer_->bell(); }

@@ -52,5 +52,6 @@ private:
     int rows_ = 25, columns_ = 80;
     KeyDecoder decoder_;
     std::unique_ptr<TerminalRenderer> renderer_;
+    ScreenImage image_;  // the displayed page at the last present
     std::deque<uint16_t> keys_;
 };

@@ -1,3 +1,4 @@
+#include "host/output_buffer.h"
 #include "host/terminal_signals.h"
 
 #include <gtest/gtest.h>
@@ -51,7 +52,7 @@ ChildEnd run_child(Body body, bool terminal = false) {
     return run_child(body, terminal, [](pid_t) {});
 }
 
-void hold(const std::string& text) { terminal_signals::hold_output(text.data(), text.size()); }
+void hold(const std::string& text) { output_buffer::hold(text.data(), text.size()); }
 
 TEST(TerminalSignals, AnEndBySignalWritesOutTheHeldOutputAndEndsByThatSignal) {
     for (int signal_number : {SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM, SIGXCPU, SIGRTMIN}) {
@@ -102,12 +103,12 @@ TEST(TerminalSignals, ASignalDuringABlockedWriteOutLosesNothingAndRepeatsNothing
 TEST(TerminalSignals, HeldOutputTakesWhatFitsAndGoesOutWhole) {
     ChildEnd end = run_child([] {
         std::string block(5000, 'x');
-        size_t held = terminal_signals::hold_output(block.data(), block.size());
-        held += terminal_signals::hold_output(block.data(), block.size());
+        size_t held = output_buffer::hold(block.data(), block.size());
+        held += output_buffer::hold(block.data(), block.size());
         if (held >= 2 * block.size()) _exit(97);  // the room is bounded
-        if (terminal_signals::held_output() != held) _exit(96);
+        if (output_buffer::held() != held) _exit(96);
         if (terminal_signals::write_held_output() != 0) _exit(95);
-        if (terminal_signals::held_output() != 0) _exit(94);
+        if (output_buffer::held() != 0) _exit(94);
         _exit(0);
     });
     ASSERT_TRUE(WIFEXITED(end.status));
@@ -122,7 +123,7 @@ TEST(TerminalSignals, AFailedWriteOutIsReportedAndWhatWasHeldDropped) {
         dup2(read_only, 1);
         hold("lost");
         int error = terminal_signals::write_held_output();
-        _exit(error == EBADF && terminal_signals::held_output() == 0 ? 0 : 1);
+        _exit(error == EBADF && output_buffer::held() == 0 ? 0 : 1);
     });
     ASSERT_TRUE(WIFEXITED(end.status));
     EXPECT_EQ(WEXITSTATUS(end.status), 0);

@@ -1,0 +1,86 @@
+#include "host/output_buffer.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+
+#include "host/descriptors.h"
+
+namespace output_buffer {
+namespace {
+
+constexpr size_t output_room = 8192;
+
+// Bytes [written, length) are still to go out. The main flow appends
+// (bytes first, then the length) and writes out; an ending handler writes
+// out what is left.
+struct OutputState {
+    std::array<char, output_room> bytes{};
+    volatile sig_atomic_t length = 0, written = 0;
+    volatile sig_atomic_t writing = 0;
+    volatile sig_atomic_t end_deferred = 0;
+};
+OutputState state = {};
+
+}  // namespace
+
+size_t hold(const char* bytes, size_t count) {
+    auto length = static_cast<size_t>(state.length);
+    size_t n = count < output_room - length ? count : output_room - length;
+    memcpy(state.bytes.data() + length, bytes, n);
+    state.length = static_cast<sig_atomic_t>(length + n);
+    return n;
+}
+
+size_t held() { return static_cast<size_t>(state.length - state.written); }
+
+int write_out() {
+    int error = 0;
+    while (state.written < state.length) {
+        int from = state.written;
+        state.writing = 1;
+        ssize_t n = write(1, state.bytes.data() + from, static_cast<size_t>(state.length - from));
+        int write_error = errno;
+        if (n > 0) state.written = from + static_cast<int>(n);
+        state.writing = 0;
+        if (state.end_deferred) return 0;
+        if (n > 0) continue;
+        if (n < 0 && write_error == EINTR) continue;
+        if (n < 0 && write_error == EAGAIN) {
+            if (wait_writable(1)) continue;
+            write_error = errno;
+        }
+        error = n == 0 ? EIO : write_error;
+        break;
+    }
+    // The length first: a handler in between sees nothing left to write.
+    state.length = 0;
+    state.written = 0;
+    return error;
+}
+
+bool writing() { return state.writing != 0; }
+
+void defer_end(int signal_number) { state.end_deferred = signal_number; }
+
+int deferred_end() { return state.end_deferred; }
+
+void write_rest() {
+    for (int tries = 0; tries < 1000; ++tries) {
+        int from = state.written, to = state.length;
+        if (from >= to) return;
+        ssize_t n = write(1, state.bytes.data() + from, static_cast<size_t>(to - from));
+        if (n > 0) {
+            state.written = from + static_cast<int>(n);
+        } else if (n < 0 && errno == EAGAIN) {
+            if (!wait_writable(1)) return;
+        } else if (!(n < 0 && errno == EINTR)) {
+            return;
+        }
+    }
+}
+
+}  // namespace output_buffer
