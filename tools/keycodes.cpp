@@ -1,5 +1,5 @@
-// keycodes: shows the bytes each key sends on this terminal and the BIOS
-// key code (AH scan code, AL character) that dmsconv makes of it. For
+// dmsconv-keycodes: shows the bytes each key sends on this terminal and the
+// BIOS key code (AH scan code, AL character) that dmsconv makes of it. For
 // terminals nobody has tried the program on yet.
 //
 // Press keys; q, or Ctrl-D twice in a row, quits. The terminal is always
@@ -44,18 +44,18 @@ std::string hex_bytes(const std::string& bytes) {
 int main() {
     int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (tty < 0) {
-        fprintf(stderr, "keycodes: no terminal to read keys from\n");
+        fprintf(stderr, "dmsconv-keycodes: no terminal to read keys from\n");
         return 1;
     }
     termios found{};
     if (tcgetattr(tty, &found) != 0) {
-        fprintf(stderr, "keycodes: not a terminal\n");
+        fprintf(stderr, "dmsconv-keycodes: not a terminal\n");
         return 1;
     }
     terminal_signals::install(true);
     terminal_modes::own_terminal(tty, found);
     if (!terminal_modes::enter_raw()) {
-        fprintf(stderr, "keycodes: run it in the foreground\n");
+        fprintf(stderr, "dmsconv-keycodes: run it in the foreground\n");
         return 1;
     }
     const char* term = getenv("TERM");

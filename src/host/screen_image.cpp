@@ -4,7 +4,7 @@
 
 TerminalTextMode text_mode_for(int terminal_rows, int terminal_columns) {
     TerminalTextMode mode;
-    mode.bios_mode = terminal_columns < 80 ? 1 : 3;
+    mode.bios_mode = terminal_columns < 48 ? 1 : 3;
     mode.rows = terminal_rows >= 50 ? 50 : terminal_rows >= 43 ? 43 : 25;
     return mode;
 }

@@ -12,8 +12,9 @@ struct TerminalTextMode {
     uint8_t bios_mode = 3;
     uint8_t rows = 25;
 };
-// The 80-column text mode (40 on a terminal narrower than 80) with the most
-// rows of 25, 43 and 50 that fit (25 on a smaller terminal).
+// The 80-column text mode (40 on a terminal narrower than 48 columns, in
+// which every text of the dialogue fits) with the most rows of 25, 43 and
+// 50 that fit (25 on a smaller terminal).
 TerminalTextMode text_mode_for(int terminal_rows, int terminal_columns);
 
 // Reads the displayed page of the stand-in's video memory, its cursor and
