@@ -637,7 +637,10 @@ void TerminalHost::delay_ms(unsigned ms) {
 }
 
 std::vector<std::string_view> TerminalHost::environment() {
+    size_t count = 0;
+    for (char** e = environ; e && *e; ++e) ++count;
     std::vector<std::string_view> strings;
+    strings.reserve(count);
     for (char** e = environ; e && *e; ++e) strings.emplace_back(*e);
     return strings;
 }
