@@ -149,11 +149,24 @@ void StandInPc::run_program_handler(uint16_t index, Registers& regs) {
 }
 
 void StandInPc::interrupt(uint8_t n, Registers& regs) {
+    // The call behind every byte the program writes, when the host holds
+    // it: served here, with no call of its own.
+    const Route& route = routes_[n];
+    if (route.service == Service::Dos21 && route.generation == handlers_generation_ && route.vector == vector_at(n) &&
+        dos_.hold_written(regs))
+        return;
+    dispatch(n, regs);
+}
+
+uint32_t StandInPc::vector_at(uint8_t n) const {
     // The vector's four bytes: offset, then segment (the table is never at
     // the 1 MiB wrap).
     const uint8_t* entry = memory_.data() + n * 4u;
-    uint32_t vector = static_cast<uint32_t>(entry[0] | (entry[1] << 8)) << 0 |
-                      static_cast<uint32_t>(entry[2] | (entry[3] << 8)) << 16;
+    return static_cast<uint32_t>(entry[0] | (entry[1] << 8)) | static_cast<uint32_t>(entry[2] | (entry[3] << 8)) << 16;
+}
+
+void StandInPc::dispatch(uint8_t n, Registers& regs) {
+    uint32_t vector = vector_at(n);
     Route& route = routes_[n];
     if (route.generation != handlers_generation_ || route.vector != vector) route = route_for(vector);
     if (route.service == Service::Dos21) {
