@@ -23,6 +23,7 @@
 #include "host/input_reader.h"
 #include "host/key_decoder.h"
 #include "host/output_buffer.h"
+#include "host/screen_image.h"
 #include "pc/pc.h"
 #include "host/terminal_modes.h"
 #include "host/terminal_queries.h"
@@ -105,13 +106,6 @@ bool truecolour_terminal() {
 }
 
 }  // namespace
-
-TerminalTextMode text_mode_for(int terminal_rows, int terminal_columns) {
-    TerminalTextMode mode;
-    mode.bios_mode = terminal_columns < 48 ? 1 : 3;
-    mode.rows = terminal_rows >= 50 ? 50 : terminal_rows >= 43 ? 43 : 25;
-    return mode;
-}
 
 // The host's state, in records by what they are about.
 namespace {
@@ -200,20 +194,8 @@ struct TerminalHost::Impl {
     // The displayed page as it is now, read once for each present into
     // the one image the host keeps.
     const ScreenImage& capture() {
-        VideoBios::View v = pc->video().view();
-        ScreenImage& image = display.image;
-        image.columns = v.columns;
-        image.rows = v.rows;
-        image.cells.resize(static_cast<size_t>(v.columns) * v.rows);
-        const PcMemory& memory = pc->memory();
-        for (size_t i = 0; i < image.cells.size(); ++i)
-            image.cells[i] = memory.word(v.page_linear + static_cast<uint32_t>(i * 2));
-        image.cursor_row = v.cursor_row;
-        image.cursor_column = v.cursor_column;
-        image.cursor_shape = v.cursor_shape;
-        for (size_t i = 0; i < 16; ++i) image.palette[i] = v.palette[i];
-        image.blink_enabled = v.blink_enabled;
-        return image;
+        capture_screen(*pc, display.image);
+        return display.image;
     }
 
     void present() {

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/screen_image.h"  // text_mode_for, which settings() follows
 #include "pc/host.h"
 #include "pc/settings.h"
 
@@ -57,10 +58,3 @@ private:
     [[gnu::noinline]] HostIo write_output_and_flush(const char* bytes, size_t count);
     std::unique_ptr<Impl> impl_;
 };
-
-// The text mode for a terminal of that size: BIOS mode and rows.
-struct TerminalTextMode {
-    uint8_t bios_mode = 3;
-    uint8_t rows = 25;
-};
-TerminalTextMode text_mode_for(int terminal_rows, int terminal_columns);
