@@ -82,7 +82,8 @@ TEST(TerminfoCaps, EntriesGiveWhatTheyHaveAndNoMore) {
 class CraftedEntries : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (std::system("command -v tic > /dev/null 2>&1") != 0) GTEST_SKIP() << "tic is not installed";
+        ASSERT_EQ(std::system("command -v tic > /dev/null 2>&1"), 0)
+            << "tic is not installed (Debian package ncurses-bin; tools/setup installs it)";
         char pattern[] = "/tmp/dmsconv-terminfo-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir_ = pattern;
@@ -165,7 +166,7 @@ TEST_F(CraftedEntries, WhatTheEndCannotUndoIsNotUsed) {
     image.cursor_shape = 0x2000;
     renderer.adopt(image);
     EXPECT_NE(renderer.present(image).find("\x1b[?25l"), std::string::npos);
-    EXPECT_EQ(renderer.restore_sequence(), longsgr0.cnorm);
+    EXPECT_EQ(renderer.restore_sequence(), "\x1b[?25h") << "cnorm, which shows it (the blinking left alone)";
 
     TerminalCaps oneway = terminfo_caps(Terminfo::load("dmsconv-oneway"), false);
     EXPECT_EQ(oneway.setaf, "\x1b[3%p1%dm") << "sgr0 undoes it";
