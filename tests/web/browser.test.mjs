@@ -1,7 +1,7 @@
 // The page in headless Chromium, opened from a file:// URL (and once served
-// from the loopback): keys typed as
-// a person types them, the screen read from xterm.js's buffer (text and
-// colours) and from the DOM (the cursor's shape).
+// from the loopback): keys typed as a person types them, the screen read
+// from xterm.js's buffer (text and colours) and from the DOM (the text, the
+// cursor's shape).
 //
 //   DMSCONV_PAGE=build-web/dmsconv.html DMSCONV_ARTIFACTS=DIR node --test tests/web/browser.test.mjs
 //
