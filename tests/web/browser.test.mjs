@@ -161,10 +161,18 @@ const cases = [
       assert_colour(rows, 15, "Valor decimal:", light_grey);
       for (const [row, text] of [[10, "Grados...... 45"], [11, "Minutos..... 30"], [12, "Segundos.... 30"]])
         assert.ok(rows[row - 1].text.includes(text), `row ${row}: "${rows[row - 1].text}"`);
-      // The text is the page's own, for screen readers and find-in-page.
+      // The text is the page's own, for find-in-page and text tools, and
+      // what a screen reader is given.
+      const texts = ["CONVERSION DE COORDENADAS", "Valor decimal:", "45.50834", "press ENTER to finish"];
       const dom = await page.textContent(".xterm-rows");
-      for (const text of ["CONVERSION DE COORDENADAS", "Valor decimal:", "45.50834", "press ENTER to finish"])
-        assert.ok(dom.includes(text), `the page's text has no "${text}"`);
+      for (const text of texts) assert.ok(dom.includes(text), `the page's text has no "${text}"`);
+      // The screen reader's rows follow the screen a moment later.
+      let spoken = "";
+      for (let tries = 0; tries < 100 && !texts.every((t) => spoken.includes(t)); ++tries) {
+        if (tries > 0) await page.waitForTimeout(50);
+        spoken = await page.locator("body").ariaSnapshot();
+      }
+      for (const text of texts) assert.ok(spoken.includes(text), `a screen reader is not given "${text}":\n${spoken}`);
       if (artifacts) await page.screenshot({ path: join(artifacts, "dialogue.png") });
       await page.keyboard.press("Enter");
       assert.match(await wait_end(page), /exit code 0/);
@@ -199,7 +207,13 @@ const cases = [
         window.bells = 0;
         window.dmsconvTerminal.onBell(() => ++window.bells);
       });
-      await page.keyboard.type("1\u00f1\u20ac\u00b0");  // n with tilde and the degree sign are in it, the euro sign is not
+      // As keys of a keyboard that has them: n with tilde and the degree
+      // sign are in code page 437, the euro sign is not.
+      const cdp = await page.context().newCDPSession(page);
+      for (const key of ["1", "\u00f1", "\u20ac", "\u00b0"]) {
+        await cdp.send("Input.dispatchKeyEvent", { type: "keyDown", key, text: key, unmodifiedText: key });
+        await cdp.send("Input.dispatchKeyEvent", { type: "keyUp", key });
+      }
       await wait_row(page, 10, "Grados...... 1\u00f1\u00b0");
       await page.waitForFunction(() => window.bells === 1, null, { timeout: 5000 });
       await page.keyboard.press("Enter");
