@@ -39,9 +39,40 @@ std::string hex_bytes(const std::string& bytes) {
     return text;
 }
 
+// -h and -V answer, any other argument that begins with '-' is refused, as
+// dmsconv does; -1 when the tool is to run.
+int answer_command_line(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        std::string argument = argv[i];
+        if (argument == "--") break;
+        if (argument == "-h" || argument == "--help") {
+            fputs("Usage: dmsconv-keycodes\n"
+                  "Shows the bytes each key sends and the PC key code dmsconv makes of them.\n"
+                  "Press keys; q, or Ctrl-D twice, quits.\n"
+                  "\n"
+                  "The whole manual: man dmsconv-keycodes\n",
+                  stdout);
+            return 0;
+        }
+        if (argument == "-V" || argument == "--version") {
+            fputs("dmsconv-keycodes " DMSCONV_VERSION "\n", stdout);
+            return 0;
+        }
+        if (argument.size() > 1 && argument[0] == '-') {
+            fprintf(stderr,
+                    "dmsconv-keycodes: unrecognized option '%s'\n"
+                    "Try 'dmsconv-keycodes --help' for more information.\n",
+                    argv[i]);
+            return 2;
+        }
+    }
+    return -1;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (int status = answer_command_line(argc, argv); status >= 0) return status;
     int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (tty < 0) {
         fprintf(stderr, "dmsconv-keycodes: no terminal to read keys from\n");
