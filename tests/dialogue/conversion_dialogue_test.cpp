@@ -56,7 +56,7 @@ TEST(ConversionDialogue, RedirectedOutputIsTheDialogueInDosForm) {
         run.host.input = "\n\n\n\n";
         for (int i = 0; i < 4; ++i) run.host.type(0x1C0D);
         EXPECT_EQ(run.run(), 0) << c.why;
-        EXPECT_EQ(run.host.output, golden("empty_entries.out")) << c.why;
+        EXPECT_EQ(run.host.output, golden("transcripts/empty_entries.out")) << c.why;
         EXPECT_EQ(run.host.output.find('\x1b'), std::string::npos) << "no escape sequences: " << c.why;
         for (int row = 1; row <= 20; ++row) EXPECT_EQ(run.row_text(row), "") << "cleared screen, row " << row;
     }
