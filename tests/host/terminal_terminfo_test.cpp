@@ -166,7 +166,7 @@ TEST_F(CraftedEntries, WhatTheEndCannotUndoIsNotUsed) {
     image.cursor_shape = 0x2000;
     renderer.adopt(image);
     EXPECT_NE(renderer.present(image).find("\x1b[?25l"), std::string::npos);
-    EXPECT_EQ(renderer.restore_sequence(), longsgr0.cnorm);
+    EXPECT_EQ(renderer.restore_sequence(), "\x1b[?25h") << "cnorm, which shows it (the blinking left alone)";
 
     TerminalCaps oneway = terminfo_caps(Terminfo::load("dmsconv-oneway"), false);
     EXPECT_EQ(oneway.setaf, "\x1b[3%p1%dm") << "sgr0 undoes it";
