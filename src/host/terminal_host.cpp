@@ -26,6 +26,7 @@
 #include "host/output_buffer.h"
 #include "host/screen_image.h"
 #include "pc/pc.h"
+#include "host/terminal_cp437.h"
 #include "host/terminal_modes.h"
 #include "host/terminal_queries.h"
 #include "host/terminal_renderer.h"
@@ -151,6 +152,7 @@ struct KeyboardState {
     tcflag_t cooked_flags = 0;  // the input flags they were queued with
     std::unique_ptr<KeyDecoder> decoder;
     std::deque<uint16_t> queue;
+    TerminalCharset charset;  // the locale's: what typed bytes and glyphs are
 };
 
 // What the terminal shows and what gives it back.
@@ -538,6 +540,15 @@ TerminalHost::TerminalHost() : impl_(std::make_unique<Impl>()) {
     TerminalCaps caps = terminfo_caps(entry, truecolour_terminal(), multiplexed);
     terminal_modes::set_keypad_sequences(caps.smkx, caps.rmkx);
     h.display.renderer = std::make_unique<TerminalRenderer>(std::move(caps), h.terminal.rows, h.terminal.columns);
+    // A locale of another character set than UTF-8: glyphs go out in it
+    // (the line-drawing set and ASCII stand-ins for what it lacks), and
+    // typed characters are read in it.
+    h.keyboard.charset = locale_charset();
+    if (!h.keyboard.charset.utf8) {
+        TerminalLineDrawing lines = terminfo_line_drawing(entry);
+        h.display.renderer->set_glyphs(glyphs_for(h.keyboard.charset, lines.acsc, lines.smacs, lines.rmacs));
+        h.keyboard.decoder->set_character_set(&h.keyboard.charset.upper);
+    }
     // The keyboard is the program's input: taken now, in the foreground, so
     // keys typed from here on are read raw; those typed before are read as
     // they were typed.
