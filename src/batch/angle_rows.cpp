@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr uint16_t message_key_of_error = 0x1000;
-
 struct RowRefused {
     ErrorCode code;
 };
@@ -70,7 +68,7 @@ AngleRow convert_angle_row(uint8_t* line, size_t length) {
 }
 
 const char* refusal_text(ErrorCode refusal) {
-    uint16_t key = refusal < 0x100 ? static_cast<uint16_t>(message_key_of_error + refusal) : refusal;
+    uint16_t key = refusal < 0x100 ? message_key_of_error(refusal) : refusal;
     const uint8_t* text = find_message(key);
     return text != nullptr ? reinterpret_cast<const char*>(text) : "";
 }

@@ -109,7 +109,6 @@ private:
     OutBlock errors_;
     uint64_t line_number_ = 0;
     bool row_refused_ = false;
-    bool failed_ = false;
 };
 
 void Filter::fail(const char* stream, int error) {
@@ -126,7 +125,6 @@ void Filter::fail(const char* stream, int error) {
     at += length;
     *at++ = '\n';
     write_all(errors_.fd, message, static_cast<size_t>(at - message));
-    failed_ = true;
 }
 
 // Standard output first, so that a message never comes before the rows
@@ -213,6 +211,9 @@ int Filter::run() {
                 wait_for(input_fd_, POLLIN);
                 continue;
             }
+            // A closed standard input is input that has run out, as for
+            // the dialogue.
+            if (errno == EBADF) break;
             int error = errno;
             if (write_out()) fail("standard input", error);
             return 1;
@@ -227,7 +228,7 @@ int Filter::run() {
         convert_line(input_bytes, held);
     }
     if (!write_out()) return 1;
-    return failed_ || row_refused_ ? 1 : 0;
+    return row_refused_ ? 1 : 0;
 }
 
 // The engine as the program chooses it: software with NO87 in the

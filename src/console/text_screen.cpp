@@ -201,26 +201,24 @@ void write_redirected(uint8_t byte) {
     case 0x00:
         return;
     case 0x0A:
-    case 0x0D: {
-        const uint8_t crlf[2] = {0x0D, 0x0A};
-        dos_write(1, &crlf[0], 1);
-        dos_write(1, &crlf[1], 1);
+    case 0x0D:
+        dos_write_byte(1, 0x0D);
+        dos_write_byte(1, 0x0A);
         screen.output_column = 1;
         return;
-    }
     case 0x09:
-        dos_write(1, &byte, 1);
+        dos_write_byte(1, byte);
         // The next column 8k + 1 above the current one, in 8 bits: past 249
         // it wraps to 1, and from 0 (a long line wrapped) it is 1.
         screen.output_column = static_cast<uint8_t>((screen.output_column + 7) / 8 * 8 + 1);
         return;
     case 0x0B:
     case 0x0C:
-        dos_write(1, &byte, 1);
+        dos_write_byte(1, byte);
         screen.output_column = 1;
         return;
     default:
-        dos_write(1, &byte, 1);
+        dos_write_byte(1, byte);
         ++screen.output_column;
         return;
     }
@@ -352,6 +350,12 @@ void write_text(TextString text) {
                             screen.attribute);
         screen.cursor.column = static_cast<uint8_t>(screen.cursor.column + text.length);
         follow_with_cursor();
+        return;
+    }
+    // Writing a byte changes nothing that chooses the route: one choice
+    // serves the whole text.
+    if (route_of_next_byte() == Route::Redirected) {
+        for (uint16_t i = 0; i < text.length; ++i) write_redirected(text.bytes[i]);
         return;
     }
     for (uint16_t i = 0; i < text.length; ++i) write_char(text.bytes[i]);

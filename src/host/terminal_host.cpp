@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <time.h>
 #include <termios.h>
 #include <unistd.h>
@@ -22,6 +23,7 @@
 #include "host/input_reader.h"
 #include "host/key_decoder.h"
 #include "host/output_buffer.h"
+#include "host/screen_image.h"
 #include "pc/pc.h"
 #include "host/terminal_modes.h"
 #include "host/terminal_renderer.h"
@@ -32,26 +34,46 @@ extern char** environ;
 
 namespace {
 
-HandleKind kind_of(int fd) {
-    if (isatty(fd)) return HandleKind::Console;
-    struct stat st {};
-    if (fstat(fd, &st) == 0 && S_ISCHR(st.st_mode)) return HandleKind::Device;
-    return HandleKind::File;
-}
-
 // A closed standard descriptor is held open on /dev/null, so that no
 // descriptor the program opens takes its number: a closed standard input
 // reads as input that has run out, a closed standard output (held open for
 // reading only) fails every write, as it failed before.
-void hold_closed_standard_descriptors() {
-    for (int fd = 0; fd <= 2; ++fd) {
-        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-        int held = open("/dev/null", fd == 2 ? O_WRONLY : O_RDONLY);  // the lowest free number: fd
-        if (held >= 0 && held != fd) {
-            dup2(held, fd);
-            close(held);
-        }
+void hold_open(int fd) {
+    int held = open("/dev/null", fd == 2 ? O_WRONLY : O_RDONLY);  // the lowest free number: fd
+    if (held >= 0 && held != fd) {
+        dup2(held, fd);
+        close(held);
     }
+}
+
+// What the standard descriptors 0 and 1 are, as fstat finds them, with
+// every closed one of 0, 1 and 2 held open first.
+void look_at_standard_descriptors(struct stat (&found)[2]) {
+    for (int fd = 0; fd <= 1; ++fd) {
+        found[fd] = {};
+        if (fstat(fd, &found[fd]) == 0 || errno != EBADF) continue;
+        hold_open(fd);
+        fstat(fd, &found[fd]);
+    }
+    if (fcntl(2, F_GETFD) == -1 && errno == EBADF) hold_open(2);
+}
+
+// Only a character device can be a terminal: a file or a pipe is not asked.
+HandleKind kind_of(int fd, const struct stat& found) {
+    if (!S_ISCHR(found.st_mode)) return HandleKind::File;
+    return isatty(fd) ? HandleKind::Console : HandleKind::Device;
+}
+
+// A write to a regular file or to the null device returns without waiting.
+bool writes_can_wait(const struct stat& found) {
+    return !S_ISREG(found.st_mode) && !(S_ISCHR(found.st_mode) && found.st_rdev == makedev(1, 3));
+}
+
+// Standard input is about to be waited for: the signal handling is made
+// complete first, and the wait is woken by its events.
+int ready_to_wait() {
+    terminal_signals::install(false);
+    return terminal_signals::wake_fd();
 }
 
 // The keyboard's own bytes from those the terminal queued in line mode
@@ -63,6 +85,9 @@ uint8_t typed_byte(uint8_t byte, tcflag_t flags) {
     if ((flags & INLCR) && byte == '\r') return '\n';
     return byte;
 }
+
+// Held standard output goes out once this much of it is held.
+constexpr size_t write_out_mark = 4096;
 
 // A poll that fails for no signal (ENOMEM, a failing kernel): retried after
 // a pause that doubles, then given up.
@@ -81,13 +106,6 @@ bool truecolour_terminal() {
 
 }  // namespace
 
-TerminalTextMode text_mode_for(int terminal_rows, int terminal_columns) {
-    TerminalTextMode mode;
-    mode.bios_mode = terminal_columns < 80 ? 1 : 3;
-    mode.rows = terminal_rows >= 50 ? 50 : terminal_rows >= 43 ? 43 : 25;
-    return mode;
-}
-
 // The host's state, in records by what they are about.
 namespace {
 
@@ -98,6 +116,8 @@ struct StandardHandles {
     bool input_console = false;          // handle 0 is the terminal: keys are the program's input
     std::unique_ptr<InputReader> input;  // standard input when it is not the console
     bool break_input = false;            // the next read of handle 0 gives 03h
+    bool input_can_wait = true;          // handle 0 is not a regular file
+    bool output_can_wait = true;         // a write to handle 1 may block (a pipe, a terminal)
     int output_error = 0;                // a write-out before a key wait failed: told at the next write or flush
 };
 
@@ -157,20 +177,8 @@ struct TerminalHost::Impl {
     // The displayed page as it is now, read once for each present into
     // the one image the host keeps.
     const ScreenImage& capture() {
-        VideoBios::View v = pc->video().view();
-        ScreenImage& image = display.image;
-        image.columns = v.columns;
-        image.rows = v.rows;
-        image.cells.resize(static_cast<size_t>(v.columns) * v.rows);
-        const PcMemory& memory = pc->memory();
-        for (size_t i = 0; i < image.cells.size(); ++i)
-            image.cells[i] = memory.word(v.page_linear + static_cast<uint32_t>(i * 2));
-        image.cursor_row = v.cursor_row;
-        image.cursor_column = v.cursor_column;
-        image.cursor_shape = v.cursor_shape;
-        for (size_t i = 0; i < 16; ++i) image.palette[i] = v.palette[i];
-        image.blink_enabled = v.blink_enabled;
-        return image;
+        capture_screen(*pc, display.image);
+        return display.image;
     }
 
     void present() {
@@ -394,14 +402,23 @@ struct TerminalHost::Impl {
 
 TerminalHost::TerminalHost() : impl_(std::make_unique<Impl>()) {
     Impl& h = *impl_;
-    hold_closed_standard_descriptors();
     // What the standard handles are does not change while the program runs.
-    h.standard.kinds[0] = kind_of(0);
-    h.standard.kinds[1] = kind_of(1);
+    struct stat standard[2];
+    look_at_standard_descriptors(standard);
+    h.standard.kinds[0] = kind_of(0, standard[0]);
+    h.standard.kinds[1] = kind_of(1, standard[1]);
     h.standard.input_console = h.standard.kinds[0] == HandleKind::Console;
+    h.standard.input_can_wait = !S_ISREG(standard[0].st_mode);
+    h.standard.output_can_wait = writes_can_wait(standard[1]);
     bool uses_terminal = h.standard.input_console || h.standard.kinds[1] == HandleKind::Console;
-    terminal_signals::install(uses_terminal);
-    if (!h.standard.input_console) h.standard.input = std::make_unique<InputReader>(0, terminal_signals::wake_fd());
+    // Without the terminal the signals are handled in full only once the
+    // program could wait.
+    if (uses_terminal) {
+        terminal_signals::install(true);
+    } else {
+        terminal_signals::hold_back();
+    }
+    if (!h.standard.input_console) h.standard.input = std::make_unique<InputReader>(0, standard[0], ready_to_wait);
     if (!uses_terminal) return;
     int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
@@ -477,6 +494,8 @@ HostIo TerminalHost::read_input(uint8_t* byte) {
     return impl_->read_input_waiting(byte);
 }
 
+bool TerminalHost::input_can_wait() { return impl_->standard.input_can_wait; }
+
 bool TerminalHost::input_at_hand(uint8_t* byte) {
     Impl& h = *impl_;
     if (terminal_signals::event_waiting()) h.handle_events();
@@ -485,6 +504,17 @@ bool TerminalHost::input_at_hand(uint8_t* byte) {
 
 HostIo TerminalHost::write_output(const uint8_t* bytes, size_t count) {
     Impl& h = *impl_;
+    const auto* from = reinterpret_cast<const char*>(bytes);
+    // The usual write, a byte of the program's output: held, nothing more.
+    if (h.standard.output_error == 0 && output_buffer::held() + count < write_out_mark) {
+        output_buffer::hold(from, count);
+        return {count, 0};
+    }
+    return write_output_and_flush(from, count);
+}
+
+HostIo TerminalHost::write_output_and_flush(const char* bytes, size_t count) {
+    Impl& h = *impl_;
     if (h.standard.output_error != 0) {
         // The write-out before the last key wait failed: this write fails
         // with it, so the program learns of it now, not at its end.
@@ -492,10 +522,9 @@ HostIo TerminalHost::write_output(const uint8_t* bytes, size_t count) {
         h.standard.output_error = 0;
         return {0, error};
     }
-    const auto* from = reinterpret_cast<const char*>(bytes);
     for (size_t held = 0; held < count;) {
-        held += output_buffer::hold(from + held, count - held);
-        if (output_buffer::held() >= 4096 || held < count) {
+        held += output_buffer::hold(bytes + held, count - held);
+        if (output_buffer::held() >= write_out_mark || held < count) {
             HostIo io = flush_output();
             if (io.error != 0) return {0, io.error};
         }
@@ -505,6 +534,7 @@ HostIo TerminalHost::write_output(const uint8_t* bytes, size_t count) {
 
 HostIo TerminalHost::flush_output() {
     Impl& h = *impl_;
+    if (h.standard.output_can_wait) terminal_signals::install(false);  // a signal must end a blocked write
     int error = terminal_signals::write_held_output();
     if (h.standard.output_error != 0) {
         error = h.standard.output_error;
@@ -569,6 +599,7 @@ void TerminalHost::bell() {
 
 void TerminalHost::delay_ms(unsigned ms) {
     Impl& h = *impl_;
+    terminal_signals::install(false);  // the wait below ends early for a signal
     h.present();
     timespec start{};
     clock_gettime(CLOCK_MONOTONIC, &start);
@@ -611,6 +642,9 @@ void TerminalHost::end_process(int exit_code, bool) {
             if (exit_code == 0) exit_code = 1;
         }
     }
+    // An ending signal held back meanwhile ends the process here, by its
+    // default action, with everything written out.
+    terminal_signals::let_through();
     // Nothing is left to flush or close: the end skips the C library's
     // exit handlers and destructors, which only touch more pages.
     _exit(exit_code);

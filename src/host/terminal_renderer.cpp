@@ -149,6 +149,7 @@ void TerminalRenderer::reset_geometry(const ScreenImage& image) {
     for (size_t i = 0; i < count && i < image.cells.size(); ++i) baseline_[i] = image.cells[i];
     previous_ = baseline_;
     written_.assign(count, 0);
+    key_line_.assign(count, 0);
     shown_.assign(count, unknown_cell);
     top_ = left_ = 0;
 }
@@ -199,12 +200,54 @@ void TerminalRenderer::forget_outside_window() {
             if (!in_window(r, c)) shown_[static_cast<size_t>(r) * columns_ + static_cast<size_t>(c)] = unknown_cell;
 }
 
+// Sideways: the text just written on the cursor's row (a prompt, a
+// message) is shown from its start where it fits, with the cursor where it
+// is shown; otherwise the window keeps the cursor in view, moving in steps
+// of half its width so that typing along a row does not shift it at every
+// key. A hidden cursor is not followed: its column says nothing of where
+// the text is.
+int TerminalRenderer::window_left(const ScreenImage& image, int left) const {
+    const int w = terminal_columns_;
+    const bool hidden = (image.cursor_shape >> 8) & 0x20;
+    const int cursor = std::min<int>(image.cursor_column, columns_ - 1);
+    // The row's text from its first cell that shows something to the last
+    // cell written since the last present.
+    int start = -1, end = -1;
+    auto written_text = [&](int row) {
+        start = end = -1;
+        for (int c = 0; c < columns_; ++c) {
+            size_t i = static_cast<size_t>(row) * columns_ + static_cast<size_t>(c);
+            if (i >= image.cells.size()) break;
+            if (start < 0 && !is_blank(image.cells[i])) start = c;
+            if (image.cells[i] != previous_[i]) end = c;
+        }
+    };
+    const int cursor_row = std::min<int>(image.cursor_row, rows_ - 1);
+    written_text(cursor_row);
+    // A hidden cursor left on a row of its own: the text written last is
+    // on a row above it.
+    for (int row = cursor_row - 1; hidden && end < 0 && row >= 0 && row >= cursor_row - 2; --row) written_text(row);
+    if (end >= 0 && start >= 0 && start <= end) {
+        int first = start, last = end;
+        if (!hidden) {
+            first = std::min(first, cursor);
+            last = std::max(last, cursor);
+        }
+        if (last - first + 1 <= w) {
+            // From the text's start: the most room for typing on.
+            if (first < left || last >= left + w) left = first;
+            return std::clamp(left, 0, columns_ - w);
+        }
+        if (hidden) return std::clamp(start, 0, columns_ - w);
+    }
+    if (!hidden && (cursor < left || cursor >= left + w)) left = cursor - w / 2;
+    return std::clamp(left, 0, columns_ - w);
+}
+
 // The window follows the cursor, moving no further than it must: down
 // when the cursor goes below it, up when the cursor goes above it. Rows
 // written since the last present (the key line, say) are brought into view
-// too where they fit beside the cursor. Sideways (a terminal narrower than
-// the mode) the window moves in steps of half its width, so typing along a
-// row does not shift it at every key.
+// too where they fit beside the cursor. Sideways: window_left().
 void TerminalRenderer::place_window(const ScreenImage& image) {
     const int h = terminal_rows_, w = terminal_columns_;
     int top = top_, left = left_;
@@ -233,9 +276,7 @@ void TerminalRenderer::place_window(const ScreenImage& image) {
     if (columns_ <= w) {
         left = 0;
     } else {
-        const int cursor = std::min<int>(image.cursor_column, columns_ - 1);
-        if (cursor < left || cursor >= left + w) left = cursor - w / 2;
-        left = std::clamp(left, 0, columns_ - w);
+        left = window_left(image, left);
     }
     if (top == top_ && left == left_) return;
     const int down = top - top_;
@@ -292,10 +333,13 @@ void TerminalRenderer::scrolled(const ScrollEvent& e) {
     const int height = e.bottom - e.top + 1;
     const bool blank = e.lines == 0 || e.lines >= height;
     auto at = [&](int r, int c) { return static_cast<size_t>(r) * columns_ + static_cast<size_t>(c); };
-    for (int r = e.top; r <= e.bottom; ++r)
-        for (int c = e.left; c <= e.right; ++c)
-            previous_[at(r, c)] = !blank && r + e.lines <= e.bottom ? previous_[at(r + e.lines, c)]
-                                                                    : static_cast<uint16_t>(0x20 | e.fill_attribute << 8);
+    for (int r = e.top; r <= e.bottom; ++r) {
+        for (int c = e.left; c <= e.right; ++c) {
+            const bool moved = !blank && r + e.lines <= e.bottom;
+            previous_[at(r, c)] = moved ? previous_[at(r + e.lines, c)] : static_cast<uint16_t>(0x20 | e.fill_attribute << 8);
+            key_line_[at(r, c)] = moved ? key_line_[at(r + e.lines, c)] : 0;
+        }
+    }
     const bool whole_screen = blank && full_width && e.top == 0 && e.bottom >= rows_ - 2;
     if (line_mode_) {
         if (whole_screen) {
@@ -589,13 +633,14 @@ std::string TerminalRenderer::leave_sequence(const ScreenImage& image) const {
     return s;
 }
 
-// Line mode: the row as cell bytes, without the blanks at its end.
+// Line mode: the row as cell bytes, without the blanks at its end, and
+// without the function-key line's cells.
 std::string TerminalRenderer::row_text(const ScreenImage& image, int row) const {
     std::string text;
     if (row < 0 || row >= rows_) return text;
     for (int c = 0; c < columns_; ++c) {
         size_t i = static_cast<size_t>(row) * columns_ + static_cast<size_t>(c);
-        auto ch = static_cast<uint8_t>(i < image.cells.size() ? image.cells[i] : 0x20);
+        auto ch = static_cast<uint8_t>(i < image.cells.size() && !key_line_[i] ? image.cells[i] : 0x20);
         text += static_cast<char>(ch == 0x00 ? 0x20 : ch);
     }
     while (!text.empty() && is_blank(static_cast<uint8_t>(text.back()))) text.pop_back();
@@ -652,6 +697,15 @@ void TerminalRenderer::present_lines(const ScreenImage& image) {
         reset_geometry(image);
         if (line_column_ > 0 || !line_text_.empty()) next_line();
         line_row_ = 0;
+    }
+    // The function-key line: cells of the page's last row that change with
+    // the cursor elsewhere. Line mode never shows them, also once a scroll
+    // has moved them up; a text written there at the cursor (the exit
+    // prompt over the key line) is shown.
+    const size_t last_row = static_cast<size_t>(rows_ - 1) * columns_;
+    for (size_t i = last_row; i < last_row + columns_ && i < image.cells.size(); ++i) {
+        if (image.cells[i] != previous_[i]) key_line_[i] = image.cursor_row != rows_ - 1;
+        previous_[i] = image.cells[i];
     }
     const int target = std::min<int>(image.cursor_row, rows_ - 1);
     if (target < line_row_ || (line_detached_ && target == line_row_)) {

@@ -91,6 +91,7 @@ private:
     void reset_geometry(const ScreenImage& image);
     void clear_terminal(uint8_t attribute);
     void place_window(const ScreenImage& image);
+    int window_left(const ScreenImage& image, int left) const;
     bool in_window(int row, int column) const;
     void forget_outside_window();
     bool pen_fits(uint16_t cell) const;
@@ -121,6 +122,7 @@ private:
     std::vector<uint16_t> baseline_;  // memory as adopted
     std::vector<uint16_t> previous_;  // memory at the last present, scrolls applied
     std::vector<uint8_t> written_;    // the program has written the cell
+    std::vector<uint8_t> key_line_;   // line mode: the cell holds the function-key line's text
     std::vector<uint32_t> shown_;     // what the terminal shows; unknown_cell if unknown or out of view
     std::array<uint8_t, 16> palette_{};
     bool blink_enabled_ = true;

@@ -17,7 +17,6 @@
 
 namespace {
 
-using arithmetic_unit_fixture::engine_name;
 using arithmetic_unit_fixture::RaisedError;
 using arithmetic_unit_fixture::x;
 
@@ -237,9 +236,12 @@ std::vector<Step> unit_sequence(EngineKind engine, uint64_t seed) {
 
 // The unit's own bookkeeping (the sticky status word, the errors, the
 // faster path of the hardware engine) on sequences of operations: both modes
-// give the same values, flags after every step and errors.
-TEST_P(ArithmeticUnit, SequencesGiveTheSameValuesFlagsAndErrorsInBothModes) {
-    if (GetParam() != EngineKind::Hardware) GTEST_SKIP() << "compares the coprocessor with software";
+// give the same values, flags after every step and errors. Started with the
+// coprocessor, where there is one.
+class CoprocessorAgainstSoftware : public arithmetic_unit_fixture::UnitFixture {};
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(CoprocessorAgainstSoftware);
+
+TEST_P(CoprocessorAgainstSoftware, SequencesGiveTheSameValuesFlagsAndErrorsInBothModes) {
     int mismatches = 0;
     for (uint64_t seed = 1; seed <= 1500; ++seed) {
         std::vector<Step> hardware = unit_sequence(EngineKind::Hardware, seed);
@@ -258,7 +260,7 @@ TEST_P(ArithmeticUnit, SequencesGiveTheSameValuesFlagsAndErrorsInBothModes) {
     EXPECT_EQ(mismatches, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothModes, ArithmeticUnit, testing::Values(EngineKind::Hardware, EngineKind::Software),
-                         engine_name);
+INSTANTIATE_TEST_SUITE_P(BothModes, ArithmeticUnit, testing::ValuesIn(test_engines::built), test_engines::name);
+INSTANTIATE_TEST_SUITE_P(X87, CoprocessorAgainstSoftware, testing::ValuesIn(test_engines::x87), test_engines::name);
 
 }  // namespace

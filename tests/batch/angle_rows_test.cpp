@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "batch/angle_text.h"
+#include "support/engines.h"
 
 namespace {
 
@@ -13,7 +14,6 @@ namespace {
 class AngleRows : public testing::TestWithParam<EngineKind> {
 protected:
     void SetUp() override {
-        if (!engine_available(GetParam())) GTEST_SKIP() << "no x87 unit on this host";
         previous_ = engine_in_use();
         start_arithmetic_unit(GetParam());
     }
@@ -115,10 +115,6 @@ TEST_P(AngleRows, EmptyLinesAndRowsAfterARefusal) {
     EXPECT_EQ(arithmetic_control(), start_control_word);
 }
 
-std::string engine_name(const testing::TestParamInfo<EngineKind>& engine) {
-    return engine.param == EngineKind::Hardware ? "Coprocessor" : "Software";
-}
-
-INSTANTIATE_TEST_SUITE_P(Engines, AngleRows, testing::Values(EngineKind::Hardware, EngineKind::Software), engine_name);
+INSTANTIATE_TEST_SUITE_P(Engines, AngleRows, testing::ValuesIn(test_engines::built), test_engines::name);
 
 }  // namespace

@@ -81,6 +81,9 @@ check "status without a refusal" 0 $?
 check "CR LF lines and an unended last line" "$(printf '45.50834\n1\n2')" "$out"
 check "no message without a refusal" "" "$(cat "$tmp/err")"
 check "empty input" "" "$("$bin" --batch < /dev/null)"
+out=$("$bin" --batch <&- 2>&1)
+check "closed standard input: status" 0 $?
+check "closed standard input: no output" "" "$out"
 
 # The software arithmetic: the same lines, and nothing echoed.
 NO87=" x" "$bin" --batch < "$tmp/input" > "$tmp/out87" 2> /dev/null

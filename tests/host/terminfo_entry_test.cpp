@@ -36,7 +36,8 @@ const std::vector<std::string>& used_strings() {
 class TerminfoFiles : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (std::system("command -v tic > /dev/null 2>&1") != 0) GTEST_SKIP() << "tic is not installed";
+        ASSERT_EQ(std::system("command -v tic > /dev/null 2>&1"), 0)
+            << "tic is not installed (Debian package ncurses-bin; tools/setup installs it)";
         char pattern[] = "/tmp/dmsconv-terminfo-entry-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir_ = pattern;

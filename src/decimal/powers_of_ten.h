@@ -1,13 +1,14 @@
-// What the two decimal conversions (typed text to a number, a number to its
-// digits) share: the powers of ten in the 80-bit format and the control word
-// they run under.
+// The powers of ten of the two decimal conversions (typed text to a Single,
+// a Single to its digits): the unit's table in the 80-bit format with the
+// chain of products it is applied by, and the same powers cut to 64 bits for
+// the integer steps.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 
-#include "arithmetic/arithmetic.h"
+#include "arithmetic/values.h"
 
 // 38 constants, each the exact power of ten rounded to nearest (ties to even)
 // at a 64-bit significand. Both halves hold, in this order:
@@ -53,29 +54,3 @@ inline const TruncatedPower& truncated_power_of_ten(int k) {
 ExtendedReal multiply_by_power_of_ten(ExtendedReal x, int k);
 // The table factors of 10^k in the order they are applied (at most 3).
 int power_of_ten_factors(int k, const ExtendedReal** factors);
-
-// --- exact moves between the integer forms and the 80-bit format ----------
-// Each gives the same bits as the unit's load would, and no rounding is
-// involved, so they are plain integer work on the representation. An
-// infinity or NaN goes through the unit's load, with its flags and faults.
-ExtendedReal extended_of_integer(uint64_t value);
-ExtendedReal extended_of_single(Single value);
-ExtendedReal extended_of_double(uint64_t bits);
-// a >= b for two non-negative finite values: the order of their
-// (exponent, significand) pairs.
-bool extended_at_least(ExtendedReal a, ExtendedReal b);
-
-// While one conversion runs: the exception masks of the current control word
-// are kept, the precision is forced to a 64-bit significand and the rounding
-// to nearest; the previous word is loaded again on leaving (also when an
-// error unwinds through the conversion).
-class ConversionControl {
-public:
-    ConversionControl();
-    ~ConversionControl();
-    ConversionControl(const ConversionControl&) = delete;
-    ConversionControl& operator=(const ConversionControl&) = delete;
-
-private:
-    ArithmeticControl saved_;
-};

@@ -1,4 +1,4 @@
-// Fixtures shared by the numeric entry and number display tests: the two
+// Fixtures shared by the tests of the decimal conversions and of the console: the two
 // arithmetic engines as a test parameter, and a small machine with the text
 // screen started on it.
 #pragma once
@@ -16,15 +16,16 @@
 #include "runtime/run_time_errors.h"
 #include "pc/pc.h"
 #include "host/scripted_host.h"
+#include "support/engines.h"
 
-// Runs each case on one engine; skips an engine the host does not have.
+// Runs each case on one engine of this build.
 class OnEachEngine : public testing::TestWithParam<EngineKind> {
 protected:
     void SetUp() override {
-        if (!engine_available(GetParam())) GTEST_SKIP() << "engine not available on this host";
         previous_ = engine_in_use();
-        select_engine(GetParam());
-        set_arithmetic_control(start_control_word);
+        // The unit as start-up leaves it, with no fault line from an earlier
+        // run connected.
+        start_arithmetic_unit(GetParam());
         selected_ = true;
     }
     void TearDown() override {
@@ -38,13 +39,8 @@ private:
     bool selected_ = false;
 };
 
-inline std::string engine_name(const testing::TestParamInfo<EngineKind>& info) {
-    return info.param == EngineKind::Hardware ? "Hardware" : "Software";
-}
-
 #define INSTANTIATE_ON_BOTH_ENGINES(fixture)                                                              \
-    INSTANTIATE_TEST_SUITE_P(Engines, fixture, testing::Values(EngineKind::Hardware, EngineKind::Software), \
-                             engine_name)
+    INSTANTIATE_TEST_SUITE_P(Engines, fixture, testing::ValuesIn(test_engines::built), test_engines::name)
 
 // The stand-in PC with a loaded process and the text screen started on its
 // 80 x 25 colour text mode.

@@ -1,4 +1,4 @@
-// The decimal conversion of numeric entry in integer arithmetic: M x 10^k by
+// The decimal conversion of a typed number in integer arithmetic: M x 10^k by
 // the power table's chain, each product rounded to a 64-bit significand as
 // the arithmetic unit rounds it, then to a double, then stored as a Single;
 // and a quick way to the Single that one truncated product decides.
@@ -11,10 +11,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "arithmetic/arithmetic.h"
-#include "arithmetic/power_table.h"
+#include "arithmetic/values.h"
+#include "decimal/powers_of_ten.h"
 
-namespace numeric_entry_scaling {
+namespace integer_scaling {
 __extension__ typedef unsigned __int128 Unsigned128;
 }
 
@@ -64,7 +64,7 @@ StoredSingle single_of_double(uint64_t bits);
 //     may be exactly that Single, and whether anything was inexact depends
 //     on the chain: its first product decides when it is inexact; when it
 //     is exact the product cannot tell.
-namespace numeric_entry_scaling {
+namespace integer_scaling {
 
 // Whether the chain's first product, M times the factor of the lowest
 // non-zero octal digit of |k| (the zero digits below it give the exact
@@ -78,7 +78,7 @@ inline bool first_product_inexact(uint64_t significand, int k) {
     return (static_cast<uint64_t>(first) << static_cast<int>((first >> 127) ^ 1)) != 0;
 }
 
-}  // namespace numeric_entry_scaling
+}  // namespace integer_scaling
 
 // What one truncated product tells of the value n x 10^k (0 < n < 2^63,
 // truncated_power_lowest <= k <= truncated_power_highest, any form of the
@@ -89,7 +89,7 @@ enum class QuickSingle {
     NearSingle,  // `bits` is the Single if the chain's first product is inexact
 };
 inline QuickSingle quick_single_of_value(uint64_t n, int k, uint32_t& bits) {
-    using numeric_entry_scaling::Unsigned128;
+    using integer_scaling::Unsigned128;
     constexpr uint64_t margin = 2048;
     constexpr uint64_t low_mask = (uint64_t{1} << 40) - 1;
     constexpr uint64_t half = uint64_t{1} << 39;
@@ -119,7 +119,7 @@ inline QuickSingle quick_single_of_value(uint64_t n, int k, uint32_t& bits) {
 inline bool quick_single_of_decimal(uint64_t m, int k, uint32_t& bits) {
     QuickSingle quick = quick_single_of_value(m, k, bits);
     if (quick == QuickSingle::NearSingle) [[unlikely]]
-        return numeric_entry_scaling::first_product_inexact(m << std::countl_zero(m), k);
+        return integer_scaling::first_product_inexact(m << std::countl_zero(m), k);
     return quick == QuickSingle::Decided;
 }
 
@@ -129,7 +129,7 @@ inline bool quick_single_of_decimal(uint64_t m, int k, uint32_t& bits) {
 // is n rounded to 24 bits. Its first product M x 10^-(j mod 8) (or x 10^-8,
 // 10^-16 for j = 8, 16) is always inexact: M's odd part has 5^j > 2^18 in
 // it and each of those factors' significands ends in at most two zero bits
-// (power_table.cpp checks that), so the exact product has more than
+// (powers_of_ten.cpp checks that), so the exact product has more than
 // 18 + 61 significant bits. The exceptions are precision alone.
 inline uint32_t single_of_plain_integer(uint32_t n) {
     int exponent = std::bit_width(n) - 1;

@@ -1,11 +1,12 @@
-// The steps of number display, for tests.
+// The steps of the number display's digits (format_single), for tests.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
-#include "arithmetic/arithmetic.h"
+#include "decimal/display_digits.h"
+
 
 // A decimal representation: the magnitude is D x 10^exponent, D the digit
 // string read as an integer. For an infinity or a NaN the digits are one of
@@ -26,12 +27,12 @@ __extension__ typedef unsigned __int128 Unsigned128;
 // k with 10^(k-1) <= |value| < 10^k, for a finite non-zero Single.
 int decimal_exponent_of(Single value);
 
-// Step 1 for zero and the special values: their whole form. For a finite
-// non-zero value only the sign is set, and false is given.
+// Step 1, decode: for zero and the special values their whole form. For a
+// finite non-zero value only the sign is set, and false is given.
 bool settle_special(Single value, DecimalForm& form);
 
-// Step 1 for a finite non-zero magnitude: y = m x 10^-k with 0.1 <= y < 1
-// as a fraction of 72 bits, 922 x 2^-64 added. Its decimal digits are the
+// Step 2, scale, for a finite non-zero magnitude: y = m x 10^-k with
+// 0.1 <= y < 1 as a fraction of 72 bits, 922 x 2^-64 added. Its decimal digits are the
 // digits of the value, truncated; the last digit shown is of 10^(k - n).
 struct BiasedFraction {
     Unsigned128 fraction = 0;  // y x 2^72 plus the bias
@@ -39,10 +40,11 @@ struct BiasedFraction {
 };
 BiasedFraction biased_fraction(uint32_t magnitude);
 
-// Step 2: at most `digit_count` significant digits; the next digit alone
+// Step 4, round: at most `digit_count` significant digits; the next digit alone
 // decides, so ties go away from zero.
 void round_decimal_form(DecimalForm& form, int digit_count);
 
-// Step 3: the sign character followed by the plain or the exponent form,
-// into `text` (room for 32 characters); gives its length.
+// Step 5, lay out: the sign character followed by the plain or the exponent
+// form, into `text` (room for display_text_capacity characters); gives its
+// length.
 size_t layout_decimal_form(const DecimalForm& form, char* text);

@@ -14,9 +14,10 @@
 #include <vector>
 
 #include "arithmetic/fused_operations.h"
-#include "arithmetic/power_table.h"
-#include "console/numeric_entry_scaling.h"
-#include "number_conversion_fixtures.h"
+#include "decimal/conversion_control.h"
+#include "decimal/powers_of_ten.h"
+#include "decimal/integer_scaling.h"
+#include "support/number_fixtures.h"
 #include "support/exact_reference.h"
 
 namespace {

@@ -1,12 +1,10 @@
-// The steps of numeric entry, for tests and tools.
+// The number readings of numeric entry on their own, for tests and tools.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 
 #include "arithmetic/arithmetic.h"
-#include "runtime/run_time_errors.h"
 
 // What one scanned number gives.
 struct NumberScan {
@@ -23,22 +21,9 @@ struct ScannedNumber {
     size_t end = 0;  // the position after the number (for radix 10 also after its blanks)
 };
 
-// Radix 10, 8 or 16, starting at `position` of the 0-ended line.
+// Radix 10, 8 or 16, starting at `position` of the 0-ended line: the number
+// alone (no suffix, no field rules), converted to a double for radix 10.
 ScannedNumber scan_number(const uint8_t* line, size_t position, int radix);
 
 // M (10^17 <= M < 10^18, or any M < 2^63) times 10^k, -383 <= k <= 383.
 ExtendedReal scale_decimal(uint64_t m, int k);
-
-struct ConvertedField {
-    Single value;
-    uint8_t terminator = 0;
-    size_t terminator_position = 0;
-};
-
-// One field from `position`: may raise error 6 (Overflow) or 13 (Type
-// mismatch) through raise_error.
-ConvertedField convert_field(const uint8_t* line, size_t position);
-
-// The refusal report: the error's text when there is one, then
-// "Redo from start".
-void redo_entry(std::optional<ErrorCode> code);

@@ -5,20 +5,19 @@
 // the 80-bit format (M >= 1 and 10^-346 x 1 is about 2^-1150), so each
 // product is a plain 64 x 64-bit multiplication rounded to nearest, ties to
 // even, at 64 bits.
-#include "console/numeric_entry_scaling.h"
+#include "decimal/integer_scaling.h"
 
 #include <algorithm>
 #include <bit>
 
-#include "arithmetic/arithmetic.h"
-#include "arithmetic/power_table.h"
+#include "arithmetic/values.h"
+#include "decimal/powers_of_ten.h"
 
 namespace {
 
-using numeric_entry_scaling::Unsigned128;
+using integer_scaling::Unsigned128;
 
 constexpr uint64_t top_bit = uint64_t{1} << 63;
-constexpr int extended_bias = 16383;
 
 struct Value {
     uint64_t significand;
