@@ -4,8 +4,9 @@
 # on the same rows of degrees, minutes and seconds: integers, decimals and
 # exponent forms in turn. Each program converts the rows from a file and
 # from a pipe, round after round in turn; the medians give rows a second.
-# Then the peak resident memory of each, and of dmsconv on 100 times the
-# rows from a pipe; then, with GNU parallel, the rows split over 4 jobs.
+# Then the peak resident memory of each, the reads and writes of one run of
+# dmsconv, its memory on 100 times the rows from a pipe; then, with GNU
+# parallel, the rows split over 4 jobs.
 #
 #   sh bench/batch_run.sh path/to/dmsconv [rows] [rounds]
 #
@@ -76,6 +77,13 @@ if $have_geo; then
     awk -v a="$(median < "$tmp/geo.file")" -v b="$(median < "$tmp/dmsconv.file")" \
         -v c="$(median < "$tmp/geo.pipe")" -v d="$(median < "$tmp/dmsconv.pipe")" \
         'BEGIN { printf "dmsconv / GeoConvert: %.1f (file), %.1f (pipe)\n", a / b, c / d }'
+fi
+
+# The output in large blocks: the writes of one run and their sizes.
+if command -v strace > /dev/null; then
+    strace -e trace=write,read -o "$tmp/strace" "$bin" --batch < "$tmp/rows" > "$tmp/out"
+    awk '/^write\(1,/ { n++; bytes += $NF } /^read\(0,/ { r++ }
+         END { printf "dmsconv --batch: %d reads of standard input, %d writes of standard output, %.0f bytes each on average\n", r, n, bytes / n }' "$tmp/strace"
 fi
 
 # 100 times the rows, from a pipe: the memory stays flat.

@@ -22,6 +22,7 @@ enum class Answer { none, help, version };
 struct CommandLine {
     Answer answer = Answer::none;
     bool batch = false;  // the filter instead of the dialogue
+    std::string_view operand;  // the first argument that is no option ("-" aside)
 };
 
 struct OptionRow {
@@ -138,8 +139,14 @@ LongMatch long_option(std::string_view name) {
 std::string read_command_line(int argc, char** argv, CommandLine& line) {
     for (int i = 1; i < argc && line.answer == Answer::none; ++i) {
         std::string_view argument = argv[i];
-        if (argument == "--") break;
-        if (argument.size() < 2 || argument[0] != '-') continue;
+        if (argument == "--") {
+            if (i + 1 < argc && line.operand.empty()) line.operand = argv[i + 1];
+            break;
+        }
+        if (argument.size() < 2 || argument[0] != '-') {
+            if (argument != "-" && line.operand.empty()) line.operand = argument;
+            continue;
+        }
         if (argument[1] != '-') {
             for (size_t k = 1; k < argument.size() && line.answer == Answer::none; ++k) {
                 const OptionRow* option = short_option(argument[k]);
@@ -178,7 +185,17 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "dmsconv: standard output: %s\n", std::strerror(errno));
         return 1;
     }
-    if (line.batch) return run_batch_filter(0, 1, 2);
+    if (line.batch) {
+        // The filter reads standard input alone: a file named after it would
+        // be left unread while the filter waited on the terminal.
+        if (!line.operand.empty()) {
+            put("dmsconv: --batch reads standard input, not '" + std::string(line.operand) +
+                    "'\nTry 'dmsconv --help' for more information.\n",
+                stderr);
+            return 2;
+        }
+        return run_batch_filter(0, 1, 2);
+    }
     TerminalHost host;
     StandInPc pc(host.settings(), host);
     host.attach(pc);

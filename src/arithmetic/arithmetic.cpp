@@ -149,6 +149,11 @@ void start_arithmetic_unit(EngineKind engine) {
     reset_arithmetic();
 }
 
+void reset_arithmetic_unit() {
+    reset_arithmetic();
+    unit.fault_line = nullptr;
+}
+
 void connect_fault_line(FaultLine line) { unit.fault_line = line; }
 
 void record_coprocessor_fault() { record_fault(); }

@@ -31,6 +31,10 @@
 void start_arithmetic_unit(EngineKind engine);
 // Empty register stack, no flags, no pending fault, control word 1332h.
 void reset_arithmetic();
+// As a fresh load of the program finds the unit: reset_arithmetic, and no
+// fault line connected. The engine stays the one chosen (it is the host's,
+// not the program's).
+void reset_arithmetic_unit();
 bool coprocessor_in_use();
 
 // The coprocessor's error line. While one is connected, a fault in

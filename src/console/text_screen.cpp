@@ -6,14 +6,13 @@
 namespace {
 
 ScreenState screen = {};
-ConsoleRedirection redirection = {};
 
 enum class Route { Screen, Redirected, None };
 
 Route route_of_next_byte() {
-    if (!redirection.output_redirected) return Route::Screen;
+    if (!screen.redirection.output_redirected) return Route::Screen;
     if (!screen.edit_echo && !screen.drawing_key_line) return Route::Redirected;
-    if (screen.edit_echo && !redirection.input_redirected) return Route::Screen;
+    if (screen.edit_echo && !screen.redirection.input_redirected) return Route::Screen;
     return Route::None;
 }
 
@@ -228,13 +227,10 @@ void write_redirected(uint8_t byte) {
 
 const ScreenState& screen_state() { return screen; }
 
-void set_console_redirection(ConsoleRedirection r) { redirection = r; }
-ConsoleRedirection console_redirection() { return redirection; }
+void set_console_redirection(ConsoleRedirection r) { screen.redirection = r; }
+ConsoleRedirection console_redirection() { return screen.redirection; }
 
-void reset_text_screen() {
-    screen = {};
-    redirection = {};
-}
+void reset_text_screen() { screen = {}; }
 
 void start_screen() {
     // The display first; the text screen then takes the mode's size, text
@@ -341,7 +337,7 @@ void print_line(TextString text) {
 
 void write_text(TextString text) {
     if (text.length == 0) return;
-    bool plain = !redirection.output_redirected && !screen.edit_mode &&
+    bool plain = !screen.redirection.output_redirected && !screen.edit_mode &&
                  screen.cursor.column - 1 + text.length <= screen.width;
     for (uint16_t i = 0; plain && i < text.length; ++i) plain = text.bytes[i] >= 0x20;
     if (plain) {
@@ -381,7 +377,7 @@ void write_glyph(uint8_t byte) {
 
 void end_line() { write_char(0x0D); }
 
-uint8_t cursor_column() { return redirection.output_redirected ? screen.output_column : screen.cursor.column; }
+uint8_t cursor_column() { return screen.redirection.output_redirected ? screen.output_column : screen.cursor.column; }
 
 void new_line() { run_control(0x0D); }
 void cursor_home() { run_control(0x0B); }

@@ -198,7 +198,10 @@ struct ScanText {
 // point after it. The digits are read as one integer n, so the value is
 // n x 10^-(digits after the point) x 10^exponent; n's own digit count gives
 // M and k. Anything else (a blank, more digits, a number without digits, a
-// second point, the scan limit) is left to the full reading: false.
+// second point, the scan limit) is left to the full reading: false. With
+// `whole_field` the field's terminator must follow the number at once (and
+// is set): that also tells the number is over.
+template <bool whole_field>
 [[gnu::always_inline]] inline bool read_usual_decimal(const uint8_t* line, size_t position, FieldRecord& t) {
     const uint8_t* start = line + position;
     const uint8_t* p = start;
@@ -212,7 +215,7 @@ struct ScanText {
     if (point) p = read_digits(fraction, n);
     int fraction_digits = point ? static_cast<int>(p - fraction) : 0;
     int digit_count = static_cast<int>(p - digits) - (point ? 1 : 0);
-    if (digit_count == 0 || digit_count > significant_digits || *p == '.') [[unlikely]]
+    if (digit_count == 0 || digit_count > significant_digits || (!whole_field && *p == '.')) [[unlikely]]
         return false;
     int exponent = 0;
     bool letter = byte_kinds[*p] & byte_kind::exponent_letter;
@@ -224,9 +227,14 @@ struct ScanText {
             exponent = std::min(exponent * 10 + static_cast<int>(d), exponent_saturation);
         if (negative) exponent = -exponent;
     }
-    if (is_number_blank(*p) || p - start >= static_cast<ptrdiff_t>(scan_limit_chars)) [[unlikely]]
+    bool over = whole_field ? *p == 0 || *p == ',' : !is_number_blank(*p);
+    if (!over || p - start >= static_cast<ptrdiff_t>(scan_limit_chars)) [[unlikely]]
         return false;
     t.number_end = static_cast<size_t>(p - line);
+    if constexpr (whole_field) {
+        t.terminator = *p;
+        t.terminator_position = t.number_end;
+    }
     t.plain_integer = !point && !letter;
     // At most 18 digits: n below 2^32 has at most 10 significant ones.
     t.int_fits_32_bits = n <= UINT32_MAX;
@@ -266,7 +274,7 @@ bool is_suffix(uint8_t c) { return c == '!' || c == '#' || c == '%' || c == '&';
 [[gnu::always_inline]] inline void read_number_into(const uint8_t* line, size_t position, int radix, FieldRecord& r) {
     if (radix != 10)
         read_radix(line, position, radix, r);
-    else if (!read_usual_decimal(line, position, r)) [[unlikely]]
+    else if (!read_usual_decimal<false>(line, position, r)) [[unlikely]]
         r = read_decimal_in_full(line, position);
 }
 
@@ -283,11 +291,8 @@ FieldRecord read_field(const uint8_t* line, size_t position) {
     FieldRecord r;
     // The usual field: the number in its usual form right at the start, and
     // the terminator right after it.
-    if (read_usual_decimal(line, position, r) && (line[r.number_end] == 0 || line[r.number_end] == ',')) [[likely]] {
-        r.terminator = line[r.number_end];
-        r.terminator_position = r.number_end;
+    if (read_usual_decimal<true>(line, position, r)) [[likely]]
         return r;
-    }
     r = FieldRecord{};
     // 1. Blanks before the number.
     size_t i = skip_field_blanks(line, position);

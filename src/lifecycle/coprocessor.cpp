@@ -173,8 +173,10 @@ void take_unit_vectors(bool with_coprocessor) {
 
 }  // namespace
 
+void reset_coprocessor() { coprocessor = {}; }
+
 void init_arithmetic(uint16_t environment_segment) {
-    coprocessor = {};
+    reset_coprocessor();
     bool no87 = environment_segment != 0 && scan_no87(environment_segment);
     bool installed = false;
     if (!no87) {

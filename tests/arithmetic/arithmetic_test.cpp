@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "arithmetic/arithmetic.h"
+#include "dialogue/angle_formula.h"
 #include "runtime/process.h"
 #include "runtime/run_time_errors.h"
 #include "pc/pc.h"
@@ -19,21 +20,6 @@ namespace {
 
 using arithmetic_unit_fixture::RaisedError;
 using arithmetic_unit_fixture::x;
-
-constexpr Single sixty = {0x42700000};
-constexpr Single thirty_six_hundred = {0x45610000};
-
-// degrees := (minutes / 60 + degrees) + seconds / 3600, as the dialogue
-// evaluates it.
-Single formula(Single degrees, Single minutes, Single seconds) {
-    ExtendedReal t1 = fp_div(fp_load_single(minutes), fp_load_single(sixty));
-    ExtendedReal t2 = fp_add(t1, fp_load_single(degrees));
-    ExtendedReal t3 = fp_div(fp_load_single(seconds), fp_load_single(thirty_six_hundred));
-    ExtendedReal t4 = fp_add(t2, t3);
-    Single result = store_single(t4);
-    arithmetic_wait();
-    return result;
-}
 
 using namespace arithmetic_operands::named;
 
@@ -61,15 +47,15 @@ const FormulaCase formula_cases[] = {
 
 TEST_P(ArithmeticUnit, FormulaRoundsOnceToSingle) {
     for (const FormulaCase& c : formula_cases) {
-        Single result = formula({c.degrees}, {c.minutes}, {c.seconds});
+        Single result = decimal_degrees({c.degrees}, {c.minutes}, {c.seconds});
         EXPECT_EQ(result.bits, c.result) << std::hex << c.degrees << " " << c.minutes << " " << c.seconds;
     }
 }
 
 TEST_P(ArithmeticUnit, FormulaBeyondSingleRangeIsOverflow) {
     // 3.4028235E38 + 1E33 / 60, and its negative.
-    EXPECT_EQ(error_of([] { formula({0x7F7FFFFF}, {0x76453719}, {0}); }), error_code::overflow);
-    EXPECT_EQ(error_of([] { formula({0xFF7FFFFF}, {0xF6453719}, {0}); }), error_code::overflow);
+    EXPECT_EQ(error_of([] { decimal_degrees({0x7F7FFFFF}, {0x76453719}, {0}); }), error_code::overflow);
+    EXPECT_EQ(error_of([] { decimal_degrees({0xFF7FFFFF}, {0xF6453719}, {0}); }), error_code::overflow);
 }
 
 TEST_P(ArithmeticUnit, StoreOverflowsFromTwoTo128MinusTwoTo103) {
@@ -130,7 +116,7 @@ TEST_P(ArithmeticUnit, TrappedFaultLeavesTheUnitUsable) {
     EXPECT_EQ(arithmetic_control(), 0x1332);
     EXPECT_TRUE(arithmetic_flags() & x87_flag::overflow) << "no reset: the flag stays";
     Single result = {};
-    EXPECT_EQ(error_of([&] { result = formula({0x43570000}, {0x42000000}, {0x42540000}); }), 0);
+    EXPECT_EQ(error_of([&] { result = decimal_degrees({0x43570000}, {0x42000000}, {0x42540000}); }), 0);
     EXPECT_EQ(result.bits, 0x43578C4Du);
 }
 

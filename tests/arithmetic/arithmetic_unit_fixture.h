@@ -37,8 +37,7 @@ protected:
     void SetUp() override {
         settings.coprocessor = GetParam() == EngineKind::Hardware;
         pc = std::make_unique<StandInPc>(settings, host);
-        attach_process(*pc, pc->load_process());
-        reset_for_fresh_load();
+        reset_for_fresh_load(*pc, pc->load_process());
         init_arithmetic(0);
         set_error_intercept(throw_raised);
     }

@@ -85,6 +85,14 @@ out=$("$bin" --batch <&- 2>&1)
 check "closed standard input: status" 0 $?
 check "closed standard input: no output" "" "$out"
 
+# Standard input alone: a file named on the command line is refused, "-"
+# stands for standard input.
+"$bin" --batch "$tmp/input" < /dev/null > "$tmp/operand" 2> "$tmp/err"
+check "a file operand: status" 2 $?
+check "a file operand: message" "dmsconv: --batch reads standard input, not '$tmp/input'" "$(head -n 1 "$tmp/err")"
+check "a file operand: no output" "" "$(cat "$tmp/operand")"
+check "- for standard input" "45.5" "$(echo 45:30 | "$bin" -b -)"
+
 # The software arithmetic: the same lines, and nothing echoed.
 NO87=" x" "$bin" --batch < "$tmp/input" > "$tmp/out87" 2> /dev/null
 cmp -s "$tmp/out" "$tmp/out87" || { echo "FAIL NO87: other output"; diff "$tmp/out" "$tmp/out87" | head; fail=1; }

@@ -51,8 +51,7 @@ struct ScreenMachine {
 
     ScreenMachine() {
         pc = std::make_unique<StandInPc>(settings, host);
-        attach_process(*pc, pc->load_process());
-        reset_for_fresh_load();
+        reset_for_fresh_load(*pc, pc->load_process());
         start_screen();
         set_console_redirection({});
     }
