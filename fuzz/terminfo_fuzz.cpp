@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/key_decoder.h"
+#include "host/terminal_queries.h"
 #include "host/terminal_renderer.h"
 #include "host/terminal_terminfo.h"
 #include "host/terminfo_entry.h"
@@ -52,7 +52,7 @@ void draw(const TerminalCaps& caps) {
     renderer.scrolled(ScrollEvent{0xB8000, columns, 0, rows - 1, 0, columns - 1, 1, 0x1F});
     image.cursor_shape = 0x0407;
     renderer.present(image);
-    check(renderer.leave_sequence(image).size() + renderer.restore_sequence().size() + KeyDecoder::meta_eight_bit().size() <=
+    check(renderer.leave_sequence(image).size() + renderer.restore_sequence().size() + TerminalQueries::most_restore_bytes <=
           terminfo_restore_bytes);
     renderer.finish(image);
 }

@@ -191,12 +191,9 @@ struct TerminalKeyStrings {
 
 namespace {
 
-// xterm's mode 1034: Meta sets the eighth bit (set), or sends Esc in front
-// (reset); and the DECRQM question for it and the answer saying it is set.
+// xterm's mode 1034 (Meta sets the eighth bit) as terminfo's smm and rmm.
 constexpr std::string_view meta_mode_set = "\x1b[?1034h";
 constexpr std::string_view meta_mode_reset = "\x1b[?1034l";
-constexpr std::string_view meta_mode_question = "\x1b[?1034$p";
-constexpr std::string_view meta_mode_is_set = "\x1b[?1034;1$y";
 
 std::shared_ptr<const TerminalKeyStrings> read_key_strings(const Terminfo& terminal) {
     auto strings = std::make_shared<TerminalKeyStrings>();
@@ -334,15 +331,39 @@ struct Step {
     size_t length = 0;
     Key key;
     bool refused = false;  // bytes that are no character (broken UTF-8)
-    bool skip = false;     // a sequence too long to keep: its rest follows
-    bool eight_bit_meta = false;  // the terminal's answer: Meta sets the eighth bit
+    KeySkip skip = KeySkip::None;  // the bytes begin something too long to keep: its rest follows
+    // A reply of the terminal, never a key: for a setting (DECRQSS), its
+    // text is bytes text_from to text_to of the step.
+    std::optional<TerminalReply::Kind> reply;
+    uint32_t mode = 0, value = 0;
+    size_t text_from = 0, text_to = 0;
 };
 
 Step need_more() { return {}; }
-Step dropped(size_t length) { return {length, {}, false, false}; }
-Step keyed(size_t length, Key key) { return {length, key, false, false}; }
+Step dropped(size_t length) {
+    Step step;
+    step.length = length;
+    return step;
+}
+Step keyed(size_t length, Key key) {
+    Step step = dropped(length);
+    step.key = key;
+    return step;
+}
+Step skipped(size_t length, KeySkip skip) {
+    Step step = dropped(length);
+    step.skip = skip;
+    return step;
+}
+Step broken(size_t length) {
+    Step step = dropped(length);
+    step.refused = true;
+    return step;
+}
 
 constexpr size_t longest_sequence = 32;  // longer ones are no key
+constexpr size_t longest_reply = 128;    // a terminal's device attributes run longer
+constexpr size_t longest_string = 512;   // control strings longer than this are dropped as they come
 constexpr size_t most_parameters = 3;
 constexpr size_t most_digits = 7;
 
@@ -457,17 +478,21 @@ Key shared_form(bool csi, std::string_view text, uint8_t final) {
     return {};
 }
 
-// A character that is not Esc: a byte of ASCII or UTF-8 text.
-Step read_text(std::string_view s, bool expired) {
+// A character that is not Esc: a byte of ASCII, of the locale's set of
+// single bytes (upper: the code points of 80h-FFh), or UTF-8 text.
+Step read_text(std::string_view s, bool expired, const std::array<char32_t, 0x80>* upper) {
     auto byte = [&](size_t i) { return static_cast<uint8_t>(s[i]); };
     uint8_t lead = byte(0);
     if (lead < 0x80) return keyed(1, character(lead));
+    if (upper != nullptr) {
+        char32_t c = (*upper)[lead - 0x80];
+        return c != 0 ? keyed(1, character(c)) : broken(1);
+    }
     size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
-    Step broken{1, {}, true, false};
-    if (length == 0) return broken;
+    if (length == 0) return broken(1);
     uint32_t code_point = lead & (0x7Fu >> length);
     for (size_t i = 1; i < length; ++i) {
-        if (i == s.size()) return expired ? Step{i, {}, true, false} : need_more();
+        if (i == s.size()) return expired ? broken(i) : need_more();
         uint8_t b = byte(i);
         // The second byte also rules out overlong forms, surrogates and
         // code points past 10FFFFh.
@@ -476,11 +501,71 @@ Step read_text(std::string_view s, bool expired) {
         if (i == 1 && lead == 0xED) high = 0x9F;
         if (i == 1 && lead == 0xF0) low = 0x90;
         if (i == 1 && lead == 0xF4) high = 0x8F;
-        if (b < low || b > high) return broken;
+        if (b < low || b > high) return broken(1);
         code_point = code_point << 6 | (b & 0x3Fu);
     }
     return keyed(length, character(code_point));
 }
+
+// A whole control sequence Esc [ ? ... that no key sends: the terminal's
+// answer to a mode question (DECRPM, Esc [ ? mode ; value $ y), or to the
+// device attributes question (DA, Esc [ ? ... c); anything else is
+// dropped.
+Step read_reply(std::string_view s) {
+    Step step = dropped(s.size());
+    const std::string_view body = s.substr(3, s.size() - 4);
+    if (s.back() == 'c') {
+        step.reply = TerminalReply::Kind::Attributes;
+    } else if (s.back() == 'y' && !body.empty() && body.back() == '$') {
+        size_t count = 0;
+        std::optional<std::array<uint32_t, most_parameters>> p = parameters(body.substr(0, body.size() - 1), count);
+        if (p && count == 2) {
+            step.reply = TerminalReply::Kind::Mode;
+            step.mode = (*p)[0];
+            step.value = (*p)[1];
+        }
+    }
+    return step;
+}
+
+// A control string (OSC, DCS, APC, PM, SOS: Esc ] ... Esc \ and the like)
+// whose text starts at s[start]: read whole up to its terminator (ST as
+// Esc \, as C1 in the form the string began with, or BEL; CAN and SUB
+// cancel it; an Esc of anything else cuts it off) and dropped, but for a
+// DCS that answers a setting question (DECRQSS: 1 $ r text, or 0 $ r for a
+// question the terminal does not know). eight_bit_st: 9Ch alone ends it.
+Step read_string(std::string_view s, size_t start, bool dcs, bool eight_bit_st, bool expired) {
+    auto byte = [&](size_t i) { return static_cast<uint8_t>(s[i]); };
+    for (size_t i = start; i < s.size(); ++i) {
+        uint8_t b = byte(i);
+        size_t end = 0;
+        if (b == 0x07 || b == 0x18 || b == 0x1A || (b == 0x9C && eight_bit_st)) {
+            end = i + 1;
+        } else if (b == 0x1B || b == 0xC2) {
+            if (i + 1 == s.size()) break;
+            if (b == 0x1B) end = byte(i + 1) == '\\' ? i + 2 : i;
+            if (b == 0xC2 && byte(i + 1) == 0x9C) end = i + 2;
+        }
+        if (end == 0) {
+            if (i - start >= longest_string) return skipped(i + 1, KeySkip::String);
+            continue;
+        }
+        Step step = dropped(end);
+        const std::string_view text = s.substr(start, i - start);
+        if (dcs && b != 0x18 && b != 0x1A && text.size() >= 3 && (text[0] == '0' || text[0] == '1') &&
+            text.substr(1, 2) == "$r") {
+            step.reply = TerminalReply::Kind::Setting;
+            if (text[0] == '1') {
+                step.text_from = start + 3;
+                step.text_to = i;
+            }
+        }
+        return step;
+    }
+    return expired ? dropped(s.size()) : need_more();
+}
+
+bool string_introducer(uint8_t b) { return b == 'P' || b == ']' || b == 'X' || b == '^' || b == '_'; }
 
 // s starts with Esc [ or Esc O.
 Step read_sequence(std::string_view s, bool expired, const TerminalKeyStrings& strings) {
@@ -499,6 +584,7 @@ Step read_sequence(std::string_view s, bool expired, const TerminalKeyStrings& s
         return keyed(4, strings.find(s.substr(0, 4)));
     }
     bool bad = false, intermediates = false;
+    const bool reply = csi && s.size() > 2 && s[2] == '?';
     size_t i = 2;
     for (; i < s.size() && !final_byte(byte(i)); ++i) {
         uint8_t b = byte(i);
@@ -514,7 +600,7 @@ Step read_sequence(std::string_view s, bool expired, const TerminalKeyStrings& s
         } else {
             bad = true;  // control bytes and bytes past 7Eh: never in a key's sequence
         }
-        if (i + 1 >= longest_sequence) return {i + 1, {}, false, true};
+        if (i + 1 >= (reply ? longest_reply : longest_sequence)) return skipped(i + 1, KeySkip::Sequence);
     }
     if (i == s.size()) return unfinished();
     if (csi && byte(i) == 'M' && i == 2) {
@@ -523,18 +609,58 @@ Step read_sequence(std::string_view s, bool expired, const TerminalKeyStrings& s
         return dropped(6);
     }
     size_t length = i + 1;
-    if (s.substr(0, length) == meta_mode_is_set) return {length, {}, false, false, true};
+    if (reply) return read_reply(s.substr(0, length));
     if (bad || intermediates) return dropped(length);
     Key key = shared_form(csi, s.substr(2, i - 2), byte(i));
     if (key.type == Key::Type::None) key = strings.find(s.substr(0, length));
     return keyed(length, key);
 }
 
+// A C1 control at the start of s, as a byte of its own (80h-9Fh) or as
+// UTF-8 (C2h 80h-9Fh): its length, and the final byte of its 7-bit form
+// (Esc and 40h-5Fh); 0 for none.
+size_t c1_control(std::string_view s, bool utf8, uint8_t& final) {
+    auto b = static_cast<uint8_t>(s[0]);
+    if (b >= 0x80 && b <= 0x9F) {
+        final = static_cast<uint8_t>(b - 0x40);
+        return 1;
+    }
+    if (utf8 && b == 0xC2 && s.size() >= 2 && static_cast<uint8_t>(s[1]) >= 0x80 && static_cast<uint8_t>(s[1]) <= 0x9F) {
+        final = static_cast<uint8_t>(static_cast<uint8_t>(s[1]) - 0x40);
+        return 2;
+    }
+    return 0;
+}
+
+// A C1 control: CSI and SS3 as their 7-bit forms, the string introducers
+// as theirs; any other (a stray ST among them) is dropped.
+Step read_c1(std::string_view s, size_t length, uint8_t final, bool utf8, bool expired,
+             const TerminalKeyStrings& strings) {
+    if (string_introducer(final)) return read_string(s, length, final == 'P', !utf8 || length == 1, expired);
+    if (final != '[' && final != 'O') return dropped(length);
+    std::string seven = std::string("\x1b") + static_cast<char>(final);
+    seven.append(s.substr(length));
+    Step step = read_sequence(seven, expired, strings);
+    if (step.length == 0) return step;
+    if (step.length <= 2) return dropped(length);  // nothing followed: no key
+    step.length = step.length - 2 + length;
+    return step;
+}
+
 // The next key at the start of s (never empty).
-Step read_key(std::string_view s, bool expired, const TerminalKeyStrings& strings) {
-    if (s[0] != '\x1b') return read_text(s, expired);
+Step read_key(std::string_view s, bool expired, const TerminalKeyStrings& strings,
+              const std::array<char32_t, 0x80>* upper) {
+    uint8_t c1 = 0;
+    if (size_t length = c1_control(s, upper == nullptr, c1)) return read_c1(s, length, c1, upper == nullptr, expired, strings);
+    if (s[0] != '\x1b') return read_text(s, expired, upper);
     if (s.size() == 1) return expired ? keyed(1, named(PcKey::Escape)) : need_more();
     if (s[1] == '[' || s[1] == 'O') return read_sequence(s, expired, strings);
+    // Esc and a string's introducer alone is Alt with that key; with more
+    // after it, a control string.
+    if (string_introducer(static_cast<uint8_t>(s[1]))) {
+        if (s.size() > 2) return read_string(s, 2, s[1] == 'P', upper != nullptr, expired);
+        if (!expired) return need_more();
+    }
     if (s[1] == '\x1b') {
         // Esc in front of a sequence is Alt with its key; Esc Esc alone is two Escs.
         if (s.size() == 2) return expired ? keyed(1, named(PcKey::Escape)) : need_more();
@@ -549,7 +675,7 @@ Step read_key(std::string_view s, bool expired, const TerminalKeyStrings& string
     // Esc Tab); otherwise Esc and a character is Alt with it.
     Key own = strings.find(s.substr(0, 2));
     if (own.type != Key::Type::None) return keyed(2, own);
-    Step inner = read_text(s.substr(1), expired);
+    Step inner = read_text(s.substr(1), expired, upper);
     if (inner.length == 0) return inner;
     inner.length += 1;
     inner.key.modifiers |= mod_alt;
@@ -593,48 +719,94 @@ void KeyDecoder::decode(bool expired) {
     size_t at = 0;
     while (at < held_.size()) {
         auto first = static_cast<uint8_t>(held_[at]);
-        if (!skipping_ && first < 0x80 && first != 0x1B && single[first] != 0) {
+        if (skipping_ == KeySkip::None && first < 0x80 && first != 0x1B && single[first] != 0) {
             decoded_.push_back({DecodedKey::Kind::Key, single[first]});
             ++at;
             continue;
         }
         std::string_view rest = std::string_view(held_).substr(at);
-        if (skipping_) {
-            // The rest of a sequence too long to keep, up to its final byte.
-            auto b = static_cast<uint8_t>(rest[0]);
-            if (b == 0x1B) {
-                skipping_ = false;
-                continue;
-            }
-            skipping_ = !final_byte(b);
-            ++at;
+        if (skipping_ != KeySkip::None) {
+            size_t used = skip(rest);
+            if (used == 0) break;
+            at += used;
             continue;
         }
-        Step step = read_key(rest, expired, *strings_);
+        Step step = read_key(rest, expired, *strings_, upper_);
         if (step.length == 0) break;
         at += step.length;
         skipping_ = step.skip;
-        eight_bit_meta_ = eight_bit_meta_ || step.eight_bit_meta;
-        if (step.refused) {
+        if (step.reply) {
+            TerminalReply reply{*step.reply, step.mode, step.value, {}};
+            if (step.text_to > step.text_from) reply.setting.assign(rest.substr(step.text_from, step.text_to - step.text_from));
+            replies_.push_back(std::move(reply));
+        } else if (step.refused) {
             decoded_.push_back({DecodedKey::Kind::Refused, 0});
         } else if (std::optional<DecodedKey> key = translate(step.key, strings_->numbering)) {
             decoded_.push_back(*key);
         }
     }
     held_.erase(0, at);
-    if (expired) skipping_ = false;
+    if (expired) skipping_ = KeySkip::None;
+}
+
+// The rest of something too long to keep, dropped as it comes: how many
+// bytes of rest it took (0: all of rest is held, a terminator may be
+// starting). An Esc that ends it is left for the next key.
+size_t KeyDecoder::skip(std::string_view rest) {
+    size_t i = 0;
+    for (; i < rest.size(); ++i) {
+        auto b = static_cast<uint8_t>(rest[i]);
+        if (b == 0x1B) {
+            if (skipping_ == KeySkip::Sequence) break;
+            if (i + 1 == rest.size()) return i;
+            skipping_ = KeySkip::None;
+            return rest[i + 1] == '\\' ? i + 2 : i;
+        }
+        if (skipping_ == KeySkip::Sequence) {
+            if (final_byte(b)) {
+                skipping_ = KeySkip::None;
+                return i + 1;
+            }
+            continue;
+        }
+        if (b == 0x07 || b == 0x18 || b == 0x1A || (b == 0x9C && upper_ != nullptr)) {
+            skipping_ = KeySkip::None;
+            return i + 1;
+        }
+        if (b == 0xC2 && upper_ == nullptr) {
+            if (i + 1 == rest.size()) return i;
+            if (static_cast<uint8_t>(rest[i + 1]) == 0x9C) {
+                skipping_ = KeySkip::None;
+                return i + 2;
+            }
+        }
+    }
+    if (i < rest.size()) skipping_ = KeySkip::None;  // an Esc cut a sequence off
+    return i;
 }
 
 void KeyDecoder::push(const uint8_t* bytes, size_t count) {
     held_.append(reinterpret_cast<const char*>(bytes), count);
     decode(false);
-    if (!held_.empty() || skipping_) held_since_ = now();
+    if (!held_.empty() || skipping_ != KeySkip::None) held_since_ = now();
+}
+
+// What is held can only be the terminal's (a reply, a control string, a
+// sequence begun with a C1 control; no key is typed that fast): its rest is
+// waited for longer than a lone Esc's, so that a reply split in two is not
+// taken for keys.
+bool KeyDecoder::terminals_own() const {
+    if (skipping_ != KeySkip::None) return true;
+    if (held_.empty()) return false;
+    uint8_t c1 = 0;
+    if (c1_control(held_, upper_ == nullptr, c1) != 0) return true;
+    return held_[0] == '\x1b' && held_.size() >= 3 && held_[1] != '\x1b';
 }
 
 int KeyDecoder::pending_ms() {
-    if (held_.empty() && !skipping_) return -1;
+    if (held_.empty() && skipping_ == KeySkip::None) return -1;
     auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now() - held_since_).count();
-    long left = hold_ms - static_cast<long>(elapsed);
+    long left = (terminals_own() ? reply_hold_ms : hold_ms) - static_cast<long>(elapsed);
     return left > 0 ? static_cast<int>(left) : 0;
 }
 
@@ -653,19 +825,16 @@ bool KeyDecoder::next(DecodedKey& key) {
     return true;
 }
 
-const std::string& KeyDecoder::meta_query() const {
-    static const std::string question(meta_mode_question), none;
-    return strings_->xterm_meta_mode ? question : none;
+bool KeyDecoder::next_reply(TerminalReply& reply) {
+    if (replies_taken_ == replies_.size()) {
+        replies_.clear();
+        replies_taken_ = 0;
+        return false;
+    }
+    reply = std::move(replies_[replies_taken_++]);
+    return true;
 }
 
-bool KeyDecoder::eight_bit_meta_found() { return std::exchange(eight_bit_meta_, false); }
+bool KeyDecoder::xterm_meta_mode() const { return strings_->xterm_meta_mode; }
 
-const std::string& KeyDecoder::meta_escaped() {
-    static const std::string reset(meta_mode_reset);
-    return reset;
-}
-
-const std::string& KeyDecoder::meta_eight_bit() {
-    static const std::string set(meta_mode_set);
-    return set;
-}
+void KeyDecoder::set_character_set(const std::array<char32_t, 0x80>* upper) { upper_ = upper; }

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <deque>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "host/descriptors.h"
@@ -26,6 +27,7 @@
 #include "host/screen_image.h"
 #include "pc/pc.h"
 #include "host/terminal_modes.h"
+#include "host/terminal_queries.h"
 #include "host/terminal_renderer.h"
 #include "host/terminal_signals.h"
 #include "host/terminal_terminfo.h"
@@ -119,6 +121,14 @@ struct StandardHandles {
     bool input_can_wait = true;          // handle 0 is not a regular file
     bool output_can_wait = true;         // a write to handle 1 may block (a pipe, a terminal)
     int output_error = 0;                // a write-out before a key wait failed: told at the next write or flush
+    // What the DOS kernel may hold itself (HeldOutput): none while a failure
+    // waits to be told.
+    volatile size_t output_room = write_out_mark;
+
+    void set_output_error(int error) {
+        output_error = error;
+        output_room = error == 0 ? write_out_mark : 0;
+    }
 };
 
 // The terminal the program draws on and reads keys from.
@@ -150,11 +160,27 @@ struct DisplayState {
     std::string restore_sent;  // restore sequence last handed to the signal handlers
 };
 
-// xterm's 8-bit Meta, asked once and given back at the end.
-struct MetaMode {
-    bool asked = false;   // the terminal was asked whether Meta sets the eighth bit
-    std::string restore;  // gives the terminal its 8-bit Meta back
+// What the terminal was asked about itself, and what the program changed
+// after its answers.
+struct TerminalAnswers {
+    TerminalQueries queries;
+    bool asked = false;
+    bool multiplexed = false;  // inside tmux: DECSCUSR 0 is the pane's own style
+    timespec asked_at{};
+    std::string meta_escape;   // makes Meta send Esc in front (sent after each take)
+    std::string meta_restore;  // puts Meta back as the terminal had it
 };
+
+// The longest wait for the terminal's answers: the first key waits no
+// longer for them, and the end no longer for an answer still owed.
+constexpr long answer_wait_ms = 1000;
+constexpr long answer_drain_ms = 200;
+
+long ms_since(const timespec& then) {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (now.tv_sec - then.tv_sec) * 1000 + (now.tv_nsec - then.tv_nsec) / 1000000;
+}
 
 }  // namespace
 
@@ -164,7 +190,7 @@ struct TerminalHost::Impl {
     TerminalLink terminal;
     KeyboardState keyboard;
     DisplayState display;
-    MetaMode meta;
+    TerminalAnswers answers;
 
     void read_size() {
         winsize size{};
@@ -198,7 +224,7 @@ struct TerminalHost::Impl {
         // An end by a signal, or a stop, leaves the cursor on a row of its
         // own below the screen, as the normal end does.
         std::string leave = display.renderer->leave_sequence(image);
-        hand_restore_sequence(leave + display.renderer->restore_sequence() + meta.restore, leave.size());
+        hand_restore_sequence(leave + display.renderer->restore_sequence() + answers.meta_restore, leave.size());
     }
 
     void hand_restore_sequence(const std::string& restore, size_t leave) {
@@ -216,18 +242,83 @@ struct TerminalHost::Impl {
         if (terminal_modes::enter_raw(ahead)) {
             keyboard.cooked_left = ahead.bytes;
             keyboard.cooked_flags = ahead.input_flags;
-            if (!meta.asked) {
-                // Whether Meta sets the eighth bit: the answer comes with the keys.
-                meta.asked = true;
-                const std::string& question = keyboard.decoder->meta_query();
-                write_all(terminal.fd, question.data(), question.size());
-            } else if (!meta.restore.empty()) {
-                // Taken again after a stop, which gave 8-bit Meta back.
-                const std::string& escaped = KeyDecoder::meta_escaped();
-                write_all(terminal.fd, escaped.data(), escaped.size());
+            if (!answers.asked) {
+                ask_terminal();
+            } else if (!answers.meta_escape.empty()) {
+                // Taken again after a stop, which gave Meta back.
+                write_all(terminal.fd, answers.meta_escape.data(), answers.meta_escape.size());
             }
         } else if (terminal_modes::in_foreground()) {
             read_keys_in_lines();  // raw mode refused
+        }
+    }
+
+    // The terminal is asked once, when first taken, what the program may
+    // change of it: the answers come in among the keys.
+    void ask_terminal() {
+        answers.asked = true;
+        TerminalQueries::Subjects subjects;
+        subjects.cursor_style = display.renderer && display.renderer->sends_cursor_styles();
+        subjects.meta = keyboard.decoder->xterm_meta_mode();
+        std::string questions = answers.queries.questions(subjects);
+        if (questions.empty()) return;
+        if (subjects.cursor_style) display.renderer->hold_cursor_styles();
+        clock_gettime(CLOCK_MONOTONIC, &answers.asked_at);
+        write_all(terminal.fd, questions.data(), questions.size());
+    }
+
+    // Milliseconds the answers may still take (-1: none owed).
+    int answers_left_ms() {
+        if (!answers.queries.owed()) return -1;
+        long left = answer_wait_ms - ms_since(answers.asked_at);
+        if (left > 0) return static_cast<int>(left);
+        answers.queries.give_up();
+        answered();
+        return -1;
+    }
+
+    // Replies read among the keys; once the terminal has answered all it
+    // will, what the program changes follows from what it said.
+    void take_replies() {
+        TerminalReply reply;
+        bool owed = answers.queries.owed();
+        while (keyboard.decoder->next_reply(reply)) answers.queries.take(reply);
+        if (owed && !answers.queries.owed()) answered();
+    }
+
+    void answered() {
+        if (display.renderer) {
+            std::optional<std::string> restore = answers.queries.cursor_restore();
+            // A multiplexer that does not answer has its own style as DECSCUSR 0.
+            if (!restore && answers.multiplexed) restore = "\x1b[0 q";
+            display.renderer->cursor_styles(restore);
+        }
+        answers.meta_escape = answers.queries.meta_escape();
+        if (!answers.meta_escape.empty()) {
+            // Alt-A arrives as Esc a from now on, not as a Latin-1 character.
+            write_all(terminal.fd, answers.meta_escape.data(), answers.meta_escape.size());
+            answers.meta_restore = answers.queries.meta_restore();
+            terminal_modes::note_drawn();
+        }
+        present();  // hands on the restore sequence with what was changed
+    }
+
+    // At the end: an answer still owed is read here, for a short time, so
+    // that it is not left for the shell to read as typed text.
+    void drain_answers() {
+        timespec start{};
+        clock_gettime(CLOCK_MONOTONIC, &start);
+        while (answers.queries.owed() && terminal_modes::raw_active()) {
+            long left = answer_drain_ms - ms_since(start);
+            if (left <= 0) break;
+            pollfd p{terminal.fd, POLLIN, 0};
+            if (poll(&p, 1, static_cast<int>(left)) <= 0) break;
+            uint8_t bytes[256];
+            ssize_t n = read(terminal.fd, bytes, sizeof bytes);
+            if (n <= 0) break;
+            keyboard.decoder->push(bytes, static_cast<size_t>(n));
+            TerminalReply reply;
+            while (keyboard.decoder->next_reply(reply)) answers.queries.take(reply);
         }
     }
 
@@ -286,7 +377,7 @@ struct TerminalHost::Impl {
     void write_out_before_wait() {
         if (output_buffer::held() == 0) return;
         int error = terminal_signals::write_held_output();
-        if (error != 0 && standard.output_error == 0) standard.output_error = error;
+        if (error != 0 && standard.output_error == 0) standard.set_output_error(error);
     }
 
     // The terminal is gone: nothing more can be read or shown.
@@ -331,14 +422,7 @@ struct TerminalHost::Impl {
     }
 
     void take_decoded() {
-        if (keyboard.decoder->eight_bit_meta_found() && meta.restore.empty()) {
-            // Alt-A arrives as Esc a from now on, not as a Latin-1 character.
-            const std::string& escaped = KeyDecoder::meta_escaped();
-            write_all(terminal.fd, escaped.data(), escaped.size());
-            meta.restore = KeyDecoder::meta_eight_bit();
-            terminal_modes::note_drawn();
-            present();  // hands on the restore sequence with meta_restore
-        }
+        take_replies();
         DecodedKey key;
         while (keyboard.decoder->next(key)) {
             if (key.kind == DecodedKey::Kind::Key) {
@@ -450,6 +534,7 @@ TerminalHost::TerminalHost() : impl_(std::make_unique<Impl>()) {
     const Terminfo entry = Terminfo::load(h.terminal.termtype);
     h.keyboard.decoder = std::make_unique<KeyDecoder>(entry);
     const bool multiplexed = getenv("TMUX") != nullptr;  // tmux takes cursor styles whatever TERM says
+    h.answers.multiplexed = multiplexed;
     TerminalCaps caps = terminfo_caps(entry, truecolour_terminal(), multiplexed);
     terminal_modes::set_keypad_sequences(caps.smkx, caps.rmkx);
     h.display.renderer = std::make_unique<TerminalRenderer>(std::move(caps), h.terminal.rows, h.terminal.columns);
@@ -470,7 +555,7 @@ void TerminalHost::finish_line() {
     h.present();
     std::string bytes = h.display.renderer->finish(h.display.image);  // the image just presented
     if (!bytes.empty()) write_all(h.terminal.fd, bytes.data(), bytes.size());
-    h.hand_restore_sequence(h.display.renderer->restore_sequence() + h.meta.restore, 0);  // the cursor is there now
+    h.hand_restore_sequence(h.display.renderer->restore_sequence() + h.answers.meta_restore, 0);  // the cursor is there now
 }
 
 int TerminalHost::give_back() { return terminal_modes::give_back(); }
@@ -502,6 +587,11 @@ bool TerminalHost::input_at_hand(uint8_t* byte) {
     return !h.standard.break_input && h.standard.input && h.standard.input->take_at_hand(byte);
 }
 
+HeldOutput TerminalHost::held_output() {
+    static_assert(std::is_same_v<sig_atomic_t, int>, "the held length is handed on as an int");
+    return {output_buffer::bytes(), output_buffer::length(), &impl_->standard.output_room};
+}
+
 HostIo TerminalHost::write_output(const uint8_t* bytes, size_t count) {
     Impl& h = *impl_;
     const auto* from = reinterpret_cast<const char*>(bytes);
@@ -519,7 +609,7 @@ HostIo TerminalHost::write_output_and_flush(const char* bytes, size_t count) {
         // The write-out before the last key wait failed: this write fails
         // with it, so the program learns of it now, not at its end.
         int error = h.standard.output_error;
-        h.standard.output_error = 0;
+        h.standard.set_output_error(0);
         return {0, error};
     }
     for (size_t held = 0; held < count;) {
@@ -538,7 +628,7 @@ HostIo TerminalHost::flush_output() {
     int error = terminal_signals::write_held_output();
     if (h.standard.output_error != 0) {
         error = h.standard.output_error;
-        h.standard.output_error = 0;
+        h.standard.set_output_error(0);
     }
     return {0, error};
 }
@@ -577,7 +667,10 @@ bool TerminalHost::next_key(uint16_t& code, bool wait) {
             continue;
         }
         h.present();  // redrawn after a stop and continue
-        h.pump(h.keyboard.decoder->pending_ms());
+        int timeout = h.keyboard.decoder->pending_ms();
+        int answers_left = h.answers_left_ms();
+        if (answers_left >= 0 && (timeout < 0 || answers_left < timeout)) timeout = answers_left;
+        h.pump(timeout);
     }
 }
 
@@ -619,7 +712,10 @@ void TerminalHost::delay_ms(unsigned ms) {
 }
 
 std::vector<std::string_view> TerminalHost::environment() {
+    size_t count = 0;
+    for (char** e = environ; e && *e; ++e) ++count;
     std::vector<std::string_view> strings;
+    strings.reserve(count);
     for (char** e = environ; e && *e; ++e) strings.emplace_back(*e);
     return strings;
 }
@@ -629,6 +725,7 @@ void TerminalHost::end_process(int exit_code, bool) {
     if (h.pc != nullptr) h.pc->shut_down();
     if (h.standard.input) h.standard.input->give_back();
     finish_line();
+    h.drain_answers();
     // A terminal left raw must not pass for success either.
     if (int error = give_back(); error != 0 && error != EIO) {
         std::fprintf(stderr, "dmsconv: the terminal's modes could not be set back: %s\n", std::strerror(error));

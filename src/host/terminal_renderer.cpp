@@ -20,12 +20,18 @@
 //   bold   [CSI 1m]               bright foreground where only 8 colours exist
 //   blink  [CSI 5m]               attribute bit 7 with blinking enabled
 //   civis  [CSI ?25l]             the hidden cursor shape (start line bit 5)
-//   cnorm  [CSI ?12l CSI ?25h]    a visible cursor, and at the end
+//   cnorm  [CSI ?25h]             a visible cursor, and at the end (without
+//                                 xterm's CSI ?12l: the blinking is left as
+//                                 the terminal has it)
 //   Ss     [CSI n SP q]           cursor style: 4 underline (normal shape),
 //                                 2 block (insert shape); only to terminals
-//                                 that take it
-//          [CSI 0 SP q]           the terminal's own cursor style, at the end
-//                                 once a style was sent
+//                                 that take it and, where the host asks the
+//                                 terminal first, once it has answered
+//          [CSI n SP q CSI ?12h/l]  at the end once a style was sent: the
+//                                 style and blinking the terminal answered
+//                                 (DECRQSS, DECRQM), or DECSCUSR 0 (the
+//                                 terminal's own style) where the host
+//                                 says so
 //   bel    [BEL]                  the PC's beep
 //
 // Cell bytes go out as the UTF-8 of their code page 437 glyphs. Nothing
@@ -37,6 +43,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string_view>
 
 #include "host/terminal_cp437.h"
 #include "host/terminfo_parameters.h"
@@ -139,7 +146,23 @@ TerminalRenderer::TerminalRenderer(TerminalCaps caps, int terminal_rows, int ter
     : caps_(std::move(caps)),
       line_mode_(caps_.cup.empty()),
       terminal_rows_(std::max(terminal_rows, 1)),
-      terminal_columns_(std::max(terminal_columns, 1)) {}
+      terminal_columns_(std::max(terminal_columns, 1)) {
+    // xterm's cnorm also stops the cursor blinking: the blinking is the
+    // terminal's own, which only its answer can put back.
+    constexpr std::string_view steady = "\x1b[?12l";
+    if (size_t at = caps_.cnorm.find(steady); at != std::string::npos) caps_.cnorm.erase(at, steady.size());
+}
+
+void TerminalRenderer::hold_cursor_styles() { styles_held_ = true; }
+
+void TerminalRenderer::cursor_styles(std::optional<std::string> restore) {
+    styles_held_ = false;
+    if (restore) {
+        caps_.cursor_style_reset = std::move(*restore);
+    } else {
+        caps_.cursor_style.clear();
+    }
+}
 
 void TerminalRenderer::reset_geometry(const ScreenImage& image) {
     columns_ = image.columns;
@@ -495,7 +518,7 @@ void TerminalRenderer::draw_cursor(const ScreenImage& image) {
     // the normal shape is a line or two at the bottom: an underline.
     int start = (image.cursor_shape >> 8) & 0x1F, end = image.cursor_shape & 0x1F;
     int style = (start > end || end - start + 1 >= 4) ? style_block : style_underline;
-    if (style != style_sent_ && !caps_.cursor_style.empty()) {
+    if (style != style_sent_ && !caps_.cursor_style.empty() && !styles_held_) {
         pending_ += param(caps_.cursor_style, style);
         style_sent_ = style;
         style_ever_sent_ = true;
@@ -565,8 +588,7 @@ void TerminalRenderer::present_cells(const ScreenImage& image) {
 
 std::string TerminalRenderer::restore_sequence() const {
     if (line_mode_) return {};
-    // The style last: xterm's cnorm also stops the cursor blinking, which
-    // the terminal's own style may undo.
+    // The style last: with it comes the blinking.
     std::string s = caps_.sgr0 + caps_.cnorm;
     if (style_ever_sent_) s += caps_.cursor_style_reset;
     return s;

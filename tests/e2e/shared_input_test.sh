@@ -3,10 +3,7 @@
 # exactly its own dialogue's bytes, and what follows them is left for the
 # next reader.
 set -u
-bin=$1
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-fail=0
+. "$(dirname "$0")/pipes_lib.sh"
 
 # A long line: more than one block of a file, and more than a pipe holds.
 head -c 150000 /dev/zero | tr '\0' 'x' > "$tmp/junk"
@@ -26,22 +23,21 @@ while IFS='|' read -r name long first second; do
     printf 'rest\n' >> "$tmp/both.in"
 
     ( "$bin"; "$bin"; cat ) < "$tmp/both.in" > "$tmp/file.out"
-    cmp -s "$tmp/file.out" "$tmp/want" || { echo "FAIL $name from a file"; fail=1; }
+    cmp -s "$tmp/file.out" "$tmp/want" || failed "$name from a file"
 
     cat "$tmp/both.in" | ( "$bin"; "$bin"; cat ) > "$tmp/pipe.out"
-    cmp -s "$tmp/pipe.out" "$tmp/want" || { echo "FAIL $name from a pipe"; fail=1; }
+    cmp -s "$tmp/pipe.out" "$tmp/want" || failed "$name from a pipe"
 
     # A pipe written in pieces: the first run sees the second's bytes
     # arrive while it still reads its own.
     size=$(wc -c < "$tmp/first.in")
     { head -c $((size - 2)) "$tmp/both.in"; sleep 0.2; tail -c +$((size - 1)) "$tmp/both.in"; } \
         | ( "$bin"; "$bin"; cat ) > "$tmp/slow.out"
-    cmp -s "$tmp/slow.out" "$tmp/want" || { echo "FAIL $name from a pipe written in pieces"; fail=1; }
+    cmp -s "$tmp/slow.out" "$tmp/want" || failed "$name from a pipe written in pieces"
 done <<'CASES'
 plain|short|45\n30\n30\n\n|10\n20\n30\n\n
 refused entries|short|abc\n45\n30\n30\n\n|1\nx\n2\n3\n\n
 a long line first|long|\n45\n30\n30\n\n|\n1\n2\n3\n\n
 CASES
 
-[ $fail -eq 0 ] && echo "shared input: all passed"
-exit $fail
+finish "shared input"

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 namespace {
@@ -160,17 +161,44 @@ TEST_F(TerminalRendering, CursorShapesAreHiddenUnderlineAndBlock) {
     image.cursor_row = 9;
     image.cursor_column = 23;
     image.cursor_shape = 0x0707;  // normal
-    EXPECT_EQ(renderer.present(image), "\x1b[10;24H\x1b[4 q\x1b[?12l\x1b[?25h");
+    EXPECT_EQ(renderer.present(image), "\x1b[10;24H\x1b[4 q\x1b[?25h");
     image.cursor_shape = 0x0407;  // insert
     EXPECT_EQ(renderer.present(image), "\x1b[2 q");
     image.cursor_shape = 0x2707;  // hidden
     EXPECT_EQ(renderer.present(image), "\x1b[?25l");
-    EXPECT_EQ(renderer.restore_sequence(), "\x1b[m\x1b[?12l\x1b[?25h\x1b[0 q");
+    EXPECT_EQ(renderer.restore_sequence(), "\x1b[m\x1b[?25h\x1b[0 q");
 }
 
 TEST_F(TerminalRendering, RestoreLeavesTheTerminalsCursorStyleAloneWhenNoneWasSent) {
     start_cleared();
-    EXPECT_EQ(renderer.restore_sequence(), "\x1b[m\x1b[?12l\x1b[?25h");
+    EXPECT_EQ(renderer.restore_sequence(), "\x1b[m\x1b[?25h");
+}
+
+// Styles held while the terminal is asked for its own: then sent, and the
+// answer put back at the end; or, unanswered, never sent.
+TEST_F(TerminalRendering, CursorStylesWaitForTheTerminalsAnswer) {
+    struct Case {
+        std::optional<std::string> restore;
+        const char* style_sent;
+        const char* end;
+    };
+    const Case cases[] = {
+        {std::string("\x1b[4 q\x1b[?12h"), "\x1b[2 q", "\x1b[m\x1b[?25h\x1b[4 q\x1b[?12h"},
+        {std::nullopt, "", "\x1b[m\x1b[?25h"},
+    };
+    for (const Case& c : cases) {
+        TerminalRenderer held{caps, 25, 80};
+        held.hold_cursor_styles();
+        held.adopt(image);
+        held.scrolled(clear_event());
+        image.cursor_row = 9;
+        image.cursor_column = 23;
+        image.cursor_shape = 0x0407;  // insert
+        EXPECT_EQ(held.present(image), "\x1b[m\x1b[37m\x1b[40m\x1b[H\x1b[2J\x1b[10;24H\x1b[?25h") << "no style before the answer";
+        held.cursor_styles(c.restore);
+        EXPECT_EQ(held.present(image), c.style_sent);
+        EXPECT_EQ(held.restore_sequence(), c.end);
+    }
 }
 
 TEST_F(TerminalRendering, CellBytesAreCodePage437Glyphs) {

@@ -76,7 +76,7 @@ TEST(TerminfoCaps, EntriesGiveWhatTheyHaveAndNoMore) {
     EXPECT_FALSE(TerminalRenderer(unknown, 24, 80).line_mode());
 }
 
-// Entries of our own (golden/crafted.terminfo: a cup that takes strings; a
+// Entries of our own (golden/terminfo/crafted.terminfo: a cup that takes strings; a
 // csr, colours and cursor style that do), compiled with tic into a
 // directory of their own.
 class CraftedEntries : public ::testing::Test {
@@ -87,7 +87,7 @@ protected:
         char pattern[] = "/tmp/dmsconv-terminfo-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir_ = pattern;
-        std::string tic = "tic -x -o '" + dir_ + "' '" DMSCONV_GOLDEN_DIR "/crafted.terminfo' 2> /dev/null";
+        std::string tic = "tic -x -o '" + dir_ + "' '" DMSCONV_GOLDEN_DIR "/terminfo/crafted.terminfo' 2> /dev/null";
         ASSERT_EQ(std::system(tic.c_str()), 0);
         const char* old = std::getenv("TERMINFO");
         had_terminfo_ = old != nullptr;
@@ -166,7 +166,7 @@ TEST_F(CraftedEntries, WhatTheEndCannotUndoIsNotUsed) {
     image.cursor_shape = 0x2000;
     renderer.adopt(image);
     EXPECT_NE(renderer.present(image).find("\x1b[?25l"), std::string::npos);
-    EXPECT_EQ(renderer.restore_sequence(), longsgr0.cnorm);
+    EXPECT_EQ(renderer.restore_sequence(), "\x1b[?25h") << "cnorm, which shows it (the blinking left alone)";
 
     TerminalCaps oneway = terminfo_caps(Terminfo::load("dmsconv-oneway"), false);
     EXPECT_EQ(oneway.setaf, "\x1b[3%p1%dm") << "sgr0 undoes it";
