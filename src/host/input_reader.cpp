@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "host/descriptors.h"
+
 InputReader::InputReader(int fd, int wake_fd) : fd_(fd), wake_fd_(wake_fd) {
     struct stat st {};
     if (fstat(fd_, &st) != 0) return;
@@ -73,8 +75,8 @@ HostIo InputReader::fill_from_file() {
 
 HostIo InputReader::fill_from_pipe() {
     // Every byte looked at so far was used: take them out of the pipe.
-    consume(filled_);
-    next_ = filled_ = 0;
+    if (int error = consume(filled_); error != 0) return {0, error};
+    next_ = filled_ = consumed_ = 0;
     for (;;) {
         ssize_t n = tee(fd_, look_write_, capacity_, SPLICE_F_NONBLOCK);
         if (n > 0) {
@@ -115,16 +117,22 @@ HostIo InputReader::read_one(uint8_t* byte) {
     }
 }
 
-void InputReader::consume(size_t count) {
-    size_t done = 0;
-    while (done < count) {
-        ssize_t n = ::read(fd_, buffer_.get() + done, count - done);
+int InputReader::consume(size_t count) {
+    // These bytes were looked at, so they are there: a read that fails took
+    // none of them and is tried again; one that keeps failing is reported,
+    // never passed over (the next look would hand the same bytes out twice).
+    for (int failures = 0; consumed_ < count;) {
+        ssize_t n = ::read(fd_, buffer_.get(), std::min(count - consumed_, capacity_));
         if (n > 0) {
-            done += static_cast<size_t>(n);
-        } else if (n == 0 || errno != EINTR) {
-            return;
+            consumed_ += static_cast<size_t>(n);
+            failures = 0;
+        } else if (n == 0) {
+            return EIO;  // fewer bytes than were looked at: not the same pipe any more
+        } else if (int error = errno; !pause_before_retry(failures)) {
+            return error;
         }
     }
+    return 0;
 }
 
 bool InputReader::wait_readable() {
@@ -142,17 +150,72 @@ bool InputReader::wait_readable() {
     return true;
 }
 
-void InputReader::give_back() {
-    size_t unused = filled_ - next_;
+bool InputReader::after_cr() const {
+    return next_ > 0 && buffer_[next_ - 1] == '\r';
+}
+
+bool InputReader::peek_next(uint8_t& byte) {
     switch (way_) {
-    case Way::File:
-        if (unused > 0) (void)lseek(fd_, -static_cast<off_t>(unused), SEEK_CUR);
+    case Way::File: {
+        off_t at = lseek(fd_, 0, SEEK_CUR);
+        return at >= 0 && pread(fd_, &byte, 1, at) == 1;
+    }
+    case Way::Pipe: {
+        // The byte after the buffer's: a look at one byte more than they.
+        size_t want = filled_ + 1;
+        ssize_t n = tee(fd_, look_write_, want, SPLICE_F_NONBLOCK);
+        if (n <= 0) return false;
+        bool have = false;
+        uint8_t skipped[256];
+        for (size_t left = static_cast<size_t>(n); left > 0;) {
+            ssize_t got = ::read(look_read_, skipped, std::min(left, sizeof skipped));
+            if (got <= 0) return false;  // the private pipe: cannot happen
+            left -= static_cast<size_t>(got);
+            if (left == 0 && static_cast<size_t>(n) == want) {
+                byte = skipped[got - 1];
+                have = true;
+            }
+        }
+        return have;
+    }
+    case Way::Bytes:  // the byte could not be left in the input
+        return false;
+    }
+    return false;
+}
+
+int InputReader::give_back() {
+    size_t unused = filled_ - next_;
+    bool take_lf = false;
+    if (after_cr()) {
+        uint8_t next = 0;
+        if (unused > 0) {
+            take_lf = buffer_[next_] == '\n';
+        } else if (peek_next(next)) {
+            take_lf = next == '\n';
+        }
+    }
+    int error = 0;
+    switch (way_) {
+    case Way::File: {
+        // Back over what was not used, or on over the LF past the buffer.
+        off_t move = -static_cast<off_t>(unused) + (take_lf ? 1 : 0);
+        for (int failures = 0; move != 0;) {
+            if (lseek(fd_, move, SEEK_CUR) >= 0) break;
+            if (int seek_error = errno; !pause_before_retry(failures)) {
+                error = seek_error;
+                break;
+            }
+        }
         break;
+    }
     case Way::Pipe:
-        consume(next_);
+        error = consume(next_ + (take_lf ? 1 : 0));
+        if (error != 0) return error;  // what is left to consume stays known
         break;
     case Way::Bytes:
         break;
     }
-    next_ = filled_ = 0;
+    next_ = filled_ = consumed_ = 0;
+    return error;
 }

@@ -64,14 +64,6 @@ uint8_t typed_byte(uint8_t byte, tcflag_t flags) {
     return byte;
 }
 
-// A poll that fails for no signal (ENOMEM, a failing kernel): retried after
-// a pause that doubles, then given up.
-constexpr int poll_failures_allowed = 10;
-void pause_after_failure(int failures) {
-    timespec pause{0, (1L << (failures < 8 ? failures : 8)) * 1000000L};  // 2 ms to 256 ms
-    nanosleep(&pause, nullptr);
-}
-
 bool truecolour_terminal() {
     const char* colorterm = getenv("COLORTERM");
     if (colorterm == nullptr) return false;
@@ -95,10 +87,13 @@ struct TerminalHost::Impl {
     bool keyboard = false;  // keys can be read from tty
     bool reading_keys = false;  // the program has read the keyboard: raw mode is its setting
     bool keys_in_lines = false;  // raw mode cannot be had (modes unreadable, or refused): keys come in lines
-    size_t cooked_left = 0;     // bytes still to read that were queued in line mode
-    tcflag_t cooked_flags = 0;  // the input flags they were queued with
+    // Bytes still to read that were queued in line mode, oldest first, each
+    // run with the input flags it was queued with: a take after a stop or a
+    // continue adds what was queued since, and keeps what is still owed.
+    std::deque<terminal_modes::TypedAhead> cooked;
     unsigned long continued_seen = 0;  // continuations already followed
     int poll_failures = 0;             // polls in a row that failed for no signal
+    int read_failures = 0;             // key reads in a row that failed with EINTR or EAGAIN
     int output_error = 0;              // a write-out before a key wait failed: told at the next write or flush
     int terminal_rows = 25, terminal_columns = 80;
     std::string termtype;
@@ -148,13 +143,26 @@ struct TerminalHost::Impl {
             } else {
                 if (follow_continuation()) bytes = renderer->present(image());  // stopped meanwhile: all of it
                 terminal_modes::note_drawn();
-                write_all(tty, bytes.data(), bytes.size());
+                draw(bytes);
             }
         }
         // An end by a signal, or a stop, leaves the cursor on a row of its
         // own below the screen, as the normal end does.
         std::string leave = renderer->leave_sequence(image());
         hand_restore_sequence(leave + renderer->restore_sequence() + meta_restore, leave.size());
+    }
+
+    // Sends a frame. One that fails may have arrived in part: the renderer
+    // forgets what the terminal shows and the whole screen goes again; a
+    // terminal that keeps failing ends the program.
+    void draw(std::string bytes) {
+        for (int failures = 0;;) {
+            int error = write_whole(tty, bytes.data(), bytes.size());
+            if (error == 0) return;
+            renderer->redraw();
+            if (!pause_before_retry(failures)) device_failed("terminal", error);
+            bytes = renderer->present(image());
+        }
     }
 
     void hand_restore_sequence(const std::string& restore, size_t leave) {
@@ -170,29 +178,45 @@ struct TerminalHost::Impl {
         if (keys_in_lines) return;
         terminal_modes::TypedAhead ahead;
         if (terminal_modes::enter_raw(ahead)) {
-            cooked_left = ahead.bytes;
-            cooked_flags = ahead.input_flags;
+            follow_typed_ahead(ahead);
             if (!meta_asked) {
                 // Whether Meta sets the eighth bit: the answer comes with the keys.
                 meta_asked = true;
                 const std::string& question = decoder->meta_query();
-                write_all(tty, question.data(), question.size());
+                (void)write_whole(tty, question.data(), question.size());  // lost: no answer, Meta stays as it is
             } else if (!meta_restore.empty()) {
                 // Taken again after a stop, which gave 8-bit Meta back.
                 const std::string& escaped = KeyDecoder::meta_escaped();
-                write_all(tty, escaped.data(), escaped.size());
+                (void)write_whole(tty, escaped.data(), escaped.size());  // lost: Alt keys come 8-bit, still decoded
             }
         } else if (terminal_modes::in_foreground()) {
             read_keys_in_lines();  // raw mode refused
         }
     }
 
+    // The terminal now queues `ahead.bytes`: those still owed from before
+    // (unless another reader took some while the program was stopped: the
+    // oldest go first), then what came since, with the flags it came with.
+    void follow_typed_ahead(const terminal_modes::TypedAhead& ahead) {
+        size_t owed = 0;
+        for (const auto& run : cooked) owed += run.bytes;
+        for (; owed > ahead.bytes; cooked.pop_front()) {
+            size_t gone = owed - ahead.bytes;
+            if (gone < cooked.front().bytes) {
+                cooked.front().bytes -= gone;
+                owed = ahead.bytes;
+                break;
+            }
+            owed -= cooked.front().bytes;
+        }
+        if (ahead.bytes > owed) cooked.push_back({ahead.bytes - owed, ahead.input_flags});
+    }
+
     // The terminal keeps its line mode: keys come in lines, translated as
     // the usual line mode does (Enter as LF).
     void read_keys_in_lines() {
         keys_in_lines = true;
-        cooked_left = SIZE_MAX;
-        cooked_flags = ICRNL;
+        cooked.assign(1, {SIZE_MAX, ICRNL});
     }
 
     // Keys are the program's input, so the terminal is taken for them.
@@ -248,12 +272,12 @@ struct TerminalHost::Impl {
     // The terminal is gone: nothing more can be read or shown.
     [[noreturn]] void hang_up() { terminal_signals::end_by_signal(SIGHUP); }
 
-    // The keyboard cannot be read any more: said on standard error, and the
-    // program ends with the terminal given back.
-    [[noreturn]] void keyboard_failed(int error) {
+    // The keyboard cannot be read or the screen written any more: said on
+    // standard error, and the program ends with the terminal given back.
+    [[noreturn]] void device_failed(const char* device, int error) {
         terminal_signals::write_held_output();
         terminal_modes::give_back();
-        std::fprintf(stderr, "dmsconv: keyboard: %s\n", std::strerror(error));
+        std::fprintf(stderr, "dmsconv: %s: %s\n", device, std::strerror(error));
         _exit(1);
     }
 
@@ -290,7 +314,7 @@ struct TerminalHost::Impl {
         if (decoder->eight_bit_meta_found() && meta_restore.empty()) {
             // Alt-A arrives as Esc a from now on, not as a Latin-1 character.
             const std::string& escaped = KeyDecoder::meta_escaped();
-            write_all(tty, escaped.data(), escaped.size());
+            (void)write_whole(tty, escaped.data(), escaped.size());  // lost: Alt keys come 8-bit, still decoded
             meta_restore = KeyDecoder::meta_eight_bit();
             terminal_modes::note_drawn();
             present();  // hands on the restore sequence with meta_restore
@@ -332,8 +356,7 @@ struct TerminalHost::Impl {
             // that fails otherwise is retried after a pause, then given up.
             int error = errno;
             if (error == EINTR && terminal_signals::event_waiting()) return;
-            if (++poll_failures >= poll_failures_allowed) keyboard_failed(error);
-            pause_after_failure(poll_failures);
+            if (!pause_before_retry(poll_failures)) device_failed("keyboard", error);
             return;
         }
         poll_failures = 0;
@@ -345,11 +368,16 @@ struct TerminalHost::Impl {
             uint8_t bytes[256];
             ssize_t n = read(tty, bytes, sizeof bytes);
             if (n > 0) {
-                for (ssize_t i = 0; i < n && cooked_left > 0; ++i, --cooked_left)
-                    bytes[i] = typed_byte(bytes[i], cooked_flags);
+                read_failures = 0;
+                for (ssize_t i = 0; i < n && !cooked.empty(); ++i) {
+                    bytes[i] = typed_byte(bytes[i], cooked.front().input_flags);
+                    if (--cooked.front().bytes == 0) cooked.pop_front();
+                }
                 decoder->push(bytes, static_cast<size_t>(n));
-            } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
-                hang_up();
+            } else if (n == 0) {
+                hang_up();  // the terminal is gone
+            } else if (int error = errno; (error != EINTR && error != EAGAIN) || !pause_before_retry(read_failures)) {
+                device_failed("keyboard", error);
             }
         }
         if (fds[1].revents & POLLNVAL) hang_up();
@@ -415,7 +443,11 @@ void TerminalHost::finish_line() {
     if (!h.renderer || h.pc == nullptr) return;
     h.present();
     std::string bytes = h.renderer->finish(h.image());
-    if (!bytes.empty()) write_all(h.tty, bytes.data(), bytes.size());
+    for (int failures = 0; !bytes.empty();) {
+        int error = write_whole(h.tty, bytes.data(), bytes.size());
+        if (error == 0) break;
+        if (!pause_before_retry(failures)) h.device_failed("terminal", error);
+    }
     h.hand_restore_sequence(h.renderer->restore_sequence() + h.meta_restore, 0);  // the cursor is there now
 }
 
@@ -559,11 +591,17 @@ std::vector<std::string_view> TerminalHost::environment() {
 void TerminalHost::end_process(int exit_code, bool) {
     Impl& h = *impl_;
     if (h.pc != nullptr) h.pc->shut_down();
-    if (h.input) h.input->give_back();
+    int input_error = h.input ? h.input->give_back() : 0;
     finish_line();
     // A terminal left raw must not pass for success either.
     if (int error = give_back(); error != 0 && error != EIO) {
         std::fprintf(stderr, "dmsconv: the terminal's modes could not be set back: %s\n", std::strerror(error));
+        if (exit_code == 0) exit_code = 1;
+    }
+    // Neither must input left where the next reader does not expect it.
+    if (input_error != 0) {
+        std::fprintf(stderr, "dmsconv: standard input: the unused input could not be left for the next reader: %s\n",
+                     std::strerror(input_error));
         if (exit_code == 0) exit_code = 1;
     }
     // Output that never arrived must not pass for success: say so where the
