@@ -11,6 +11,10 @@ namespace {
 
 constexpr int failures_allowed = 10;
 
+// Failures that may pass: a signal, a full descriptor, a device's driver
+// failing for a while.
+bool may_pass(int error) { return error == EINTR || error == EAGAIN || error == EIO; }
+
 }  // namespace
 
 int above_standard(int fd) {
@@ -44,9 +48,10 @@ ssize_t write_step(int fd, const char* bytes, size_t count, int& failures_in_row
     if (error == EAGAIN) {
         // Non-blocking and full: wait for room.
         pollfd p{fd, POLLOUT, 0};
-        if (poll(&p, 1, -1) > 0 && (p.revents & (POLLERR | POLLNVAL)) != 0) error = EIO;
+        if (poll(&p, 1, -1) > 0 && (p.revents & (POLLNVAL)) != 0) error = EBADF;
     }
-    if ((error == EINTR || error == EAGAIN) && pause_before_retry(failures_in_row)) return 0;
+    // A write that failed moved no byte, so the same bytes go again.
+    if (may_pass(error) && pause_before_retry(failures_in_row)) return 0;
     errno = error;
     return -1;
 }
@@ -65,23 +70,24 @@ size_t write_until(int fd, const char* bytes, size_t count, long long deadline_m
     int flags = fcntl(fd, F_GETFL);
     bool made_non_blocking = flags >= 0 && (flags & O_NONBLOCK) == 0 && fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
     size_t done = 0;
-    while (done < count) {
+    for (long pause_ms = 2; done < count; pause_ms *= 2) {
         long long left_ms = deadline_ms - monotonic_ms();
         if (left_ms <= 0) break;
         ssize_t n = write(fd, bytes + done, count - done);
         if (n > 0) {
             done += static_cast<size_t>(n);
+            pause_ms = 1;
             continue;
         }
-        // EIO may pass too (a terminal's driver, briefly): tried again.
-        if (n < 0 && errno != EINTR && errno != EAGAIN && errno != EIO) break;
-        // Full (or interrupted): wait for room, at most until the deadline,
-        // and a little more after, so a write refused without end does not
-        // spin.
+        if (n < 0 && !may_pass(errno)) break;
+        // Full: wait for room until the deadline. Then, or when the
+        // descriptor said it had room and refused again, a pause that
+        // doubles, so a write refused without end does not spin.
         pollfd p{fd, POLLOUT, 0};
-        int ready = poll(&p, 1, static_cast<int>(left_ms));
-        if (ready > 0 && (p.revents & (POLLERR | POLLNVAL)) != 0) break;
-        timespec pause{0, 2 * 1000000L};
+        if (poll(&p, 1, static_cast<int>(left_ms)) > 0 && (p.revents & POLLNVAL) != 0) break;
+        left_ms = deadline_ms - monotonic_ms();
+        long wait_ms = pause_ms < left_ms ? pause_ms : static_cast<long>(left_ms > 0 ? left_ms : 0);
+        timespec pause{wait_ms / 1000, (wait_ms % 1000) * 1000000L};
         nanosleep(&pause, nullptr);
     }
     if (made_non_blocking) fcntl(fd, F_SETFL, flags);

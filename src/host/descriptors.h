@@ -20,16 +20,18 @@ long long monotonic_ms();
 // there were too many in a row (about a second's worth): give up.
 bool pause_before_retry(int& failures_in_row);
 
-// One write of the bytes. A failure that may pass (EINTR, EAGAIN) waits for
-// room or pauses (pause_before_retry) and gives 0: write again. Gives the
-// bytes written, or -1 with errno set: give up.
+// One write of the bytes. A failure that may pass (EINTR; EAGAIN, after a
+// wait for room; EIO, a device failing for a while) pauses
+// (pause_before_retry) and gives 0: write the same bytes again, as a write
+// that failed moved none. Gives the bytes written, or -1 with errno set:
+// give up.
 ssize_t write_step(int fd, const char* bytes, size_t count, int& failures_in_row);
 
-// Writes all the bytes, waiting while fd takes them. 0, or the errno that
-// stopped it (EIO for a write that took nothing).
+// Writes all the bytes by write_step. 0, or the errno that stopped it.
 int write_whole(int fd, const char* bytes, size_t count);
 
 // Writes what fd takes of the bytes before deadline_ms (monotonic_ms()),
 // never waiting past it: a blocking fd is made non-blocking meanwhile and
-// set back. Returns how many bytes went out. Async-signal-safe.
+// set back; failures that may pass are tried again after pauses that
+// double. Returns how many bytes went out. Async-signal-safe.
 size_t write_until(int fd, const char* bytes, size_t count, long long deadline_ms);

@@ -150,56 +150,27 @@ bool InputReader::wait_readable() {
     return true;
 }
 
-bool InputReader::after_cr() const {
-    return next_ > 0 && buffer_[next_ - 1] == '\r';
-}
+bool InputReader::after_cr() const { return next_ > 0 && buffer_[next_ - 1] == '\r'; }
 
-bool InputReader::peek_next(uint8_t& byte) {
-    switch (way_) {
-    case Way::File: {
+bool InputReader::lf_follows_buffer() {
+    uint8_t byte = 0;
+    if (way_ == Way::File) {
         off_t at = lseek(fd_, 0, SEEK_CUR);
-        return at >= 0 && pread(fd_, &byte, 1, at) == 1;
+        return at >= 0 && pread(fd_, &byte, 1, at) == 1 && byte == '\n';
     }
-    case Way::Pipe: {
-        // The byte after the buffer's: a look at one byte more than they.
-        size_t want = filled_ + 1;
-        ssize_t n = tee(fd_, look_write_, want, SPLICE_F_NONBLOCK);
-        if (n <= 0) return false;
-        bool have = false;
-        uint8_t skipped[256];
-        for (size_t left = static_cast<size_t>(n); left > 0;) {
-            ssize_t got = ::read(look_read_, skipped, std::min(left, sizeof skipped));
-            if (got <= 0) return false;  // the private pipe: cannot happen
-            left -= static_cast<size_t>(got);
-            if (left == 0 && static_cast<size_t>(n) == want) {
-                byte = skipped[got - 1];
-                have = true;
-            }
-        }
-        return have;
-    }
-    case Way::Bytes:  // the byte could not be left in the input
-        return false;
-    }
-    return false;
+    // A pipe whose looked-at bytes are consumed: a look at one more.
+    return tee(fd_, look_write_, 1, SPLICE_F_NONBLOCK) == 1 && ::read(look_read_, &byte, 1) == 1 && byte == '\n';
 }
 
 int InputReader::give_back() {
     size_t unused = filled_ - next_;
-    bool take_lf = false;
-    if (after_cr()) {
-        uint8_t next = 0;
-        if (unused > 0) {
-            take_lf = buffer_[next_] == '\n';
-        } else if (peek_next(next)) {
-            take_lf = next == '\n';
-        }
-    }
+    // The LF of a last CR, if it is there to read, goes with it.
+    auto lf_owed = [&] { return after_cr() && (unused > 0 ? buffer_[next_] == '\n' : lf_follows_buffer()); };
     int error = 0;
     switch (way_) {
     case Way::File: {
         // Back over what was not used, or on over the LF past the buffer.
-        off_t move = -static_cast<off_t>(unused) + (take_lf ? 1 : 0);
+        off_t move = -static_cast<off_t>(unused) + (lf_owed() ? 1 : 0);
         for (int failures = 0; move != 0;) {
             if (lseek(fd_, move, SEEK_CUR) >= 0) break;
             if (int seek_error = errno; !pause_before_retry(failures)) {
@@ -210,10 +181,11 @@ int InputReader::give_back() {
         break;
     }
     case Way::Pipe:
-        error = consume(next_ + (take_lf ? 1 : 0));
+        error = consume(next_);
+        if (error == 0 && lf_owed()) error = consume(next_ + 1);
         if (error != 0) return error;  // what is left to consume stays known
         break;
-    case Way::Bytes:
+    case Way::Bytes:  // a byte read to look at could not be left in the input
         break;
     }
     next_ = filled_ = consumed_ = 0;

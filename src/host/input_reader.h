@@ -72,11 +72,10 @@ private:
     // Consumes the first `count` bytes of the pipe (already looked at): 0,
     // or the errno of a read that kept failing.
     int consume(size_t count);
-    // The byte after those in the buffer, if the input has it now, left
-    // in the input.
-    bool peek_next(uint8_t& byte);
     // The last byte handed out was a CR.
     bool after_cr() const;
+    // The input has a LF right after the buffer's bytes now (left there).
+    bool lf_follows_buffer();
     // Blocks until the input is readable or a signal event waits; false
     // with errno set when the wait failed, EINTR for an event.
     bool wait_readable();

@@ -143,7 +143,7 @@ struct TerminalHost::Impl {
             } else {
                 if (follow_continuation()) bytes = renderer->present(image());  // stopped meanwhile: all of it
                 terminal_modes::note_drawn();
-                draw(bytes);
+                send(bytes);
             }
         }
         // An end by a signal, or a stop, leaves the cursor on a row of its
@@ -152,17 +152,11 @@ struct TerminalHost::Impl {
         hand_restore_sequence(leave + renderer->restore_sequence() + meta_restore, leave.size());
     }
 
-    // Sends a frame. One that fails may have arrived in part: the renderer
-    // forgets what the terminal shows and the whole screen goes again; a
-    // terminal that keeps failing ends the program.
-    void draw(std::string bytes) {
-        for (int failures = 0;;) {
-            int error = write_whole(tty, bytes.data(), bytes.size());
-            if (error == 0) return;
-            renderer->redraw();
-            if (!pause_before_retry(failures)) device_failed("terminal", error);
-            bytes = renderer->present(image());
-        }
+    // Sends bytes to the terminal, all of them: a write that failed moved
+    // none, so they go again after a pause (write_whole); a terminal that
+    // keeps failing ends the program.
+    void send(const std::string& bytes) {
+        if (int error = write_whole(tty, bytes.data(), bytes.size()); error != 0) device_failed("terminal", error);
     }
 
     void hand_restore_sequence(const std::string& restore, size_t leave) {
@@ -182,12 +176,10 @@ struct TerminalHost::Impl {
             if (!meta_asked) {
                 // Whether Meta sets the eighth bit: the answer comes with the keys.
                 meta_asked = true;
-                const std::string& question = decoder->meta_query();
-                (void)write_whole(tty, question.data(), question.size());  // lost: no answer, Meta stays as it is
+                send(decoder->meta_query());
             } else if (!meta_restore.empty()) {
                 // Taken again after a stop, which gave 8-bit Meta back.
-                const std::string& escaped = KeyDecoder::meta_escaped();
-                (void)write_whole(tty, escaped.data(), escaped.size());  // lost: Alt keys come 8-bit, still decoded
+                send(KeyDecoder::meta_escaped());
             }
         } else if (terminal_modes::in_foreground()) {
             read_keys_in_lines();  // raw mode refused
@@ -275,6 +267,7 @@ struct TerminalHost::Impl {
     // The keyboard cannot be read or the screen written any more: said on
     // standard error, and the program ends with the terminal given back.
     [[noreturn]] void device_failed(const char* device, int error) {
+        if (input) (void)input->give_back();  // a failure of its own would only repeat this one's report
         terminal_signals::write_held_output();
         terminal_modes::give_back();
         std::fprintf(stderr, "dmsconv: %s: %s\n", device, std::strerror(error));
@@ -313,8 +306,7 @@ struct TerminalHost::Impl {
     void take_decoded() {
         if (decoder->eight_bit_meta_found() && meta_restore.empty()) {
             // Alt-A arrives as Esc a from now on, not as a Latin-1 character.
-            const std::string& escaped = KeyDecoder::meta_escaped();
-            (void)write_whole(tty, escaped.data(), escaped.size());  // lost: Alt keys come 8-bit, still decoded
+            send(KeyDecoder::meta_escaped());
             meta_restore = KeyDecoder::meta_eight_bit();
             terminal_modes::note_drawn();
             present();  // hands on the restore sequence with meta_restore
@@ -443,11 +435,7 @@ void TerminalHost::finish_line() {
     if (!h.renderer || h.pc == nullptr) return;
     h.present();
     std::string bytes = h.renderer->finish(h.image());
-    for (int failures = 0; !bytes.empty();) {
-        int error = write_whole(h.tty, bytes.data(), bytes.size());
-        if (error == 0) break;
-        if (!pause_before_retry(failures)) h.device_failed("terminal", error);
-    }
+    if (!bytes.empty()) h.send(bytes);
     h.hand_restore_sequence(h.renderer->restore_sequence() + h.meta_restore, 0);  // the cursor is there now
 }
 

@@ -44,7 +44,6 @@ struct ModesState {
 };
 ModesState state = {};
 
-
 void set_sequence(Sequence& into, const std::string& bytes) {
     into.length = bytes.size() <= keypad_room ? bytes.size() : 0;  // one cut short would do harm
     memcpy(into.bytes.data(), bytes.data(), into.length);
