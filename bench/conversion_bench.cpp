@@ -1,4 +1,4 @@
-// Numeric entry (scan and store of one field) and number display
+// Numeric entry (the reading and the conversion of one field) and number display
 // (format_single) on both arithmetic engines, side by side with the C++
 // library's std::from_chars<float> and std::to_chars(float, general, 7) on
 // the same inputs. After the runs a summary gives each conversion's time per
@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "console/number_display.h"
-#include "console/numeric_entry_internal.h"
+#include "decimal/display_digits.h"
+#include "decimal/field_conversion.h"
 #include "arithmetic/arithmetic.h"
 
 namespace {
@@ -79,8 +79,10 @@ void entry_on(benchmark::State& state, EngineKind kind) {
     size_t i = 0;
     for (auto _ : state) {
         const std::string& text = texts[i++ % texts.size()];
-        ConvertedField field = convert_field(reinterpret_cast<const uint8_t*>(text.c_str()), 0);
-        benchmark::DoNotOptimize(field);
+        FieldRecord field = read_field(reinterpret_cast<const uint8_t*>(text.c_str()), 0);
+        Single value = single_of_field(field);
+        benchmark::DoNotOptimize(value);
+        benchmark::DoNotOptimize(field.terminator_position);
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
 }

@@ -40,8 +40,7 @@ void edit_line(benchmark::State& state, Typing typing, int chars) {
             host.type_while_waiting(0x1C0D);
         }
         auto pc = std::make_unique<StandInPc>(settings, host);
-        attach_process(*pc, pc->load_process());
-        reset_for_fresh_load();
+        reset_for_fresh_load(*pc, pc->load_process());
         start_screen();
         set_console_redirection({typing == Typing::Redirected, false});
         set_cursor({5, 1});

@@ -3,7 +3,7 @@
 # prints the folder graph as "a -> b" lines (main is src/main.cpp) and
 # fails when the folders include each other in a circle. Within each folder
 # named after SRC_DIR the same holds for its modules (a module is x.h,
-# x.cpp and x_internal.h).
+# x.cpp and x_internal.h), printed as "folder: a -> b" lines.
 # Usage: layout_test.sh SRC_DIR [FOLDER...]
 set -u
 src=$1
@@ -70,6 +70,7 @@ for folder in "$@"; do
         status=1
         continue
     fi
+    module_edges "$src/$folder" | sed "s/^/$folder: /; s/ \([^ ]*\)\$/ -> \1/"
     module_edges "$src/$folder" | no_circle "src/$folder/" || status=1
 done
 exit $status

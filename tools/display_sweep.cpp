@@ -22,7 +22,7 @@
 #include <thread>
 #include <vector>
 
-#include "console/number_display.h"
+#include "decimal/display_digits.h"
 #include "support/exact_reference.h"
 #include "arithmetic/arithmetic.h"
 

@@ -1,4 +1,4 @@
-// Random entry texts through scan_number and convert_field against an exact
+// Random entry texts through scan_number and read_field, single_of_field against an exact
 // reading of the entry rules in integer arithmetic, and the exceptions an
 // accepted value leaves against those of the arithmetic unit's own steps. The reference reads a
 // field in two passes (first cut the number's characters out, then compute
@@ -18,11 +18,13 @@
 #include <random>
 #include <string>
 
-#include "console/numeric_entry_internal.h"
+#include "decimal/field_conversion.h"
+#include "decimal/field_conversion_internal.h"
 #include "support/exact_reference.h"
 #include "arithmetic/arithmetic.h"
 #include "arithmetic/fused_operations.h"
-#include "arithmetic/power_table.h"
+#include "decimal/conversion_control.h"
+#include "decimal/powers_of_ten.h"
 #include "runtime/run_time_errors.h"
 
 namespace {
@@ -251,8 +253,8 @@ Outcome program_field(const std::string& line) {
     Outcome o;
     set_error_intercept(&refuse);
     try {
-        ConvertedField f = convert_field(reinterpret_cast<const uint8_t*>(line.c_str()), 0);
-        o.single = f.value.bits;
+        FieldRecord f = read_field(reinterpret_cast<const uint8_t*>(line.c_str()), 0);
+        o.single = single_of_field(f).bits;
         o.terminator = f.terminator_position;
     } catch (const Refused& r) {
         o.error = r.code;

@@ -1,5 +1,5 @@
-// keycodes: shows the bytes each key sends on this terminal and the BIOS
-// key code (AH scan code, AL character) that dmsconv makes of it. For
+// dmsconv-keycodes: shows the bytes each key sends on this terminal and the
+// BIOS key code (AH scan code, AL character) that dmsconv makes of it. For
 // terminals nobody has tried the program on yet.
 //
 // Press keys; q, or Ctrl-D twice in a row, quits. The terminal is always
@@ -39,23 +39,54 @@ std::string hex_bytes(const std::string& bytes) {
     return text;
 }
 
+// -h and -V answer, any other argument that begins with '-' is refused, as
+// dmsconv does; -1 when the tool is to run.
+int answer_command_line(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        std::string argument = argv[i];
+        if (argument == "--") break;
+        if (argument == "-h" || argument == "--help") {
+            fputs("Usage: dmsconv-keycodes\n"
+                  "Shows the bytes each key sends and the PC key code dmsconv makes of them.\n"
+                  "Press keys; q, or Ctrl-D twice, quits.\n"
+                  "\n"
+                  "The whole manual: man dmsconv-keycodes\n",
+                  stdout);
+            return 0;
+        }
+        if (argument == "-V" || argument == "--version") {
+            fputs("dmsconv-keycodes " DMSCONV_VERSION "\n", stdout);
+            return 0;
+        }
+        if (argument.size() > 1 && argument[0] == '-') {
+            fprintf(stderr,
+                    "dmsconv-keycodes: unrecognized option '%s'\n"
+                    "Try 'dmsconv-keycodes --help' for more information.\n",
+                    argv[i]);
+            return 2;
+        }
+    }
+    return -1;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (int status = answer_command_line(argc, argv); status >= 0) return status;
     int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (tty < 0) {
-        fprintf(stderr, "keycodes: no terminal to read keys from\n");
+        fprintf(stderr, "dmsconv-keycodes: no terminal to read keys from\n");
         return 1;
     }
     termios found{};
     if (tcgetattr(tty, &found) != 0) {
-        fprintf(stderr, "keycodes: not a terminal\n");
+        fprintf(stderr, "dmsconv-keycodes: not a terminal\n");
         return 1;
     }
     terminal_signals::install(true);
     terminal_modes::own_terminal(tty, found);
     if (!terminal_modes::enter_raw()) {
-        fprintf(stderr, "keycodes: run it in the foreground\n");
+        fprintf(stderr, "dmsconv-keycodes: run it in the foreground\n");
         return 1;
     }
     const char* term = getenv("TERM");

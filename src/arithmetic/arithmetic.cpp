@@ -2,9 +2,11 @@
 // control and status words, and fault delivery to the run-time errors.
 #include "arithmetic/arithmetic.h"
 
-#include "arithmetic/fused_operations.h"
+#include "arithmetic/arithmetic_internal.h"
 #include "arithmetic/x87_engines.h"
 #include "runtime/run_time_errors.h"
+
+using namespace unit_steps;
 
 namespace {
 
@@ -72,24 +74,20 @@ uint16_t with_exact_underflow(uint16_t flags, bool nonzero_subnormal) {
     return flags;
 }
 
-inline void account(uint16_t flags) {
+}  // namespace
+
+namespace unit_steps {
+
+void account(uint16_t flags) {
     unit.status_flags = static_cast<uint16_t>(unit.status_flags | flags);
     uint16_t unmasked = static_cast<uint16_t>(flags & ~unit.control & x87_flag::all);
     if (unmasked != 0) signal_fault(unmasked);
 }
 
-// The cheap way to run the hardware engine: the flags pile up in the host's
-// status word unread. It serves as long as only invalid operation, zero
-// divide and overflow are unmasked, because each of those marks the result
-// under the masked response: a NaN, an infinity, the largest finite value
-// (or an unordered compare). Only such a result is run again exactly to learn
-// its flags; the piled-up flags join the status word first.
 bool sticky_flags_serve() {
     constexpr uint16_t marked = x87_flag::invalid | x87_flag::zero_divide | x87_flag::overflow;
     return (~unit.control & x87_flag::all & ~marked) == 0;
 }
-
-constexpr HardwareEngine::FlagMode sticky_mode = HardwareEngine::FlagMode::Sticky;
 
 void take_host_flags() {
     on_engine(unit.engine, [](auto engine) {
@@ -100,16 +98,11 @@ void take_host_flags() {
     });
 }
 
-// NaN, infinity, or the largest finite value (in any of the three
-// precisions its top 24 significand bits are ones).
-// (These and the other tests of a result are function objects, so that each
-// operation's instantiation of run_operation has them inline.)
-constexpr auto marked_extended = [](ExtendedReal r) {
-    uint16_t biased = r.sign_exponent & 0x7FFF;
-    return biased == 0x7FFF || (biased == 0x7FFE && (r.significand >> 40) == 0xFFFFFF);
-};
-constexpr auto marked_single = [](uint32_t bits) { return (bits & 0x7FFFFFFFu) >= 0x7F7FFFFFu; };
-constexpr auto marked_double = [](uint64_t bits) { return (bits & 0x7FFFFFFFFFFFFFFFull) >= 0x7FEFFFFFFFFFFFFFull; };
+void join_status_flags(uint16_t flags) { unit.status_flags = static_cast<uint16_t>(unit.status_flags | flags); }
+
+}  // namespace unit_steps
+
+namespace {
 
 // Runs one operation, `operation(engine, flags)` or, with the sticky flag
 // mode, `operation(engine, flags, mode)`: sticky on the hardware engine when
@@ -134,11 +127,6 @@ auto run_operation(Operation operation, Marked marked, Subnormal subnormal) {
     });
 }
 
-bool normal_extended(ExtendedReal r) {
-    uint32_t biased = r.sign_exponent & 0x7FFFu;
-    return biased - 1u < 0x7FFEu && (r.significand >> 63) != 0;
-}
-
 constexpr auto subnormal_extended = [](ExtendedReal r) {
     return (r.sign_exponent & 0x7FFF) == 0 && r.significand != 0;
 };
@@ -159,6 +147,11 @@ void start_arithmetic_unit(EngineKind engine) {
     unit = {};
     unit.engine = engine_available(engine) ? engine : EngineKind::Software;
     reset_arithmetic();
+}
+
+void reset_arithmetic_unit() {
+    reset_arithmetic();
+    unit.fault_line = nullptr;
 }
 
 void connect_fault_line(FaultLine line) { unit.fault_line = line; }
@@ -202,180 +195,6 @@ ExtendedReal fp_add(ExtendedReal a, ExtendedReal b) { return arithmetic(x87_raw:
 ExtendedReal fp_sub(ExtendedReal a, ExtendedReal b) { return arithmetic(x87_raw::Operation::Sub, a, b); }
 ExtendedReal fp_mul(ExtendedReal a, ExtendedReal b) { return arithmetic(x87_raw::Operation::Mul, a, b); }
 ExtendedReal fp_div(ExtendedReal a, ExtendedReal b) { return arithmetic(x87_raw::Operation::Div, a, b); }
-
-ExtendedReal fp_multiply_chain(ExtendedReal x, const ExtendedReal* const* factors, int count) {
-    auto step_by_step = [&] {
-        for (int i = 0; i < count; ++i) x = fp_mul(x, *factors[i]);
-        return x;
-    };
-    if (count <= 0) return x;
-    // An unmasked underflow is raised for exact tiny products too, which the
-    // raw flags do not tell: step by step then.
-    if (!(unit.control & x87_flag::underflow)) return step_by_step();
-    return on_engine(unit.engine, [&](auto engine) -> ExtendedReal {
-        constexpr uint16_t marked_flags = x87_flag::invalid | x87_flag::zero_divide | x87_flag::overflow;
-        if constexpr (decltype(engine)::sticky_flags) {
-            if (sticky_flags_serve()) {
-                // Only invalid, zero divide and overflow can fault here. Under
-                // round to nearest each of them, raised anywhere in the chain,
-                // marks the product (a NaN or an infinity stays one through the
-                // later steps); under the other roundings the host's status
-                // word tells. When one may have been raised, the chain's own
-                // flags are dropped and the steps run one by one.
-                //
-                // With normal factors the steps after the first marked product
-                // raise nothing (an infinity or a quiet NaN times a normal
-                // number), so all the chain's flags are those of the steps up
-                // to the fault, and the status word need not be read before it.
-                bool nearest = (unit.control & x87_control::rounding_mask) == x87_control::round_nearest;
-                bool normal_factors = true;
-                for (int i = 0; i < count; ++i) normal_factors = normal_factors && normal_extended(*factors[i]);
-                uint16_t unused = 0;
-                if (nearest && normal_factors) {
-                    ExtendedReal r = engine.multiply_chain(x, factors, count, unit.control, unused, sticky_mode);
-                    if (!marked_extended(r)) return r;
-                    take_host_flags();
-                    return step_by_step();
-                }
-                uint16_t before = engine.host_flags();
-                if (before & marked_flags) {
-                    take_host_flags();
-                    before = 0;
-                }
-                ExtendedReal r = engine.multiply_chain(x, factors, count, unit.control, unused, sticky_mode);
-                if (nearest ? !marked_extended(r) : !(engine.host_flags() & marked_flags)) return r;
-                engine.clear_host_flags();
-                unit.status_flags = static_cast<uint16_t>(unit.status_flags | before);
-                return step_by_step();
-            }
-        }
-        uint16_t flags = 0;
-        ExtendedReal r = engine.multiply_chain(x, factors, count, unit.control, flags);
-        // A fault inside the chain would have stopped it there.
-        if (flags & ~unit.control & x87_flag::all) return step_by_step();
-        account(flags);
-        return r;
-    });
-}
-
-namespace {
-
-bool representation_at_least(ExtendedReal a, ExtendedReal b) {
-    if (a.sign_exponent != b.sign_exponent) return a.sign_exponent > b.sign_exponent;
-    return a.significand >= b.significand;
-}
-
-}  // namespace
-
-bool fp_multiply_chain_to_double(ExtendedReal x, const ExtendedReal* const* factors, int count,
-                                 const ExtendedReal& limit, uint64_t& bits) {
-    auto step_by_step = [&] {
-        ExtendedReal product = fp_multiply_chain(x, factors, count);
-        if (representation_at_least(product, limit)) return false;
-        bits = fp_store_double(product);
-        return true;
-    };
-    return on_engine(unit.engine, [&](auto engine) {
-        constexpr uint16_t none_unmasked = 0;
-        if constexpr (!decltype(engine)::sticky_flags) {
-            if (unit.control & x87_flag::underflow) {
-                // The raw steps with their flags, accounted at once when none
-                // of them faults.
-                uint16_t flags = 0;
-                ExtendedReal product = engine.multiply_chain(x, factors, count, unit.control, flags);
-                if ((flags & ~unit.control & x87_flag::all) == none_unmasked) {
-                    if (representation_at_least(product, limit)) {
-                        account(flags);
-                        return false;
-                    }
-                    uint64_t d = engine.store_double(product, unit.control, flags);
-                    if ((flags & ~unit.control & x87_flag::all) == none_unmasked) {
-                        account(flags);
-                        bits = d;
-                        arithmetic_wait();
-                        return true;
-                    }
-                }
-            }
-        } else {
-            // The fused form on the coprocessor needs products known to be
-            // positive normal numbers (so that no step can fault and the
-            // compare with the limit raises nothing): positive normal operands
-            // whose exponents add up, step by step, to normal ones with room
-            // for a carry in each step. The limit must be a positive normal
-            // double's value.
-            auto positive_normal = [](const ExtendedReal& r) {
-                return !(r.sign_exponent & 0x8000) && normal_extended(r);
-            };
-            int32_t limit_exponent = static_cast<int32_t>(limit.sign_exponent & 0x7FFF) - 16383;
-            bool limit_is_double = positive_normal(limit) && (limit.significand & 0x7FF) == 0 &&
-                                   limit_exponent >= -1022 && limit_exponent <= 1023;
-            bool fits = count >= 0 && count <= max_chain_factors && limit_is_double && positive_normal(x);
-            int32_t biased = x.sign_exponent & 0x7FFF;
-            for (int i = 0; i < count && fits; ++i) {
-                fits = positive_normal(*factors[i]);
-                biased += static_cast<int32_t>(factors[i]->sign_exponent & 0x7FFF) - 16383;
-                fits = fits && biased >= 1 && biased + i + 1 <= 0x7FFE;
-            }
-            // At 64 bits, round to nearest, as the conversions run.
-            constexpr uint16_t precision_and_rounding = x87_control::precision_mask | x87_control::rounding_mask;
-            if (sticky_flags_serve() && fits &&
-                (unit.control & precision_and_rounding) == (x87_control::precision_64 | x87_control::round_nearest)) {
-                // The product can bear no mark; a stored value with one is
-                // made again step by step.
-                uint64_t limit_bits = (static_cast<uint64_t>(limit_exponent + 1023) << 52) |
-                                      ((limit.significand >> 11) & 0x000FFFFFFFFFFFFF);
-                uint16_t unused = 0;
-                uint64_t d = 0;
-                if (!engine.multiply_chain_store_double(x, factors, count, limit_bits, unit.control, d, unused,
-                                                        sticky_mode))
-                    return false;
-                if (!marked_double(d)) {
-                    bits = d;
-                    arithmetic_wait();
-                    return true;
-                }
-                take_host_flags();
-            }
-        }
-        return step_by_step();
-    });
-}
-
-Single fp_store_single_of_double(uint64_t bits) {
-    return on_engine(unit.engine, [&](auto engine) -> Single {
-        if constexpr (decltype(engine)::sticky_flags) {
-            uint32_t field = static_cast<uint32_t>(bits >> 52) & 0x7FF;
-            bool loads_quietly = field - 1u < 0x7FEu || (bits << 1) == 0;
-            if (sticky_flags_serve() && loads_quietly) {
-                uint16_t unused = 0;
-                uint32_t stored = engine.store_single_of_double(bits, unit.control, unused, sticky_mode);
-                if (!marked_single(stored)) {
-                    arithmetic_wait();
-                    return {stored};
-                }
-                take_host_flags();
-            }
-        }
-        // The double's exact value; an infinity or a NaN goes through the
-        // load with its flags and faults.
-        if (((bits >> 52) & 0x7FF) == 0x7FF) return store_single(fp_load_double(bits));
-        uint16_t exact = 0;
-        ExtendedReal value = x87_software::load_double(bits, exact);
-        if constexpr (!decltype(engine)::sticky_flags) {
-            if (unit.control & x87_flag::underflow) {
-                uint16_t flags = 0;
-                uint32_t stored = engine.store_single(value, unit.control, flags);
-                if ((flags & ~unit.control & x87_flag::all) == 0) {
-                    account(flags);
-                    arithmetic_wait();
-                    return {stored};
-                }
-            }
-        }
-        return store_single(value);
-    });
-}
 
 int fp_compare(ExtendedReal a, ExtendedReal b) {
     int relation = run_operation(

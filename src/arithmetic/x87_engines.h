@@ -15,7 +15,7 @@
 
 #include <cstdint>
 
-#include "arithmetic/arithmetic.h"
+#include "arithmetic/values.h"
 #include "arithmetic/x87_hardware.h"
 #include "arithmetic/x87_software.h"
 

@@ -240,7 +240,7 @@ bool multiply_chain_store_double(ExtendedReal x, const ExtendedReal* const* fact
     for (int i = 0; i < count && i < 3; ++i) f[i] = factors[i];
     // An integer x below 2^63 loads with FILD from a plain 64-bit word: no
     // 80-bit operand to move through memory.
-    int32_t power = static_cast<int32_t>(x.sign_exponent & 0x7FFF) - 16383;
+    int32_t power = static_cast<int32_t>(x.sign_exponent & 0x7FFF) - extended_bias;
     bool integer = power >= 0 && power <= 62 && (x.significand << (power + 1)) == 0;
     int64_t whole = integer ? static_cast<int64_t>(x.significand >> (63 - power)) : 0;
     Slot first = slot(x);

@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "arithmetic/arithmetic.h"
+#include "arithmetic/values.h"
 
 namespace x87_hardware {
 

@@ -17,7 +17,6 @@ namespace x87_software {
 
 namespace {
 
-constexpr int32_t extended_bias = 16383;
 constexpr uint64_t integer_bit = 0x8000000000000000ull;
 constexpr uint64_t quiet_bit = 0x4000000000000000ull;
 
@@ -168,9 +167,9 @@ constexpr Format single_format = {24, -126, 127};
 
 Format extended_format(uint16_t control) {
     switch (control & x87_control::precision_mask) {
-    case x87_control::precision_24: return {24, -16382, 16383};
-    case x87_control::precision_53: return {53, -16382, 16383};
-    default: return {64, -16382, 16383};
+    case x87_control::precision_24: return {24, 1 - extended_bias, extended_bias};
+    case x87_control::precision_53: return {53, 1 - extended_bias, extended_bias};
+    default: return {64, 1 - extended_bias, extended_bias};
     }
 }
 

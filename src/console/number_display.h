@@ -1,11 +1,8 @@
-// Number display: a Single in the free format, at most seven digits.
+// Number display on the screen: a Single as the dialogue prints it.
 #pragma once
-
-#include <string>
 
 #include "arithmetic/arithmetic.h"
 
-// The sign character and the number text, without the trailing space.
-std::string format_single(Single value);
-// The number, one space, the fit rule of the line, then a line end.
+// The number's text (decimal/display_digits.h), one space, on a new line
+// when they do not fit on the current one, then a line end.
 void print_number_line(Single value);

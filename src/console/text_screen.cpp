@@ -6,14 +6,13 @@
 namespace {
 
 ScreenState screen = {};
-ConsoleRedirection redirection = {};
 
 enum class Route { Screen, Redirected, None };
 
 Route route_of_next_byte() {
-    if (!redirection.output_redirected) return Route::Screen;
+    if (!screen.redirection.output_redirected) return Route::Screen;
     if (!screen.edit_echo && !screen.drawing_key_line) return Route::Redirected;
-    if (screen.edit_echo && !redirection.input_redirected) return Route::Screen;
+    if (screen.edit_echo && !screen.redirection.input_redirected) return Route::Screen;
     return Route::None;
 }
 
@@ -201,26 +200,24 @@ void write_redirected(uint8_t byte) {
     case 0x00:
         return;
     case 0x0A:
-    case 0x0D: {
-        const uint8_t crlf[2] = {0x0D, 0x0A};
-        dos_write(1, &crlf[0], 1);
-        dos_write(1, &crlf[1], 1);
+    case 0x0D:
+        dos_write_byte(1, 0x0D);
+        dos_write_byte(1, 0x0A);
         screen.output_column = 1;
         return;
-    }
     case 0x09:
-        dos_write(1, &byte, 1);
+        dos_write_byte(1, byte);
         // The next column 8k + 1 above the current one, in 8 bits: past 249
         // it wraps to 1, and from 0 (a long line wrapped) it is 1.
         screen.output_column = static_cast<uint8_t>((screen.output_column + 7) / 8 * 8 + 1);
         return;
     case 0x0B:
     case 0x0C:
-        dos_write(1, &byte, 1);
+        dos_write_byte(1, byte);
         screen.output_column = 1;
         return;
     default:
-        dos_write(1, &byte, 1);
+        dos_write_byte(1, byte);
         ++screen.output_column;
         return;
     }
@@ -230,13 +227,10 @@ void write_redirected(uint8_t byte) {
 
 const ScreenState& screen_state() { return screen; }
 
-void set_console_redirection(ConsoleRedirection r) { redirection = r; }
-ConsoleRedirection console_redirection() { return redirection; }
+void set_console_redirection(ConsoleRedirection r) { screen.redirection = r; }
+ConsoleRedirection console_redirection() { return screen.redirection; }
 
-void reset_text_screen() {
-    screen = {};
-    redirection = {};
-}
+void reset_text_screen() { screen = {}; }
 
 void start_screen() {
     // The display first; the text screen then takes the mode's size, text
@@ -343,7 +337,7 @@ void print_line(TextString text) {
 
 void write_text(TextString text) {
     if (text.length == 0) return;
-    bool plain = !redirection.output_redirected && !screen.edit_mode &&
+    bool plain = !screen.redirection.output_redirected && !screen.edit_mode &&
                  screen.cursor.column - 1 + text.length <= screen.width;
     for (uint16_t i = 0; plain && i < text.length; ++i) plain = text.bytes[i] >= 0x20;
     if (plain) {
@@ -352,6 +346,12 @@ void write_text(TextString text) {
                             screen.attribute);
         screen.cursor.column = static_cast<uint8_t>(screen.cursor.column + text.length);
         follow_with_cursor();
+        return;
+    }
+    // Writing a byte changes nothing that chooses the route: one choice
+    // serves the whole text.
+    if (route_of_next_byte() == Route::Redirected) {
+        for (uint16_t i = 0; i < text.length; ++i) write_redirected(text.bytes[i]);
         return;
     }
     for (uint16_t i = 0; i < text.length; ++i) write_char(text.bytes[i]);
@@ -377,7 +377,7 @@ void write_glyph(uint8_t byte) {
 
 void end_line() { write_char(0x0D); }
 
-uint8_t cursor_column() { return redirection.output_redirected ? screen.output_column : screen.cursor.column; }
+uint8_t cursor_column() { return screen.redirection.output_redirected ? screen.output_column : screen.cursor.column; }
 
 void new_line() { run_control(0x0D); }
 void cursor_home() { run_control(0x0B); }

@@ -22,6 +22,12 @@ struct TextString {
         : length(static_cast<uint16_t>(s.size())), bytes(reinterpret_cast<const uint8_t*>(s.data())) {}
 };
 
+// Set once at start-up: whether handles 0 and 1 are the console device.
+struct ConsoleRedirection {
+    bool input_redirected = false;
+    bool output_redirected = false;
+};
+
 struct ScreenState {
     CursorPosition cursor = {};
     uint8_t width = 80;
@@ -40,16 +46,12 @@ struct ScreenState {
     bool edit_mode = false;
     bool prefix_pending = false;
     uint8_t output_column = 1;
+    ConsoleRedirection redirection = {};
 };
 
 // The read-only view of the screen record, for the other console modules.
 const ScreenState& screen_state();
 
-// Set once at start-up: whether handles 0 and 1 are the console device.
-struct ConsoleRedirection {
-    bool input_redirected = false;
-    bool output_redirected = false;
-};
 void set_console_redirection(ConsoleRedirection redirection);
 ConsoleRedirection console_redirection();
 

@@ -1,5 +1,6 @@
 #include "dialogue/conversion_dialogue.h"
 
+#include "dialogue/angle_formula.h"
 #include "console/line_entry.h"
 #include "console/number_display.h"
 #include "console/text_screen.h"
@@ -8,9 +9,6 @@
 namespace {
 
 DialogueVariables variables = {};
-
-constexpr Single sixty = {0x42700000};        // 60
-constexpr Single thirty_six_hundred = {0x45610000};  // 3600
 
 // The dialogue's ten texts.
 const TextString empty_text = {};
@@ -69,15 +67,9 @@ void run_conversion_dialogue() {
     input_number(seconds_prompt, {}, variables.seconds);
     blank_lines(2);
 
-    // degrees := (minutes / 60 + degrees) + seconds / 3600, in extended
-    // precision with one rounding at the store.
+    // degrees := (minutes / 60 + degrees) + seconds / 3600.
     note_call_site(site::formula);
-    ExtendedReal t1 = fp_div(fp_load_single(variables.minutes), fp_load_single(sixty));
-    ExtendedReal t2 = fp_add(t1, fp_load_single(variables.degrees));
-    ExtendedReal t3 = fp_div(fp_load_single(variables.seconds), fp_load_single(thirty_six_hundred));
-    ExtendedReal t4 = fp_add(t2, t3);
-    variables.degrees = store_single(t4);
-    arithmetic_wait();
+    variables.degrees = decimal_degrees(variables.degrees, variables.minutes, variables.seconds);
 
     set_color({7});
     print_line(result_label);

@@ -10,14 +10,14 @@
 
 #include "host/descriptors.h"
 
-InputReader::InputReader(int fd, int wake_fd) : fd_(fd), wake_fd_(wake_fd) {
-    struct stat st {};
-    if (fstat(fd_, &st) != 0) return;
+InputReader::InputReader(int fd, const struct stat& st, ReadyToWait ready_to_wait)
+    : fd_(fd), ready_to_wait_(ready_to_wait) {
     if (S_ISREG(st.st_mode)) {
         way_ = Way::File;
-        // A small file needs no large block (and no heap to grow for it).
+        // A small file needs no large block (and no heap to grow for it):
+        // one with room to spare, so the whole file never fills it.
         if (st.st_size < static_cast<off_t>(block_bytes))
-            block_size_ = std::max<size_t>(static_cast<size_t>(st.st_size), 4096);
+            block_size_ = std::max<size_t>(static_cast<size_t>(st.st_size) + 1, 512);
     } else if (S_ISFIFO(st.st_mode)) {
         int ends[2];
         if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return;
@@ -62,6 +62,7 @@ HostIo InputReader::refill_and_read(uint8_t* byte) {
 }
 
 HostIo InputReader::fill_from_file() {
+    if (filled_ == capacity_) wake_fd_ = ready_to_wait_();  // a file longer than a block
     next_ = filled_ = 0;
     for (;;) {
         ssize_t n = ::read(fd_, buffer_.get(), capacity_);
@@ -136,6 +137,7 @@ int InputReader::consume(size_t count) {
 }
 
 bool InputReader::wait_readable() {
+    if (wake_fd_ < 0) wake_fd_ = ready_to_wait_();
     pollfd fds[2] = {{fd_, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
     int count = wake_fd_ >= 0 ? 2 : 1;
     if (poll(fds, static_cast<nfds_t>(count), -1) < 0) return false;

@@ -19,6 +19,8 @@
 // descriptor, so a Break can end the wait.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -27,9 +29,15 @@
 
 class InputReader {
 public:
-    // fd: the input; wake_fd: readable when a signal event is waiting
-    // (-1: none).
-    InputReader(int fd, int wake_fd);
+    // Readies the program to wait (its signals handled in full) and gives
+    // the descriptor that is readable when a signal event is waiting (-1:
+    // none). Called before the first wait, and before a second full block
+    // of a file is read: a run that reads that much is long, and its
+    // signals must act at once.
+    using ReadyToWait = int (*)();
+
+    // fd: the input, as fstat found it.
+    InputReader(int fd, const struct stat& found, ReadyToWait ready_to_wait);
     ~InputReader();
     InputReader(const InputReader&) = delete;
     InputReader& operator=(const InputReader&) = delete;
@@ -81,7 +89,8 @@ private:
     bool wait_readable();
 
     int fd_;
-    int wake_fd_;
+    ReadyToWait ready_to_wait_;
+    int wake_fd_ = -1;
     Way way_ = Way::Bytes;
     int look_read_ = -1, look_write_ = -1;  // the private pipe
     // Left uninitialised: only the pages that reads fill are touched.

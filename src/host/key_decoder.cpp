@@ -1,11 +1,5 @@
 #include "host/key_decoder.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <curses.h>
-#include <term.h>
-
 #include <algorithm>
 #include <array>
 #include <map>
@@ -15,6 +9,7 @@
 #include <vector>
 
 #include "host/terminal_cp437.h"
+#include "host/terminfo_entry.h"
 
 namespace {
 
@@ -25,109 +20,147 @@ constexpr int mod_alt = 2;
 constexpr int mod_ctrl = 4;
 constexpr int mod_meta = 8;
 
-// Scan codes of the US keyboard's character keys, by ASCII character
-// (shifted characters share the scan code of their key).
+// The PC keyboard's keys and the code each gives (INT 16h function 10h:
+// scan code << 8 | character) alone, with Shift, with Ctrl and with Alt.
+// 0000h: the PC gives no code for that combination. The character keys
+// come first, in scan code order; a character is the key whose normal or
+// Shift column types it. The keypad's digits and point are as Num Lock on
+// gives them: with Shift their cursor keys, and with Alt they compose a
+// character, which is no key by itself.
 // clang-format off
-constexpr std::array<uint8_t, 0x60> ascii_scan = {
-//  sp    !     "     #     $     %     &     '     (     )     *     +     ,     -     .     /
-    0x39, 0x02, 0x28, 0x04, 0x05, 0x06, 0x08, 0x28, 0x0A, 0x0B, 0x09, 0x0D, 0x33, 0x0C, 0x34, 0x35,
-//  0     1     2     3     4     5     6     7     8     9     :     ;     <     =     >     ?
-    0x0B, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x27, 0x27, 0x33, 0x0D, 0x34, 0x35,
-//  @     A     B     C     D     E     F     G     H     I     J     K     L     M     N     O
-    0x03, 0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32, 0x31, 0x18,
-//  P     Q     R     S     T     U     V     W     X     Y     Z     [     \     ]     ^     _
-    0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C, 0x1A, 0x2B, 0x1B, 0x07, 0x0C,
-//  `     a     b     c     d     e     f     g     h     i     j     k     l     m     n     o
-    0x29, 0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32, 0x31, 0x18,
-//  p     q     r     s     t     u     v     w     x     y     z     {     |     }     ~     del
-    0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C, 0x1A, 0x2B, 0x1B, 0x29, 0x0E,
+enum class PcKey : uint8_t {
+    K1, K2, K3, K4, K5, K6, K7, K8, K9, K0, Minus, Equals, Q, W, E, R, T, Y, U, I, O, P, LeftBracket, RightBracket,
+    A, S, D, F, G, H, J, K, L, Semicolon, Quote, Backquote, Backslash, Z, X, C, V, B, N, M, Comma, Period, Slash,
+    Space, Enter, KpEnter, Tab, Backspace, Escape, Home, Up, PageUp, Left, Right, End, Down, PageDown, Insert,
+    Delete, Begin, Kp0, Kp1, Kp2, Kp3, Kp4, Kp5, Kp6, Kp7, Kp8, Kp9, KpPoint, KpDivide, KpMultiply, KpMinus,
+    KpPlus, F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12
 };
-
-// Keys with names, and their codes plain, with Shift, Ctrl and Alt.
-// 0000h: the PC keyboard gives no code for that combination.
-enum class Named : uint8_t {
-    Enter, KpEnter, Tab, Backspace, Escape, Home, Up, PageUp, Left, Right, End, Down, PageDown, Insert, Delete,
-    Begin,
-};
+constexpr size_t character_keys = static_cast<size_t>(PcKey::Space) + 1;
 struct KeyCodes {
-    uint16_t plain, shift, ctrl, alt;
+    uint16_t normal, shift, ctrl, alt;
 };
-constexpr std::array<KeyCodes, 16> named_codes = {{
-//   plain    shift    ctrl     alt
-    {0x1C0D,  0x1C0D,  0x1C0A,  0x1C00},  // Enter
-    {0xE00D,  0xE00D,  0xE00A,  0xA600},  // keypad Enter
-    {0x0F09,  0x0F00,  0x9400,  0xA500},  // Tab
-    {0x0E08,  0x0E08,  0x0E7F,  0x0E00},  // Backspace
-    {0x011B,  0x011B,  0x011B,  0x0100},  // Esc
-    {0x47E0,  0x47E0,  0x77E0,  0x9700},  // Home
-    {0x48E0,  0x48E0,  0x8DE0,  0x9800},  // Up
-    {0x49E0,  0x49E0,  0x84E0,  0x9900},  // PgUp
-    {0x4BE0,  0x4BE0,  0x73E0,  0x9B00},  // Left
-    {0x4DE0,  0x4DE0,  0x74E0,  0x9D00},  // Right
-    {0x4FE0,  0x4FE0,  0x75E0,  0x9F00},  // End
-    {0x50E0,  0x50E0,  0x91E0,  0xA000},  // Down
-    {0x51E0,  0x51E0,  0x76E0,  0xA100},  // PgDn
-    {0x52E0,  0x52E0,  0x92E0,  0xA200},  // Ins
-    {0x53E0,  0x53E0,  0x93E0,  0xA300},  // Del
-    {0x4CF0,  0x4CF0,  0x8FE0,  0x0000},  // keypad 5 without Num Lock
-}};
-
-// The keypad with Num Lock on, as the application keypad mode sends it
-// (Esc O and one letter): digits and the decimal point with Shift give
-// their cursor keys, Alt with a digit composes a character on the PC and
-// gives no key by itself.
-enum class Keypad : uint8_t { K0, K1, K2, K3, K4, K5, K6, K7, K8, K9, Point, Divide, Multiply, Minus, Plus };
-constexpr std::array<KeyCodes, 15> keypad_codes = {{
-//   plain    shift    ctrl     alt
-    {0x5230,  0x5200,  0x9200,  0x0000},  // 0
-    {0x4F31,  0x4F00,  0x7500,  0x0000},  // 1
-    {0x5032,  0x5000,  0x9100,  0x0000},  // 2
-    {0x5133,  0x5100,  0x7600,  0x0000},  // 3
-    {0x4B34,  0x4B00,  0x7300,  0x0000},  // 4
-    {0x4C35,  0x4C00,  0x8F00,  0x0000},  // 5
-    {0x4D36,  0x4D00,  0x7400,  0x0000},  // 6
-    {0x4737,  0x4700,  0x7700,  0x0000},  // 7
-    {0x4838,  0x4800,  0x8D00,  0x0000},  // 8
-    {0x4939,  0x4900,  0x8400,  0x0000},  // 9
-    {0x532E,  0x5300,  0x9300,  0x0000},  // .
-    {0xE02F,  0xE02F,  0x9500,  0xA400},  // /
-    {0x372A,  0x372A,  0x9600,  0x3700},  // *
-    {0x4A2D,  0x4A2D,  0x8E00,  0x4A00},  // -
-    {0x4E2B,  0x4E2B,  0x9000,  0x4E00},  // +
-}};
-
-// Scan codes of F1-F12, plain and with Shift, Ctrl and Alt (character 00h).
-struct FunctionScans {
-    uint8_t plain, shift, ctrl, alt;
-};
-constexpr std::array<FunctionScans, 12> function_scans = {{
-//   plain  shift  ctrl   alt
-    {0x3B,  0x54,  0x5E,  0x68},  // F1
-    {0x3C,  0x55,  0x5F,  0x69},  // F2
-    {0x3D,  0x56,  0x60,  0x6A},  // F3
-    {0x3E,  0x57,  0x61,  0x6B},  // F4
-    {0x3F,  0x58,  0x62,  0x6C},  // F5
-    {0x40,  0x59,  0x63,  0x6D},  // F6
-    {0x41,  0x5A,  0x64,  0x6E},  // F7
-    {0x42,  0x5B,  0x65,  0x6F},  // F8
-    {0x43,  0x5C,  0x66,  0x70},  // F9
-    {0x44,  0x5D,  0x67,  0x71},  // F10
-    {0x85,  0x87,  0x89,  0x8B},  // F11
-    {0x86,  0x88,  0x8A,  0x8C},  // F12
+constexpr std::array<KeyCodes, 91> pc_keys = {{
+//   normal  shift   ctrl    alt
+    {0x0231, 0x0221, 0x0000, 0x7800},  // 1 !
+    {0x0332, 0x0340, 0x0300, 0x7900},  // 2 @
+    {0x0433, 0x0423, 0x0000, 0x7A00},  // 3 #
+    {0x0534, 0x0524, 0x0000, 0x7B00},  // 4 $
+    {0x0635, 0x0625, 0x0000, 0x7C00},  // 5 %
+    {0x0736, 0x075E, 0x071E, 0x7D00},  // 6 ^
+    {0x0837, 0x0826, 0x0000, 0x7E00},  // 7 &
+    {0x0938, 0x092A, 0x0000, 0x7F00},  // 8 *
+    {0x0A39, 0x0A28, 0x0000, 0x8000},  // 9 (
+    {0x0B30, 0x0B29, 0x0000, 0x8100},  // 0 )
+    {0x0C2D, 0x0C5F, 0x0C1F, 0x8200},  // - _
+    {0x0D3D, 0x0D2B, 0x0000, 0x8300},  // = +
+    {0x1071, 0x1051, 0x1011, 0x1000},  // q Q
+    {0x1177, 0x1157, 0x1117, 0x1100},  // w W
+    {0x1265, 0x1245, 0x1205, 0x1200},  // e E
+    {0x1372, 0x1352, 0x1312, 0x1300},  // r R
+    {0x1474, 0x1454, 0x1414, 0x1400},  // t T
+    {0x1579, 0x1559, 0x1519, 0x1500},  // y Y
+    {0x1675, 0x1655, 0x1615, 0x1600},  // u U
+    {0x1769, 0x1749, 0x1709, 0x1700},  // i I
+    {0x186F, 0x184F, 0x180F, 0x1800},  // o O
+    {0x1970, 0x1950, 0x1910, 0x1900},  // p P
+    {0x1A5B, 0x1A7B, 0x1A1B, 0x1A00},  // [ {
+    {0x1B5D, 0x1B7D, 0x1B1D, 0x1B00},  // ] }
+    {0x1E61, 0x1E41, 0x1E01, 0x1E00},  // a A
+    {0x1F73, 0x1F53, 0x1F13, 0x1F00},  // s S
+    {0x2064, 0x2044, 0x2004, 0x2000},  // d D
+    {0x2166, 0x2146, 0x2106, 0x2100},  // f F
+    {0x2267, 0x2247, 0x2207, 0x2200},  // g G
+    {0x2368, 0x2348, 0x2308, 0x2300},  // h H
+    {0x246A, 0x244A, 0x240A, 0x2400},  // j J
+    {0x256B, 0x254B, 0x250B, 0x2500},  // k K
+    {0x266C, 0x264C, 0x260C, 0x2600},  // l L
+    {0x273B, 0x273A, 0x0000, 0x2700},  // ; :
+    {0x2827, 0x2822, 0x0000, 0x2800},  // ' "
+    {0x2960, 0x297E, 0x0000, 0x2900},  // ` ~
+    {0x2B5C, 0x2B7C, 0x2B1C, 0x2B00},  // \ |
+    {0x2C7A, 0x2C5A, 0x2C1A, 0x2C00},  // z Z
+    {0x2D78, 0x2D58, 0x2D18, 0x2D00},  // x X
+    {0x2E63, 0x2E43, 0x2E03, 0x2E00},  // c C
+    {0x2F76, 0x2F56, 0x2F16, 0x2F00},  // v V
+    {0x3062, 0x3042, 0x3002, 0x3000},  // b B
+    {0x316E, 0x314E, 0x310E, 0x3100},  // n N
+    {0x326D, 0x324D, 0x320D, 0x3200},  // m M
+    {0x332C, 0x333C, 0x0000, 0x3300},  // , <
+    {0x342E, 0x343E, 0x0000, 0x3400},  // . >
+    {0x352F, 0x353F, 0x0000, 0x3500},  // / ?
+    {0x3920, 0x3920, 0x0300, 0x3920},  // space (a terminal sends Ctrl-Space as NUL, Ctrl-@)
+    {0x1C0D, 0x1C0D, 0x1C0A, 0x1C00},  // Enter
+    {0xE00D, 0xE00D, 0xE00A, 0xA600},  // keypad Enter
+    {0x0F09, 0x0F00, 0x9400, 0xA500},  // Tab
+    {0x0E08, 0x0E08, 0x0E7F, 0x0E00},  // Backspace
+    {0x011B, 0x011B, 0x011B, 0x0100},  // Esc
+    {0x47E0, 0x47E0, 0x77E0, 0x9700},  // Home
+    {0x48E0, 0x48E0, 0x8DE0, 0x9800},  // Up
+    {0x49E0, 0x49E0, 0x84E0, 0x9900},  // PgUp
+    {0x4BE0, 0x4BE0, 0x73E0, 0x9B00},  // Left
+    {0x4DE0, 0x4DE0, 0x74E0, 0x9D00},  // Right
+    {0x4FE0, 0x4FE0, 0x75E0, 0x9F00},  // End
+    {0x50E0, 0x50E0, 0x91E0, 0xA000},  // Down
+    {0x51E0, 0x51E0, 0x76E0, 0xA100},  // PgDn
+    {0x52E0, 0x52E0, 0x92E0, 0xA200},  // Ins
+    {0x53E0, 0x53E0, 0x93E0, 0xA300},  // Del
+    {0x4CF0, 0x4CF0, 0x8FE0, 0x0000},  // keypad 5 without Num Lock
+    {0x5230, 0x5200, 0x9200, 0x0000},  // keypad 0
+    {0x4F31, 0x4F00, 0x7500, 0x0000},  // keypad 1
+    {0x5032, 0x5000, 0x9100, 0x0000},  // keypad 2
+    {0x5133, 0x5100, 0x7600, 0x0000},  // keypad 3
+    {0x4B34, 0x4B00, 0x7300, 0x0000},  // keypad 4
+    {0x4C35, 0x4C00, 0x8F00, 0x0000},  // keypad 5
+    {0x4D36, 0x4D00, 0x7400, 0x0000},  // keypad 6
+    {0x4737, 0x4700, 0x7700, 0x0000},  // keypad 7
+    {0x4838, 0x4800, 0x8D00, 0x0000},  // keypad 8
+    {0x4939, 0x4900, 0x8400, 0x0000},  // keypad 9
+    {0x532E, 0x5300, 0x9300, 0x0000},  // keypad .
+    {0xE02F, 0xE02F, 0x9500, 0xA400},  // keypad /
+    {0x372A, 0x372A, 0x9600, 0x3700},  // keypad *
+    {0x4A2D, 0x4A2D, 0x8E00, 0x4A00},  // keypad -
+    {0x4E2B, 0x4E2B, 0x9000, 0x4E00},  // keypad +
+    {0x3B00, 0x5400, 0x5E00, 0x6800},  // F1
+    {0x3C00, 0x5500, 0x5F00, 0x6900},  // F2
+    {0x3D00, 0x5600, 0x6000, 0x6A00},  // F3
+    {0x3E00, 0x5700, 0x6100, 0x6B00},  // F4
+    {0x3F00, 0x5800, 0x6200, 0x6C00},  // F5
+    {0x4000, 0x5900, 0x6300, 0x6D00},  // F6
+    {0x4100, 0x5A00, 0x6400, 0x6E00},  // F7
+    {0x4200, 0x5B00, 0x6500, 0x6F00},  // F8
+    {0x4300, 0x5C00, 0x6600, 0x7000},  // F9
+    {0x4400, 0x5D00, 0x6700, 0x7100},  // F10
+    {0x8500, 0x8700, 0x8900, 0x8B00},  // F11
+    {0x8600, 0x8800, 0x8A00, 0x8C00},  // F12
 }};
 // clang-format on
+static_assert(pc_keys.size() == static_cast<size_t>(PcKey::F12) + 1);
+
+// The character key and column that type each printable ASCII character.
+struct CharacterKey {
+    PcKey key;
+    bool shifted;
+};
+constexpr std::array<CharacterKey, 0x5F> character_key_of = [] {
+    std::array<CharacterKey, 0x5F> table{};
+    for (size_t k = 0; k < character_keys; ++k) {
+        const KeyCodes& codes = pc_keys[k];
+        table[(codes.shift & 0xFF) - 0x20] = {static_cast<PcKey>(k), true};
+        table[(codes.normal & 0xFF) - 0x20] = {static_cast<PcKey>(k), false};
+    }
+    return table;
+}();
 
 // A key as the terminal names it, before the PC gives it a code.
 struct Key {
-    enum class Type : uint8_t { None, Named, Function, Keypad, Character };
+    enum class Type : uint8_t { None, Pc, Function, Character };
     Type type = Type::None;
-    uint32_t value = 0;  // Named, function number, Keypad, or Unicode code point
+    uint32_t value = 0;  // PcKey, function number (F13 and up fold into F1-F12), or Unicode code point
     int modifiers = 0;
 };
 
-Key named(Named n, int modifiers = 0) { return {Key::Type::Named, static_cast<uint32_t>(n), modifiers}; }
+Key named(PcKey k, int modifiers = 0) { return {Key::Type::Pc, static_cast<uint32_t>(k), modifiers}; }
 Key function(uint32_t number, int modifiers = 0) { return {Key::Type::Function, number, modifiers}; }
-Key keypad(Keypad k) { return {Key::Type::Keypad, static_cast<uint32_t>(k), 0}; }
 Key character(uint32_t code_point, int modifiers = 0) { return {Key::Type::Character, code_point, modifiers}; }
 
 // How a terminal family numbers its modified function keys in terminfo.
@@ -158,49 +191,32 @@ struct TerminalKeyStrings {
 
 namespace {
 
-// xterm's mode 1034: Meta sets the eighth bit (set), or sends Esc in front
-// (reset); and the DECRQM question for it and the answer saying it is set.
+// xterm's mode 1034 (Meta sets the eighth bit) as terminfo's smm and rmm.
 constexpr std::string_view meta_mode_set = "\x1b[?1034h";
 constexpr std::string_view meta_mode_reset = "\x1b[?1034l";
-constexpr std::string_view meta_mode_question = "\x1b[?1034$p";
-constexpr std::string_view meta_mode_is_set = "\x1b[?1034;1$y";
 
-std::shared_ptr<const TerminalKeyStrings> read_key_strings(const std::string& termtype) {
+std::shared_ptr<const TerminalKeyStrings> read_key_strings(const Terminfo& terminal) {
     auto strings = std::make_shared<TerminalKeyStrings>();
-    if (termtype.rfind("linux", 0) == 0) strings->numbering = FunctionKeyNumbering::LinuxConsole;
-    if (termtype.empty()) return strings;
+    if (terminal.termtype.rfind("linux", 0) == 0) strings->numbering = FunctionKeyNumbering::LinuxConsole;
+    if (!terminal.entry) return strings;
+    const TerminfoEntry& entry = *terminal.entry;
     std::vector<std::pair<std::string, Key>> names = {
-        {"kcuu1", named(Named::Up)},       {"kcud1", named(Named::Down)},    {"kcub1", named(Named::Left)},
-        {"kcuf1", named(Named::Right)},    {"khome", named(Named::Home)},    {"kend", named(Named::End)},
-        {"kich1", named(Named::Insert)},   {"kdch1", named(Named::Delete)},  {"kpp", named(Named::PageUp)},
-        {"knp", named(Named::PageDown)},   {"kent", named(Named::KpEnter)},  {"kbeg", named(Named::Begin)},
-        {"kb2", named(Named::Begin)},      {"kfnd", named(Named::Home)},     {"kslt", named(Named::End)},
-        {"kcbt", named(Named::Tab, mod_shift)},
+        {"kcuu1", named(PcKey::Up)},       {"kcud1", named(PcKey::Down)},    {"kcub1", named(PcKey::Left)},
+        {"kcuf1", named(PcKey::Right)},    {"khome", named(PcKey::Home)},    {"kend", named(PcKey::End)},
+        {"kich1", named(PcKey::Insert)},   {"kdch1", named(PcKey::Delete)},  {"kpp", named(PcKey::PageUp)},
+        {"knp", named(PcKey::PageDown)},   {"kent", named(PcKey::KpEnter)},  {"kbeg", named(PcKey::Begin)},
+        {"kb2", named(PcKey::Begin)},      {"kfnd", named(PcKey::Home)},     {"kslt", named(PcKey::End)},
+        {"kcbt", named(PcKey::Tab, mod_shift)},
     };
     for (uint32_t n = 1; n <= 63; ++n) names.emplace_back("kf" + std::to_string(n), function(n));
-    // The entry is loaded as the current terminal for as long as it is read.
-    TERMINAL* before = cur_term;
-    int error = 0;
-    int null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    bool loaded = setupterm(termtype.c_str(), null_fd, &error) == OK && cur_term != nullptr && cur_term != before;
-    if (null_fd >= 0) close(null_fd);
-    if (!loaded) return strings;
-    const char* smm = tigetstr("smm");
-    const char* rmm = tigetstr("rmm");
-    auto is = [](const char* value, std::string_view want) {
-        return value != nullptr && value != reinterpret_cast<char*>(-1) && want == value;
-    };
-    strings->xterm_meta_mode = is(smm, meta_mode_set) && is(rmm, meta_mode_reset);
+    strings->xterm_meta_mode = entry.string("smm") == meta_mode_set && entry.string("rmm") == meta_mode_reset;
     for (const auto& [name, key] : names) {
-        const char* value = tigetstr(name.c_str());
-        if (value == nullptr || value == reinterpret_cast<char*>(-1)) continue;
-        std::string sequence = value;
+        std::optional<std::string_view> sequence = entry.string(name);
         // Single bytes keep their own meaning (some entries call ^H
         // Backspace, where it is Ctrl-H).
-        if (sequence.size() >= 2 && sequence.size() <= 16 && sequence[0] == '\x1b') strings->keys.emplace_back(sequence, key);
+        if (sequence && sequence->size() >= 2 && sequence->size() <= 16 && (*sequence)[0] == '\x1b')
+            strings->keys.emplace_back(std::string(*sequence), key);
     }
-    del_curterm(cur_term);
-    set_curterm(before);
     for (const auto& [sequence, key] : strings->keys) {
         auto last = static_cast<uint8_t>(sequence.back());
         if (last < strings->last_bytes.size()) strings->last_bytes[last] = true;
@@ -214,11 +230,11 @@ std::shared_ptr<const TerminalKeyStrings> read_key_strings(const std::string& te
     return strings;
 }
 
-// Read once for each terminal type the process meets.
+// Read once for each terminal type a process names (tests, tools).
 std::shared_ptr<const TerminalKeyStrings> key_strings_for(const std::string& termtype) {
     static std::map<std::string, std::shared_ptr<const TerminalKeyStrings>> read;
     auto it = read.find(termtype);
-    if (it == read.end()) it = read.emplace(termtype, read_key_strings(termtype)).first;
+    if (it == read.end()) it = read.emplace(termtype, read_key_strings(Terminfo::load(termtype))).first;
     return it->second;
 }
 
@@ -227,7 +243,7 @@ uint16_t pick(int modifiers, const KeyCodes& codes) {
     if (modifiers & (mod_alt | mod_meta)) return codes.alt;
     if (modifiers & mod_ctrl) return codes.ctrl;
     if (modifiers & mod_shift) return codes.shift;
-    return codes.plain;
+    return codes.normal;
 }
 
 // F13 and up as terminfo numbers them: back to F1-F12 and modifiers.
@@ -252,28 +268,16 @@ void unfold_function_key(uint32_t& number, int& modifiers, FunctionKeyNumbering 
 }
 
 // A character key (an ASCII character) with modifiers.
+// A printable ASCII character: the code of its key, in the Shift column
+// when the character is the shifted one (or a letter with Shift held).
 std::optional<uint16_t> character_key(uint8_t c, int modifiers) {
     if (c < 0x20 || c > 0x7E) return std::nullopt;
-    uint16_t scan = ascii_scan[c - 0x20];
-    if (modifiers & (mod_alt | mod_meta)) {
-        if (c == ' ') return 0x3920;
-        if (scan >= 0x02 && scan <= 0x0D) return static_cast<uint16_t>((scan + 0x76) << 8);  // Alt-1 .. Alt-=
-        return static_cast<uint16_t>(scan << 8);
-    }
-    if (modifiers & mod_ctrl) {
-        if (c == ' ' || c == '@' || c == '2') return 0x0300;  // Ctrl-2: NUL
-        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return static_cast<uint16_t>(scan << 8 | (c & 0x1F));
-        switch (c) {
-        case '[': return 0x1A1B;
-        case '\\': return 0x2B1C;
-        case ']': return 0x1B1D;
-        case '^': case '6': return 0x071E;
-        case '_': case '-': return 0x0C1F;
-        default: return std::nullopt;  // no code on the PC
-        }
-    }
-    if ((modifiers & mod_shift) && c >= 'a' && c <= 'z') c = static_cast<uint8_t>(c - 0x20);
-    return static_cast<uint16_t>(scan << 8 | c);
+    const CharacterKey& key = character_key_of[c - 0x20];
+    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    int held = modifiers & ~mod_shift;
+    if (key.shifted || (letter && (modifiers & mod_shift))) held |= mod_shift;
+    uint16_t code = pick(held, pc_keys[static_cast<size_t>(key.key)]);
+    return code != 0 ? std::optional<uint16_t>(code) : std::nullopt;
 }
 
 // What the PC makes of a key: a BIOS code, a refused character, or nothing.
@@ -286,26 +290,23 @@ std::optional<DecodedKey> translate(Key key, FunctionKeyNumbering numbering) {
     switch (key.type) {
     case Key::Type::None:
         return std::nullopt;
-    case Key::Type::Named:
-        return some(pick(key.modifiers, named_codes[key.value]));
-    case Key::Type::Keypad:
-        return some(pick(key.modifiers, keypad_codes[key.value]));
+    case Key::Type::Pc:
+        return some(pick(key.modifiers, pc_keys[key.value]));
     case Key::Type::Function: {
         uint32_t number = key.value;
         unfold_function_key(number, key.modifiers, numbering);
         if (number < 1 || number > 12) return std::nullopt;
-        const FunctionScans& f = function_scans[number - 1];
-        return some(static_cast<uint16_t>(pick(key.modifiers, {f.plain, f.shift, f.ctrl, f.alt}) << 8));
+        return some(pick(key.modifiers, pc_keys[static_cast<size_t>(PcKey::F1) + number - 1]));
     }
     case Key::Type::Character:
         break;
     }
     uint32_t c = key.value;
     switch (c) {
-    case 0x09: return translate(named(Named::Tab, key.modifiers), numbering);
-    case 0x0D: return translate(named(Named::Enter, key.modifiers), numbering);
-    case 0x1B: return translate(named(Named::Escape, key.modifiers), numbering);
-    case 0x7F: return translate(named(Named::Backspace, key.modifiers), numbering);
+    case 0x09: return translate(named(PcKey::Tab, key.modifiers), numbering);
+    case 0x0D: return translate(named(PcKey::Enter, key.modifiers), numbering);
+    case 0x1B: return translate(named(PcKey::Escape, key.modifiers), numbering);
+    case 0x7F: return translate(named(PcKey::Backspace, key.modifiers), numbering);
     default: break;
     }
     if (c < 0x20) {
@@ -330,15 +331,39 @@ struct Step {
     size_t length = 0;
     Key key;
     bool refused = false;  // bytes that are no character (broken UTF-8)
-    bool skip = false;     // a sequence too long to keep: its rest follows
-    bool eight_bit_meta = false;  // the terminal's answer: Meta sets the eighth bit
+    KeySkip skip = KeySkip::None;  // the bytes begin something too long to keep: its rest follows
+    // A reply of the terminal, never a key: for a setting (DECRQSS), its
+    // text is bytes text_from to text_to of the step.
+    std::optional<TerminalReply::Kind> reply;
+    uint32_t mode = 0, value = 0;
+    size_t text_from = 0, text_to = 0;
 };
 
 Step need_more() { return {}; }
-Step dropped(size_t length) { return {length, {}, false, false}; }
-Step keyed(size_t length, Key key) { return {length, key, false, false}; }
+Step dropped(size_t length) {
+    Step step;
+    step.length = length;
+    return step;
+}
+Step keyed(size_t length, Key key) {
+    Step step = dropped(length);
+    step.key = key;
+    return step;
+}
+Step skipped(size_t length, KeySkip skip) {
+    Step step = dropped(length);
+    step.skip = skip;
+    return step;
+}
+Step broken(size_t length) {
+    Step step = dropped(length);
+    step.refused = true;
+    return step;
+}
 
 constexpr size_t longest_sequence = 32;  // longer ones are no key
+constexpr size_t longest_reply = 128;    // a terminal's device attributes run longer
+constexpr size_t longest_string = 512;   // control strings longer than this are dropped as they come
 constexpr size_t most_parameters = 3;
 constexpr size_t most_digits = 7;
 
@@ -373,18 +398,18 @@ int modifiers_of(uint32_t parameter) { return parameter <= 1 ? 0 : static_cast<i
 // in Esc [ and Esc O forms alike.
 Key lettered(uint8_t final) {
     switch (final) {
-    case 'A': return named(Named::Up);
-    case 'B': return named(Named::Down);
-    case 'C': return named(Named::Right);
-    case 'D': return named(Named::Left);
-    case 'E': return named(Named::Begin);
-    case 'F': return named(Named::End);
-    case 'H': return named(Named::Home);
+    case 'A': return named(PcKey::Up);
+    case 'B': return named(PcKey::Down);
+    case 'C': return named(PcKey::Right);
+    case 'D': return named(PcKey::Left);
+    case 'E': return named(PcKey::Begin);
+    case 'F': return named(PcKey::End);
+    case 'H': return named(PcKey::Home);
     case 'P': return function(1);
     case 'Q': return function(2);
     case 'R': return function(3);
     case 'S': return function(4);
-    case 'Z': return named(Named::Tab, mod_shift);
+    case 'Z': return named(PcKey::Tab, mod_shift);
     default: return {};
     }
 }
@@ -392,12 +417,12 @@ Key lettered(uint8_t final) {
 // Esc [ number ~: the editing keys and F1-F12 by their VT220 numbers.
 Key numbered(uint32_t number) {
     switch (number) {
-    case 1: case 7: return named(Named::Home);
-    case 2: return named(Named::Insert);
-    case 3: return named(Named::Delete);
-    case 4: case 8: return named(Named::End);
-    case 5: return named(Named::PageUp);
-    case 6: return named(Named::PageDown);
+    case 1: case 7: return named(PcKey::Home);
+    case 2: return named(PcKey::Insert);
+    case 3: return named(PcKey::Delete);
+    case 4: case 8: return named(PcKey::End);
+    case 5: return named(PcKey::PageUp);
+    case 6: return named(PcKey::PageDown);
     case 11: case 12: case 13: case 14: case 15: return function(number - 10);
     case 17: case 18: case 19: case 20: case 21: return function(number - 11);
     case 23: case 24: return function(number - 12);
@@ -408,17 +433,17 @@ Key numbered(uint32_t number) {
 // The application keypad: Esc O and a letter.
 Key keypad_key(uint8_t final) {
     switch (final) {
-    case 'M': return named(Named::KpEnter);
-    case 'j': return keypad(Keypad::Multiply);
-    case 'k': return keypad(Keypad::Plus);
+    case 'M': return named(PcKey::KpEnter);
+    case 'j': return named(PcKey::KpMultiply);
+    case 'k': return named(PcKey::KpPlus);
     case 'l': return character(',');  // VT220 keypad keys the PC has not: their characters
     case 'X': return character('=');
-    case 'm': return keypad(Keypad::Minus);
-    case 'n': return keypad(Keypad::Point);
-    case 'o': return keypad(Keypad::Divide);
+    case 'm': return named(PcKey::KpMinus);
+    case 'n': return named(PcKey::KpPoint);
+    case 'o': return named(PcKey::KpDivide);
     default: break;
     }
-    if (final >= 'p' && final <= 'y') return keypad(static_cast<Keypad>(final - 'p'));
+    if (final >= 'p' && final <= 'y') return named(static_cast<PcKey>(static_cast<int>(PcKey::Kp0) + (final - 'p')));
     return {};
 }
 
@@ -453,17 +478,21 @@ Key shared_form(bool csi, std::string_view text, uint8_t final) {
     return {};
 }
 
-// A character that is not Esc: a byte of ASCII or UTF-8 text.
-Step read_text(std::string_view s, bool expired) {
+// A character that is not Esc: a byte of ASCII, of the locale's set of
+// single bytes (upper: the code points of 80h-FFh), or UTF-8 text.
+Step read_text(std::string_view s, bool expired, const std::array<char32_t, 0x80>* upper) {
     auto byte = [&](size_t i) { return static_cast<uint8_t>(s[i]); };
     uint8_t lead = byte(0);
     if (lead < 0x80) return keyed(1, character(lead));
+    if (upper != nullptr) {
+        char32_t c = (*upper)[lead - 0x80];
+        return c != 0 ? keyed(1, character(c)) : broken(1);
+    }
     size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
-    Step broken{1, {}, true, false};
-    if (length == 0) return broken;
+    if (length == 0) return broken(1);
     uint32_t code_point = lead & (0x7Fu >> length);
     for (size_t i = 1; i < length; ++i) {
-        if (i == s.size()) return expired ? Step{i, {}, true, false} : need_more();
+        if (i == s.size()) return expired ? broken(i) : need_more();
         uint8_t b = byte(i);
         // The second byte also rules out overlong forms, surrogates and
         // code points past 10FFFFh.
@@ -472,11 +501,71 @@ Step read_text(std::string_view s, bool expired) {
         if (i == 1 && lead == 0xED) high = 0x9F;
         if (i == 1 && lead == 0xF0) low = 0x90;
         if (i == 1 && lead == 0xF4) high = 0x8F;
-        if (b < low || b > high) return broken;
+        if (b < low || b > high) return broken(1);
         code_point = code_point << 6 | (b & 0x3Fu);
     }
     return keyed(length, character(code_point));
 }
+
+// A whole control sequence Esc [ ? ... that no key sends: the terminal's
+// answer to a mode question (DECRPM, Esc [ ? mode ; value $ y), or to the
+// device attributes question (DA, Esc [ ? ... c); anything else is
+// dropped.
+Step read_reply(std::string_view s) {
+    Step step = dropped(s.size());
+    const std::string_view body = s.substr(3, s.size() - 4);
+    if (s.back() == 'c') {
+        step.reply = TerminalReply::Kind::Attributes;
+    } else if (s.back() == 'y' && !body.empty() && body.back() == '$') {
+        size_t count = 0;
+        std::optional<std::array<uint32_t, most_parameters>> p = parameters(body.substr(0, body.size() - 1), count);
+        if (p && count == 2) {
+            step.reply = TerminalReply::Kind::Mode;
+            step.mode = (*p)[0];
+            step.value = (*p)[1];
+        }
+    }
+    return step;
+}
+
+// A control string (OSC, DCS, APC, PM, SOS: Esc ] ... Esc \ and the like)
+// whose text starts at s[start]: read whole up to its terminator (ST as
+// Esc \, as C1 in the form the string began with, or BEL; CAN and SUB
+// cancel it; an Esc of anything else cuts it off) and dropped, but for a
+// DCS that answers a setting question (DECRQSS: 1 $ r text, or 0 $ r for a
+// question the terminal does not know). eight_bit_st: 9Ch alone ends it.
+Step read_string(std::string_view s, size_t start, bool dcs, bool eight_bit_st, bool expired) {
+    auto byte = [&](size_t i) { return static_cast<uint8_t>(s[i]); };
+    for (size_t i = start; i < s.size(); ++i) {
+        uint8_t b = byte(i);
+        size_t end = 0;
+        if (b == 0x07 || b == 0x18 || b == 0x1A || (b == 0x9C && eight_bit_st)) {
+            end = i + 1;
+        } else if (b == 0x1B || b == 0xC2) {
+            if (i + 1 == s.size()) break;
+            if (b == 0x1B) end = byte(i + 1) == '\\' ? i + 2 : i;
+            if (b == 0xC2 && byte(i + 1) == 0x9C) end = i + 2;
+        }
+        if (end == 0) {
+            if (i - start >= longest_string) return skipped(i + 1, KeySkip::String);
+            continue;
+        }
+        Step step = dropped(end);
+        const std::string_view text = s.substr(start, i - start);
+        if (dcs && b != 0x18 && b != 0x1A && text.size() >= 3 && (text[0] == '0' || text[0] == '1') &&
+            text.substr(1, 2) == "$r") {
+            step.reply = TerminalReply::Kind::Setting;
+            if (text[0] == '1') {
+                step.text_from = start + 3;
+                step.text_to = i;
+            }
+        }
+        return step;
+    }
+    return expired ? dropped(s.size()) : need_more();
+}
+
+bool string_introducer(uint8_t b) { return b == 'P' || b == ']' || b == 'X' || b == '^' || b == '_'; }
 
 // s starts with Esc [ or Esc O.
 Step read_sequence(std::string_view s, bool expired, const TerminalKeyStrings& strings) {
@@ -495,6 +584,7 @@ Step read_sequence(std::string_view s, bool expired, const TerminalKeyStrings& s
         return keyed(4, strings.find(s.substr(0, 4)));
     }
     bool bad = false, intermediates = false;
+    const bool reply = csi && s.size() > 2 && s[2] == '?';
     size_t i = 2;
     for (; i < s.size() && !final_byte(byte(i)); ++i) {
         uint8_t b = byte(i);
@@ -510,7 +600,7 @@ Step read_sequence(std::string_view s, bool expired, const TerminalKeyStrings& s
         } else {
             bad = true;  // control bytes and bytes past 7Eh: never in a key's sequence
         }
-        if (i + 1 >= longest_sequence) return {i + 1, {}, false, true};
+        if (i + 1 >= (reply ? longest_reply : longest_sequence)) return skipped(i + 1, KeySkip::Sequence);
     }
     if (i == s.size()) return unfinished();
     if (csi && byte(i) == 'M' && i == 2) {
@@ -519,22 +609,62 @@ Step read_sequence(std::string_view s, bool expired, const TerminalKeyStrings& s
         return dropped(6);
     }
     size_t length = i + 1;
-    if (s.substr(0, length) == meta_mode_is_set) return {length, {}, false, false, true};
+    if (reply) return read_reply(s.substr(0, length));
     if (bad || intermediates) return dropped(length);
     Key key = shared_form(csi, s.substr(2, i - 2), byte(i));
     if (key.type == Key::Type::None) key = strings.find(s.substr(0, length));
     return keyed(length, key);
 }
 
+// A C1 control at the start of s, as a byte of its own (80h-9Fh) or as
+// UTF-8 (C2h 80h-9Fh): its length, and the final byte of its 7-bit form
+// (Esc and 40h-5Fh); 0 for none.
+size_t c1_control(std::string_view s, bool utf8, uint8_t& final) {
+    auto b = static_cast<uint8_t>(s[0]);
+    if (b >= 0x80 && b <= 0x9F) {
+        final = static_cast<uint8_t>(b - 0x40);
+        return 1;
+    }
+    if (utf8 && b == 0xC2 && s.size() >= 2 && static_cast<uint8_t>(s[1]) >= 0x80 && static_cast<uint8_t>(s[1]) <= 0x9F) {
+        final = static_cast<uint8_t>(static_cast<uint8_t>(s[1]) - 0x40);
+        return 2;
+    }
+    return 0;
+}
+
+// A C1 control: CSI and SS3 as their 7-bit forms, the string introducers
+// as theirs; any other (a stray ST among them) is dropped.
+Step read_c1(std::string_view s, size_t length, uint8_t final, bool utf8, bool expired,
+             const TerminalKeyStrings& strings) {
+    if (string_introducer(final)) return read_string(s, length, final == 'P', !utf8 || length == 1, expired);
+    if (final != '[' && final != 'O') return dropped(length);
+    std::string seven = std::string("\x1b") + static_cast<char>(final);
+    seven.append(s.substr(length));
+    Step step = read_sequence(seven, expired, strings);
+    if (step.length == 0) return step;
+    if (step.length <= 2) return dropped(length);  // nothing followed: no key
+    step.length = step.length - 2 + length;
+    return step;
+}
+
 // The next key at the start of s (never empty).
-Step read_key(std::string_view s, bool expired, const TerminalKeyStrings& strings) {
-    if (s[0] != '\x1b') return read_text(s, expired);
-    if (s.size() == 1) return expired ? keyed(1, named(Named::Escape)) : need_more();
+Step read_key(std::string_view s, bool expired, const TerminalKeyStrings& strings,
+              const std::array<char32_t, 0x80>* upper) {
+    uint8_t c1 = 0;
+    if (size_t length = c1_control(s, upper == nullptr, c1)) return read_c1(s, length, c1, upper == nullptr, expired, strings);
+    if (s[0] != '\x1b') return read_text(s, expired, upper);
+    if (s.size() == 1) return expired ? keyed(1, named(PcKey::Escape)) : need_more();
     if (s[1] == '[' || s[1] == 'O') return read_sequence(s, expired, strings);
+    // Esc and a string's introducer alone is Alt with that key; with more
+    // after it, a control string.
+    if (string_introducer(static_cast<uint8_t>(s[1]))) {
+        if (s.size() > 2) return read_string(s, 2, s[1] == 'P', upper != nullptr, expired);
+        if (!expired) return need_more();
+    }
     if (s[1] == '\x1b') {
         // Esc in front of a sequence is Alt with its key; Esc Esc alone is two Escs.
-        if (s.size() == 2) return expired ? keyed(1, named(Named::Escape)) : need_more();
-        if (s[2] != '[' && s[2] != 'O') return keyed(1, named(Named::Escape));
+        if (s.size() == 2) return expired ? keyed(1, named(PcKey::Escape)) : need_more();
+        if (s[2] != '[' && s[2] != 'O') return keyed(1, named(PcKey::Escape));
         Step inner = read_sequence(s.substr(1), expired, strings);
         if (inner.length == 0) return inner;
         inner.length += 1;
@@ -545,7 +675,7 @@ Step read_key(std::string_view s, bool expired, const TerminalKeyStrings& string
     // Esc Tab); otherwise Esc and a character is Alt with it.
     Key own = strings.find(s.substr(0, 2));
     if (own.type != Key::Type::None) return keyed(2, own);
-    Step inner = read_text(s.substr(1), expired);
+    Step inner = read_text(s.substr(1), expired, upper);
     if (inner.length == 0) return inner;
     inner.length += 1;
     inner.key.modifiers |= mod_alt;
@@ -570,8 +700,12 @@ const std::array<uint16_t, 0x80>& single_byte_codes() {
 
 }  // namespace
 
-KeyDecoder::KeyDecoder(const std::string& termtype, Clock clock)
-    : strings_(key_strings_for(termtype)), clock_(clock != nullptr ? clock : steady_now) {
+KeyDecoder::KeyDecoder(const std::string& termtype, Clock clock) : KeyDecoder(key_strings_for(termtype), clock) {}
+
+KeyDecoder::KeyDecoder(const Terminfo& terminal, Clock clock) : KeyDecoder(read_key_strings(terminal), clock) {}
+
+KeyDecoder::KeyDecoder(std::shared_ptr<const TerminalKeyStrings> strings, Clock clock)
+    : strings_(std::move(strings)), clock_(clock != nullptr ? clock : steady_now) {
     held_.reserve(64);
     decoded_.reserve(32);
 }
@@ -585,48 +719,94 @@ void KeyDecoder::decode(bool expired) {
     size_t at = 0;
     while (at < held_.size()) {
         auto first = static_cast<uint8_t>(held_[at]);
-        if (!skipping_ && first < 0x80 && first != 0x1B && single[first] != 0) {
+        if (skipping_ == KeySkip::None && first < 0x80 && first != 0x1B && single[first] != 0) {
             decoded_.push_back({DecodedKey::Kind::Key, single[first]});
             ++at;
             continue;
         }
         std::string_view rest = std::string_view(held_).substr(at);
-        if (skipping_) {
-            // The rest of a sequence too long to keep, up to its final byte.
-            auto b = static_cast<uint8_t>(rest[0]);
-            if (b == 0x1B) {
-                skipping_ = false;
-                continue;
-            }
-            skipping_ = !final_byte(b);
-            ++at;
+        if (skipping_ != KeySkip::None) {
+            size_t used = skip(rest);
+            if (used == 0) break;
+            at += used;
             continue;
         }
-        Step step = read_key(rest, expired, *strings_);
+        Step step = read_key(rest, expired, *strings_, upper_);
         if (step.length == 0) break;
         at += step.length;
         skipping_ = step.skip;
-        eight_bit_meta_ = eight_bit_meta_ || step.eight_bit_meta;
-        if (step.refused) {
+        if (step.reply) {
+            TerminalReply reply{*step.reply, step.mode, step.value, {}};
+            if (step.text_to > step.text_from) reply.setting.assign(rest.substr(step.text_from, step.text_to - step.text_from));
+            replies_.push_back(std::move(reply));
+        } else if (step.refused) {
             decoded_.push_back({DecodedKey::Kind::Refused, 0});
         } else if (std::optional<DecodedKey> key = translate(step.key, strings_->numbering)) {
             decoded_.push_back(*key);
         }
     }
     held_.erase(0, at);
-    if (expired) skipping_ = false;
+    if (expired) skipping_ = KeySkip::None;
+}
+
+// The rest of something too long to keep, dropped as it comes: how many
+// bytes of rest it took (0: all of rest is held, a terminator may be
+// starting). An Esc that ends it is left for the next key.
+size_t KeyDecoder::skip(std::string_view rest) {
+    size_t i = 0;
+    for (; i < rest.size(); ++i) {
+        auto b = static_cast<uint8_t>(rest[i]);
+        if (b == 0x1B) {
+            if (skipping_ == KeySkip::Sequence) break;
+            if (i + 1 == rest.size()) return i;
+            skipping_ = KeySkip::None;
+            return rest[i + 1] == '\\' ? i + 2 : i;
+        }
+        if (skipping_ == KeySkip::Sequence) {
+            if (final_byte(b)) {
+                skipping_ = KeySkip::None;
+                return i + 1;
+            }
+            continue;
+        }
+        if (b == 0x07 || b == 0x18 || b == 0x1A || (b == 0x9C && upper_ != nullptr)) {
+            skipping_ = KeySkip::None;
+            return i + 1;
+        }
+        if (b == 0xC2 && upper_ == nullptr) {
+            if (i + 1 == rest.size()) return i;
+            if (static_cast<uint8_t>(rest[i + 1]) == 0x9C) {
+                skipping_ = KeySkip::None;
+                return i + 2;
+            }
+        }
+    }
+    if (i < rest.size()) skipping_ = KeySkip::None;  // an Esc cut a sequence off
+    return i;
 }
 
 void KeyDecoder::push(const uint8_t* bytes, size_t count) {
     held_.append(reinterpret_cast<const char*>(bytes), count);
     decode(false);
-    if (!held_.empty() || skipping_) held_since_ = now();
+    if (!held_.empty() || skipping_ != KeySkip::None) held_since_ = now();
+}
+
+// What is held can only be the terminal's (a reply, a control string, a
+// sequence begun with a C1 control; no key is typed that fast): its rest is
+// waited for longer than a lone Esc's, so that a reply split in two is not
+// taken for keys.
+bool KeyDecoder::terminals_own() const {
+    if (skipping_ != KeySkip::None) return true;
+    if (held_.empty()) return false;
+    uint8_t c1 = 0;
+    if (c1_control(held_, upper_ == nullptr, c1) != 0) return true;
+    return held_[0] == '\x1b' && held_.size() >= 3 && held_[1] != '\x1b';
 }
 
 int KeyDecoder::pending_ms() {
-    if (held_.empty() && !skipping_) return -1;
+    if (held_.empty() && skipping_ == KeySkip::None) return -1;
     auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now() - held_since_).count();
-    long left = hold_ms - static_cast<long>(elapsed);
+    long left = (terminals_own() ? reply_hold_ms : hold_ms) - static_cast<long>(elapsed);
     return left > 0 ? static_cast<int>(left) : 0;
 }
 
@@ -645,19 +825,16 @@ bool KeyDecoder::next(DecodedKey& key) {
     return true;
 }
 
-const std::string& KeyDecoder::meta_query() const {
-    static const std::string question(meta_mode_question), none;
-    return strings_->xterm_meta_mode ? question : none;
+bool KeyDecoder::next_reply(TerminalReply& reply) {
+    if (replies_taken_ == replies_.size()) {
+        replies_.clear();
+        replies_taken_ = 0;
+        return false;
+    }
+    reply = std::move(replies_[replies_taken_++]);
+    return true;
 }
 
-bool KeyDecoder::eight_bit_meta_found() { return std::exchange(eight_bit_meta_, false); }
+bool KeyDecoder::xterm_meta_mode() const { return strings_->xterm_meta_mode; }
 
-const std::string& KeyDecoder::meta_escaped() {
-    static const std::string reset(meta_mode_reset);
-    return reset;
-}
-
-const std::string& KeyDecoder::meta_eight_bit() {
-    static const std::string set(meta_mode_set);
-    return set;
-}
+void KeyDecoder::set_character_set(const std::array<char32_t, 0x80>* upper) { upper_ = upper; }

@@ -29,8 +29,10 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <array>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct DecodedKey {
@@ -42,7 +44,27 @@ struct DecodedKey {
     uint16_t code = 0;
 };
 
+// A terminal's answer to a question the program asked.
+struct TerminalReply {
+    enum class Kind : uint8_t {
+        Mode,        // DECRPM: mode's value (1 set, 2 reset, 3 always set, 4 always reset, 0 unknown)
+        Setting,     // DECRQSS: the setting's text (e.g. "4 q"); empty when the terminal did not know it
+        Attributes,  // DA: the device attributes
+    };
+    Kind kind = Kind::Attributes;
+    uint32_t mode = 0, value = 0;
+    std::string setting;
+};
+
+// What the decoder is dropping as it comes, being too long to keep.
+enum class KeySkip : uint8_t {
+    None,
+    Sequence,  // a control sequence: up to its final byte
+    String,    // a control string: up to its terminator
+};
+
 struct TerminalKeyStrings;
+struct Terminfo;
 
 class KeyDecoder {
 public:
@@ -52,6 +74,8 @@ public:
     // empty one has the shared forms only. clock: the time the Esc wait is
     // measured by (the steady clock unless a test sets its own).
     explicit KeyDecoder(const std::string& termtype, Clock clock = nullptr);
+    // With the key strings of the terminal's entry as the host read it.
+    explicit KeyDecoder(const Terminfo& terminal, Clock clock = nullptr);
     ~KeyDecoder();
     KeyDecoder(const KeyDecoder&) = delete;
     KeyDecoder& operator=(const KeyDecoder&) = delete;
@@ -66,29 +90,35 @@ public:
     // The next decoded key, if any.
     bool next(DecodedKey& key);
 
-    // xterm's 8-bit Meta (Alt-A arriving as a Latin-1 character) can be
-    // switched to Esc in front of the key where the terminal's entry has
-    // xterm's meta-mode strings. The host sends meta_query() (empty: do not
-    // ask) once; when the answer says 8-bit Meta is on, eight_bit_meta_found()
-    // is true once, and the host sends meta_escaped() and gives the terminal
-    // meta_eight_bit() back at the end. A terminal that does not answer
-    // keeps its mode.
-    const std::string& meta_query() const;
-    bool eight_bit_meta_found();
-    static const std::string& meta_escaped();
-    static const std::string& meta_eight_bit();
+    // The next reply of the terminal read among the keys, if any: replies
+    // are never keys, whenever they arrive.
+    bool next_reply(TerminalReply& reply);
+
+    // The terminal's entry has xterm's 8-bit Meta mode (1034) as smm/rmm.
+    bool xterm_meta_mode() const;
+
+    // A locale whose characters are single bytes: upper holds the code
+    // point of each byte 80h-FFh (0: none; it must outlive the decoder).
+    // nullptr (the default): UTF-8.
+    void set_character_set(const std::array<char32_t, 0x80>* upper);
 
 private:
     static constexpr long hold_ms = 50;
+    static constexpr long reply_hold_ms = 1000;
+    KeyDecoder(std::shared_ptr<const TerminalKeyStrings> strings, Clock clock);
     void decode(bool expired);
+    size_t skip(std::string_view rest);
+    bool terminals_own() const;
     std::chrono::steady_clock::time_point now() const;
 
     std::shared_ptr<const TerminalKeyStrings> strings_;
     Clock clock_;
     std::string held_;         // bytes of a key not complete yet
-    bool skipping_ = false;    // inside a sequence too long to keep: drop up to its final byte
-    bool eight_bit_meta_ = false;  // the terminal said Meta sets the eighth bit
+    KeySkip skipping_ = KeySkip::None;  // inside something too long to keep: dropped up to its end
+    const std::array<char32_t, 0x80>* upper_ = nullptr;
     std::chrono::steady_clock::time_point held_since_;
     std::vector<DecodedKey> decoded_;  // from decoded_[taken_] on: not taken yet
     size_t taken_ = 0;
+    std::vector<TerminalReply> replies_;
+    size_t replies_taken_ = 0;
 };

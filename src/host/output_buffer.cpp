@@ -30,7 +30,11 @@ OutputState state = {};
 size_t hold(const char* bytes, size_t count) {
     auto length = static_cast<size_t>(state.length);
     size_t n = count < output_room - length ? count : output_room - length;
-    memcpy(state.bytes.data() + length, bytes, n);
+    if (n == 1) {
+        state.bytes[length] = *bytes;  // the usual write: no call for one byte
+    } else {
+        memcpy(state.bytes.data() + length, bytes, n);
+    }
     state.length = static_cast<sig_atomic_t>(length + n);
     return n;
 }

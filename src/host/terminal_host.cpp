@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <time.h>
 #include <termios.h>
 #include <unistd.h>
@@ -22,8 +23,10 @@
 #include "host/input_reader.h"
 #include "host/key_decoder.h"
 #include "host/output_buffer.h"
+#include "host/screen_image.h"
 #include "pc/pc.h"
 #include "host/terminal_modes.h"
+#include "host/terminal_queries.h"
 #include "host/terminal_renderer.h"
 #include "host/terminal_signals.h"
 #include "host/terminal_terminfo.h"
@@ -32,26 +35,46 @@ extern char** environ;
 
 namespace {
 
-HandleKind kind_of(int fd) {
-    if (isatty(fd)) return HandleKind::Console;
-    struct stat st {};
-    if (fstat(fd, &st) == 0 && S_ISCHR(st.st_mode)) return HandleKind::Device;
-    return HandleKind::File;
-}
-
 // A closed standard descriptor is held open on /dev/null, so that no
 // descriptor the program opens takes its number: a closed standard input
 // reads as input that has run out, a closed standard output (held open for
 // reading only) fails every write, as it failed before.
-void hold_closed_standard_descriptors() {
-    for (int fd = 0; fd <= 2; ++fd) {
-        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-        int held = open("/dev/null", fd == 2 ? O_WRONLY : O_RDONLY);  // the lowest free number: fd
-        if (held >= 0 && held != fd) {
-            dup2(held, fd);
-            close(held);
-        }
+void hold_open(int fd) {
+    int held = open("/dev/null", fd == 2 ? O_WRONLY : O_RDONLY);  // the lowest free number: fd
+    if (held >= 0 && held != fd) {
+        dup2(held, fd);
+        close(held);
     }
+}
+
+// What the standard descriptors 0 and 1 are, as fstat finds them, with
+// every closed one of 0, 1 and 2 held open first.
+void look_at_standard_descriptors(struct stat (&found)[2]) {
+    for (int fd = 0; fd <= 1; ++fd) {
+        found[fd] = {};
+        if (fstat(fd, &found[fd]) == 0 || errno != EBADF) continue;
+        hold_open(fd);
+        fstat(fd, &found[fd]);
+    }
+    if (fcntl(2, F_GETFD) == -1 && errno == EBADF) hold_open(2);
+}
+
+// Only a character device can be a terminal: a file or a pipe is not asked.
+HandleKind kind_of(int fd, const struct stat& found) {
+    if (!S_ISCHR(found.st_mode)) return HandleKind::File;
+    return isatty(fd) ? HandleKind::Console : HandleKind::Device;
+}
+
+// A write to a regular file or to the null device returns without waiting.
+bool writes_can_wait(const struct stat& found) {
+    return !S_ISREG(found.st_mode) && !(S_ISCHR(found.st_mode) && found.st_rdev == makedev(1, 3));
+}
+
+// Standard input is about to be waited for: the signal handling is made
+// complete first, and the wait is woken by its events.
+int ready_to_wait() {
+    terminal_signals::install(false);
+    return terminal_signals::wake_fd();
 }
 
 // The keyboard's own bytes from those the terminal queued in line mode
@@ -64,6 +87,9 @@ uint8_t typed_byte(uint8_t byte, tcflag_t flags) {
     return byte;
 }
 
+// Held standard output goes out once this much of it is held.
+constexpr size_t write_out_mark = 4096;
+
 bool truecolour_terminal() {
     const char* colorterm = getenv("COLORTERM");
     if (colorterm == nullptr) return false;
@@ -73,116 +99,219 @@ bool truecolour_terminal() {
 
 }  // namespace
 
-TerminalTextMode text_mode_for(int terminal_rows, int terminal_columns) {
-    TerminalTextMode mode;
-    mode.bios_mode = terminal_columns < 80 ? 1 : 3;
-    mode.rows = terminal_rows >= 50 ? 50 : terminal_rows >= 43 ? 43 : 25;
-    return mode;
-}
+// The host's state, in records by what they are about.
+namespace {
 
-struct TerminalHost::Impl {
-    StandInPc* pc = nullptr;
-    int tty = -1;          // the screen, and the keyboard; -1: screen in memory only
-    bool tty_opened = false;
-    bool keyboard = false;  // keys can be read from tty
-    bool reading_keys = false;  // the program has read the keyboard: raw mode is its setting
-    bool keys_in_lines = false;  // raw mode cannot be had (modes unreadable, or refused): keys come in lines
+// The standard handles 0 and 1, whose kinds do not change while the
+// program runs.
+struct StandardHandles {
+    HandleKind kinds[2] = {HandleKind::Console, HandleKind::Console};
+    bool input_console = false;          // handle 0 is the terminal: keys are the program's input
+    std::unique_ptr<InputReader> input;  // standard input when it is not the console
+    bool break_input = false;            // the next read of handle 0 gives 03h
+    bool input_can_wait = true;          // handle 0 is not a regular file
+    bool output_can_wait = true;         // a write to handle 1 may block (a pipe, a terminal)
+    int output_error = 0;                // a write-out before a key wait failed: told at the next write or flush
+};
+
+// The terminal the program draws on and reads keys from.
+struct TerminalLink {
+    int fd = -1;  // the screen, and the keyboard; -1: screen in memory only
+    bool opened = false;  // fd was opened by the program (closed at the end)
+    std::string termtype;
+    int rows = 25, columns = 80;
+    unsigned long continued_seen = 0;  // continuations already followed
+    int poll_failures = 0;             // polls in a row that failed for no signal
+    int read_failures = 0;             // key reads in a row that failed with EINTR or EAGAIN
+};
+
+// The keys: how they are read from the terminal, and those decoded and not
+// taken yet.
+struct KeyboardState {
+    bool readable = false;  // keys can be read from the terminal
+    bool reading = false;   // the program has read the keyboard: raw mode is its setting
+    bool in_lines = false;  // raw mode cannot be had (modes unreadable, or refused): keys come in lines
     // Bytes still to read that were queued in line mode, oldest first, each
     // run with the input flags it was queued with: a take after a stop or a
     // continue adds what was queued since, and keeps what is still owed.
     std::deque<terminal_modes::TypedAhead> cooked;
-    unsigned long continued_seen = 0;  // continuations already followed
-    int poll_failures = 0;             // polls in a row that failed for no signal
-    int read_failures = 0;             // key reads in a row that failed with EINTR or EAGAIN
-    int output_error = 0;              // a write-out before a key wait failed: told at the next write or flush
-    int terminal_rows = 25, terminal_columns = 80;
-    std::string termtype;
     std::unique_ptr<KeyDecoder> decoder;
+    std::deque<uint16_t> queue;
+};
+
+// What the terminal shows and what gives it back.
+struct DisplayState {
     std::unique_ptr<TerminalRenderer> renderer;
+    ScreenImage image;         // the displayed page at the last present
     std::string restore_sent;  // restore sequence last handed to the signal handlers
-    bool meta_asked = false;   // the terminal was asked whether Meta sets the eighth bit
-    std::string meta_restore;  // gives the terminal its 8-bit Meta back
-    std::deque<uint16_t> keys;
-    bool input_console = false;
-    std::unique_ptr<InputReader> input;  // standard input when it is not the console
-    HandleKind kinds[2] = {HandleKind::Console, HandleKind::Console};
-    bool break_input = false;  // the next read of handle 0 gives 03h
+};
+
+// What the terminal was asked about itself, and what the program changed
+// after its answers.
+struct TerminalAnswers {
+    TerminalQueries queries;
+    bool asked = false;
+    bool multiplexed = false;  // inside tmux: DECSCUSR 0 is the pane's own style
+    timespec asked_at{};
+    std::string meta_escape;   // makes Meta send Esc in front (sent after each take)
+    std::string meta_restore;  // puts Meta back as the terminal had it
+};
+
+// The longest wait for the terminal's answers: the first key waits no
+// longer for them, and the end no longer for an answer still owed.
+constexpr long answer_wait_ms = 1000;
+constexpr long answer_drain_ms = 200;
+
+long ms_since(const timespec& then) {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (now.tv_sec - then.tv_sec) * 1000 + (now.tv_nsec - then.tv_nsec) / 1000000;
+}
+
+}  // namespace
+
+struct TerminalHost::Impl {
+    StandInPc* pc = nullptr;
+    StandardHandles standard;
+    TerminalLink terminal;
+    KeyboardState keyboard;
+    DisplayState display;
+    TerminalAnswers answers;
 
     void read_size() {
         winsize size{};
-        if (tty >= 0 && ioctl(tty, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
-            terminal_rows = size.ws_row;
-            terminal_columns = size.ws_col;
+        if (terminal.fd >= 0 && ioctl(terminal.fd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+            terminal.rows = size.ws_row;
+            terminal.columns = size.ws_col;
         }
     }
 
-    ScreenImage image() const {
-        VideoBios::View v = pc->video().view();
-        ScreenImage image;
-        image.columns = v.columns;
-        image.rows = v.rows;
-        image.cells.resize(static_cast<size_t>(v.columns) * v.rows);
-        const PcMemory& memory = pc->memory();
-        for (size_t i = 0; i < image.cells.size(); ++i)
-            image.cells[i] = memory.word(v.page_linear + static_cast<uint32_t>(i * 2));
-        image.cursor_row = v.cursor_row;
-        image.cursor_column = v.cursor_column;
-        image.cursor_shape = v.cursor_shape;
-        for (size_t i = 0; i < 16; ++i) image.palette[i] = v.palette[i];
-        image.blink_enabled = v.blink_enabled;
-        return image;
+    // The displayed page as it is now, read once for each present into
+    // the one image the host keeps.
+    const ScreenImage& capture() {
+        capture_screen(*pc, display.image);
+        return display.image;
     }
 
     void present() {
-        if (!renderer || pc == nullptr) return;
+        if (!display.renderer || pc == nullptr) return;
         follow_continuation();
-        std::string bytes = renderer->present(image());
+        const ScreenImage& image = capture();
+        std::string bytes = display.renderer->present(image);
         if (!bytes.empty()) {
             if (!own_foreground(SIGTTOU)) {
-                renderer->redraw();  // not drawn: the terminal shows something else
+                display.renderer->redraw();  // not drawn: the terminal shows something else
             } else {
-                if (follow_continuation()) bytes = renderer->present(image());  // stopped meanwhile: all of it
+                if (follow_continuation()) bytes = display.renderer->present(image);  // stopped meanwhile: all of it
                 terminal_modes::note_drawn();
                 send(bytes);
             }
         }
         // An end by a signal, or a stop, leaves the cursor on a row of its
         // own below the screen, as the normal end does.
-        std::string leave = renderer->leave_sequence(image());
-        hand_restore_sequence(leave + renderer->restore_sequence() + meta_restore, leave.size());
+        std::string leave = display.renderer->leave_sequence(image);
+        hand_restore_sequence(leave + display.renderer->restore_sequence() + answers.meta_restore, leave.size());
     }
 
     // Sends bytes to the terminal, all of them: a write that failed moved
     // none, so they go again after a pause (write_whole); a terminal that
     // keeps failing ends the program.
     void send(const std::string& bytes) {
-        if (int error = write_whole(tty, bytes.data(), bytes.size()); error != 0) device_failed("terminal", error);
+        if (int error = write_whole(terminal.fd, bytes.data(), bytes.size()); error != 0)
+            device_failed("terminal", error);
     }
 
     void hand_restore_sequence(const std::string& restore, size_t leave) {
-        if (restore != restore_sent) {
+        if (restore != display.restore_sent) {
             terminal_modes::set_restore_sequence(restore, leave);
-            restore_sent = restore;
+            display.restore_sent = restore;
         }
     }
 
     // Takes the terminal for the keyboard (raw mode, keypad-transmit mode),
     // noting what was queued before in line mode.
     void take() {
-        if (keys_in_lines) return;
+        if (keyboard.in_lines) return;
         terminal_modes::TypedAhead ahead;
         if (terminal_modes::enter_raw(ahead)) {
             follow_typed_ahead(ahead);
-            if (!meta_asked) {
-                // Whether Meta sets the eighth bit: the answer comes with the keys.
-                meta_asked = true;
-                send(decoder->meta_query());
-            } else if (!meta_restore.empty()) {
-                // Taken again after a stop, which gave 8-bit Meta back.
-                send(KeyDecoder::meta_escaped());
+            if (!answers.asked) {
+                ask_terminal();
+            } else if (!answers.meta_escape.empty()) {
+                // Taken again after a stop, which gave Meta back.
+                send(answers.meta_escape);
             }
         } else if (terminal_modes::in_foreground()) {
             read_keys_in_lines();  // raw mode refused
+        }
+    }
+
+    // The terminal is asked once, when first taken, what the program may
+    // change of it: the answers come in among the keys.
+    void ask_terminal() {
+        answers.asked = true;
+        TerminalQueries::Subjects subjects;
+        subjects.cursor_style = display.renderer && display.renderer->sends_cursor_styles();
+        subjects.meta = keyboard.decoder->xterm_meta_mode();
+        std::string questions = answers.queries.questions(subjects);
+        if (questions.empty()) return;
+        if (subjects.cursor_style) display.renderer->hold_cursor_styles();
+        clock_gettime(CLOCK_MONOTONIC, &answers.asked_at);
+        send(questions);
+    }
+
+    // Milliseconds the answers may still take (-1: none owed).
+    int answers_left_ms() {
+        if (!answers.queries.owed()) return -1;
+        long left = answer_wait_ms - ms_since(answers.asked_at);
+        if (left > 0) return static_cast<int>(left);
+        answers.queries.give_up();
+        answered();
+        return -1;
+    }
+
+    // Replies read among the keys; once the terminal has answered all it
+    // will, what the program changes follows from what it said.
+    void take_replies() {
+        TerminalReply reply;
+        bool owed = answers.queries.owed();
+        while (keyboard.decoder->next_reply(reply)) answers.queries.take(reply);
+        if (owed && !answers.queries.owed()) answered();
+    }
+
+    void answered() {
+        if (display.renderer) {
+            std::optional<std::string> restore = answers.queries.cursor_restore();
+            // A multiplexer that does not answer has its own style as DECSCUSR 0.
+            if (!restore && answers.multiplexed) restore = "\x1b[0 q";
+            display.renderer->cursor_styles(restore);
+        }
+        answers.meta_escape = answers.queries.meta_escape();
+        if (!answers.meta_escape.empty()) {
+            // Alt-A arrives as Esc a from now on, not as a Latin-1 character.
+            send(answers.meta_escape);
+            answers.meta_restore = answers.queries.meta_restore();
+            terminal_modes::note_drawn();
+        }
+        present();  // hands on the restore sequence with what was changed
+    }
+
+    // At the end: an answer still owed is read here, for a short time, so
+    // that it is not left for the shell to read as typed text.
+    void drain_answers() {
+        timespec start{};
+        clock_gettime(CLOCK_MONOTONIC, &start);
+        while (answers.queries.owed() && terminal_modes::raw_active()) {
+            long left = answer_drain_ms - ms_since(start);
+            if (left <= 0) break;
+            pollfd p{terminal.fd, POLLIN, 0};
+            if (poll(&p, 1, static_cast<int>(left)) <= 0) break;
+            uint8_t bytes[256];
+            ssize_t n = read(terminal.fd, bytes, sizeof bytes);
+            if (n <= 0) break;
+            keyboard.decoder->push(bytes, static_cast<size_t>(n));
+            TerminalReply reply;
+            while (keyboard.decoder->next_reply(reply)) answers.queries.take(reply);
         }
     }
 
@@ -190,6 +319,7 @@ struct TerminalHost::Impl {
     // (unless another reader took some while the program was stopped: the
     // oldest go first), then what came since, with the flags it came with.
     void follow_typed_ahead(const terminal_modes::TypedAhead& ahead) {
+        std::deque<terminal_modes::TypedAhead>& cooked = keyboard.cooked;
         size_t owed = 0;
         for (const auto& run : cooked) owed += run.bytes;
         for (; owed > ahead.bytes; cooked.pop_front()) {
@@ -207,12 +337,12 @@ struct TerminalHost::Impl {
     // The terminal keeps its line mode: keys come in lines, translated as
     // the usual line mode does (Enter as LF).
     void read_keys_in_lines() {
-        keys_in_lines = true;
-        cooked.assign(1, {SIZE_MAX, ICRNL});
+        keyboard.in_lines = true;
+        keyboard.cooked.assign(1, {SIZE_MAX, ICRNL});
     }
 
     // Keys are the program's input, so the terminal is taken for them.
-    bool wants_raw() const { return keyboard && (input_console || reading_keys); }
+    bool wants_raw() const { return keyboard.readable && (standard.input_console || keyboard.reading); }
 
     // After a stop: continued in the foreground (fg), the terminal is taken
     // again and everything redrawn; continued in the background (bg), the
@@ -222,17 +352,17 @@ struct TerminalHost::Impl {
     // the background signalled only the foreground job.
     bool follow_continuation() {
         unsigned long continued = terminal_signals::continued_count();
-        if (continued == continued_seen) return false;
-        continued_seen = continued;
+        if (continued == terminal.continued_seen) return false;
+        terminal.continued_seen = continued;
         if (terminal_modes::in_foreground()) {
             if (wants_raw()) take();
         } else {
             terminal_modes::give_back();
         }
         read_size();
-        if (renderer) {
-            renderer->resize(terminal_rows, terminal_columns);  // redraws the cells
-            if (renderer->line_mode()) renderer->redraw();
+        if (display.renderer) {
+            display.renderer->resize(terminal.rows, terminal.columns);  // redraws the cells
+            if (display.renderer->line_mode()) display.renderer->redraw();
         }
         return true;
     }
@@ -258,7 +388,7 @@ struct TerminalHost::Impl {
     void write_out_before_wait() {
         if (output_buffer::held() == 0) return;
         int error = terminal_signals::write_held_output();
-        if (error != 0 && output_error == 0) output_error = error;
+        if (error != 0 && standard.output_error == 0) standard.output_error = error;
     }
 
     // The terminal is gone: nothing more can be read or shown.
@@ -267,7 +397,7 @@ struct TerminalHost::Impl {
     // The keyboard cannot be read or the screen written any more: said on
     // standard error, and the program ends with the terminal given back.
     [[noreturn]] void device_failed(const char* device, int error) {
-        if (input) (void)input->give_back();  // a failure of its own would only repeat this one's report
+        if (standard.input) (void)standard.input->give_back();  // a failure of its own would only repeat this report
         terminal_signals::write_held_output();
         terminal_modes::give_back();
         std::fprintf(stderr, "dmsconv: %s: %s\n", device, std::strerror(error));
@@ -282,10 +412,10 @@ struct TerminalHost::Impl {
                 // Ctrl-C outside raw mode, or kill -INT: what the PC's
                 // Ctrl-Break does (the BIOS puts 0000h in the buffer), or
                 // for redirected input a 03h byte.
-                if (input_console) {
-                    keys.push_back(0x0000);
+                if (standard.input_console) {
+                    keyboard.queue.push_back(0x0000);
                 } else {
-                    break_input = true;
+                    standard.break_input = true;
                 }
                 break;
             case terminal_signals::Event::Continued:
@@ -294,8 +424,8 @@ struct TerminalHost::Impl {
                 break;
             case terminal_signals::Event::Resized:
                 read_size();
-                if (renderer) {
-                    renderer->resize(terminal_rows, terminal_columns);
+                if (display.renderer) {
+                    display.renderer->resize(terminal.rows, terminal.columns);
                     present();
                 }
                 break;
@@ -304,19 +434,13 @@ struct TerminalHost::Impl {
     }
 
     void take_decoded() {
-        if (decoder->eight_bit_meta_found() && meta_restore.empty()) {
-            // Alt-A arrives as Esc a from now on, not as a Latin-1 character.
-            send(KeyDecoder::meta_escaped());
-            meta_restore = KeyDecoder::meta_eight_bit();
-            terminal_modes::note_drawn();
-            present();  // hands on the restore sequence with meta_restore
-        }
+        take_replies();
         DecodedKey key;
-        while (decoder->next(key)) {
+        while (keyboard.decoder->next(key)) {
             if (key.kind == DecodedKey::Kind::Key) {
-                keys.push_back(key.code);
-            } else if (renderer) {
-                renderer->bell();  // a character the PC cannot type
+                keyboard.queue.push_back(key.code);
+            } else if (display.renderer) {
+                display.renderer->bell();  // a character the PC cannot type
                 present();
             }
         }
@@ -326,13 +450,13 @@ struct TerminalHost::Impl {
     HostIo read_input_waiting(uint8_t* byte) {
         for (;;) {
             handle_events();
-            if (break_input) {
-                break_input = false;
+            if (standard.break_input) {
+                standard.break_input = false;
                 *byte = 0x03;
                 return {1, 0};
             }
-            if (!input) return {0, EBADF};
-            HostIo io = input->read(byte);
+            if (!standard.input) return {0, EBADF};
+            HostIo io = standard.input->read(byte);
             if (io.error != EINTR) return io;  // EINTR: a signal woke the wait
         }
     }
@@ -341,34 +465,36 @@ struct TerminalHost::Impl {
     // no limit).
     void pump(int timeout_ms) {
         if (timeout_ms != 0) write_out_before_wait();
-        pollfd fds[2] = {{terminal_signals::wake_fd(), POLLIN, 0}, {tty, POLLIN, 0}};
+        pollfd fds[2] = {{terminal_signals::wake_fd(), POLLIN, 0}, {terminal.fd, POLLIN, 0}};
         int ready = poll(fds, 2, timeout_ms);
         if (ready < 0) {
             // Interrupted by a signal: the caller looks at its event. A poll
             // that fails otherwise is retried after a pause, then given up.
             int error = errno;
             if (error == EINTR && terminal_signals::event_waiting()) return;
-            if (!pause_before_retry(poll_failures)) device_failed("keyboard", error);
+            if (!pause_before_retry(terminal.poll_failures)) device_failed("keyboard", error);
             return;
         }
-        poll_failures = 0;
+        terminal.poll_failures = 0;
         if (ready == 0) {
-            decoder->expire();
+            keyboard.decoder->expire();
             return;
         }
         if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) {
             uint8_t bytes[256];
-            ssize_t n = read(tty, bytes, sizeof bytes);
+            ssize_t n = read(terminal.fd, bytes, sizeof bytes);
             if (n > 0) {
-                read_failures = 0;
+                terminal.read_failures = 0;
+                std::deque<terminal_modes::TypedAhead>& cooked = keyboard.cooked;
                 for (ssize_t i = 0; i < n && !cooked.empty(); ++i) {
                     bytes[i] = typed_byte(bytes[i], cooked.front().input_flags);
                     if (--cooked.front().bytes == 0) cooked.pop_front();
                 }
-                decoder->push(bytes, static_cast<size_t>(n));
+                keyboard.decoder->push(bytes, static_cast<size_t>(n));
             } else if (n == 0) {
                 hang_up();  // the terminal is gone
-            } else if (int error = errno; (error != EINTR && error != EAGAIN) || !pause_before_retry(read_failures)) {
+            } else if (int error = errno;
+                       (error != EINTR && error != EAGAIN) || !pause_before_retry(terminal.read_failures)) {
                 device_failed("keyboard", error);
             }
         }
@@ -378,47 +504,58 @@ struct TerminalHost::Impl {
 
 TerminalHost::TerminalHost() : impl_(std::make_unique<Impl>()) {
     Impl& h = *impl_;
-    hold_closed_standard_descriptors();
     // What the standard handles are does not change while the program runs.
-    h.kinds[0] = kind_of(0);
-    h.kinds[1] = kind_of(1);
-    h.input_console = h.kinds[0] == HandleKind::Console;
-    bool terminal = h.input_console || h.kinds[1] == HandleKind::Console;
-    terminal_signals::install(terminal);
-    if (!h.input_console) h.input = std::make_unique<InputReader>(0, terminal_signals::wake_fd());
-    if (!terminal) return;
+    struct stat standard[2];
+    look_at_standard_descriptors(standard);
+    h.standard.kinds[0] = kind_of(0, standard[0]);
+    h.standard.kinds[1] = kind_of(1, standard[1]);
+    h.standard.input_console = h.standard.kinds[0] == HandleKind::Console;
+    h.standard.input_can_wait = !S_ISREG(standard[0].st_mode);
+    h.standard.output_can_wait = writes_can_wait(standard[1]);
+    bool uses_terminal = h.standard.input_console || h.standard.kinds[1] == HandleKind::Console;
+    // Without the terminal the signals are handled in full only once the
+    // program could wait.
+    if (uses_terminal) {
+        terminal_signals::install(true);
+    } else {
+        terminal_signals::hold_back();
+    }
+    if (!h.standard.input_console) h.standard.input = std::make_unique<InputReader>(0, standard[0], ready_to_wait);
+    if (!uses_terminal) return;
     int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         // No controlling terminal (after setsid): the terminal on standard
         // input (or output) itself, opened for reading and writing.
-        const char* name = ttyname(h.input_console ? 0 : 1);
+        const char* name = ttyname(h.standard.input_console ? 0 : 1);
         if (name != nullptr) fd = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
     }
     fd = above_standard(fd);
     if (fd >= 0) {
-        h.tty = fd;
-        h.tty_opened = true;
+        h.terminal.fd = fd;
+        h.terminal.opened = true;
     } else {
-        h.tty = h.input_console ? 0 : 1;
+        h.terminal.fd = h.standard.input_console ? 0 : 1;
     }
-    h.keyboard = (h.tty_opened || h.tty == 0);
+    h.keyboard.readable = (h.terminal.opened || h.terminal.fd == 0);
     termios found{};
-    if (tcgetattr(h.tty, &found) == 0) {
-        terminal_modes::own_terminal(h.tty, &found);
+    if (tcgetattr(h.terminal.fd, &found) == 0) {
+        terminal_modes::own_terminal(h.terminal.fd, &found);
     } else {
         // Modes that cannot be read cannot be given back: the terminal
         // stays in its line mode, and keys come in lines with Enter as LF.
-        terminal_modes::own_terminal(h.tty, nullptr);
+        terminal_modes::own_terminal(h.terminal.fd, nullptr);
         h.read_keys_in_lines();
     }
     h.read_size();
     const char* term = getenv("TERM");
-    h.termtype = term != nullptr ? term : "";
-    h.decoder = std::make_unique<KeyDecoder>(h.termtype);
+    h.terminal.termtype = term != nullptr ? term : "";
+    const Terminfo entry = Terminfo::load(h.terminal.termtype);
+    h.keyboard.decoder = std::make_unique<KeyDecoder>(entry);
     const bool multiplexed = getenv("TMUX") != nullptr;  // tmux takes cursor styles whatever TERM says
-    TerminalCaps caps = terminfo_caps(h.termtype, truecolour_terminal(), multiplexed);
+    h.answers.multiplexed = multiplexed;
+    TerminalCaps caps = terminfo_caps(entry, truecolour_terminal(), multiplexed);
     terminal_modes::set_keypad_sequences(caps.smkx, caps.rmkx);
-    h.renderer = std::make_unique<TerminalRenderer>(std::move(caps), h.terminal_rows, h.terminal_columns);
+    h.display.renderer = std::make_unique<TerminalRenderer>(std::move(caps), h.terminal.rows, h.terminal.columns);
     // The keyboard is the program's input: taken now, in the foreground, so
     // keys typed from here on are read raw; those typed before are read as
     // they were typed.
@@ -427,23 +564,23 @@ TerminalHost::TerminalHost() : impl_(std::make_unique<Impl>()) {
 
 TerminalHost::~TerminalHost() {
     give_back();
-    if (impl_->tty_opened) close(impl_->tty);
+    if (impl_->terminal.opened) close(impl_->terminal.fd);
 }
 
 void TerminalHost::finish_line() {
     Impl& h = *impl_;
-    if (!h.renderer || h.pc == nullptr) return;
+    if (!h.display.renderer || h.pc == nullptr) return;
     h.present();
-    std::string bytes = h.renderer->finish(h.image());
+    std::string bytes = h.display.renderer->finish(h.display.image);  // the image just presented
     if (!bytes.empty()) h.send(bytes);
-    h.hand_restore_sequence(h.renderer->restore_sequence() + h.meta_restore, 0);  // the cursor is there now
+    h.hand_restore_sequence(h.display.renderer->restore_sequence() + h.answers.meta_restore, 0);  // the cursor is there now
 }
 
 int TerminalHost::give_back() { return terminal_modes::give_back(); }
 
 PcSettings TerminalHost::settings() const {
     PcSettings settings;
-    TerminalTextMode mode = text_mode_for(impl_->terminal_rows, impl_->terminal_columns);
+    TerminalTextMode mode = text_mode_for(impl_->terminal.rows, impl_->terminal.columns);
     settings.video.start_mode = mode.bios_mode;
     settings.video.start_rows = mode.rows;
     return settings;
@@ -451,34 +588,46 @@ PcSettings TerminalHost::settings() const {
 
 void TerminalHost::attach(StandInPc& pc) {
     impl_->pc = &pc;
-    if (impl_->renderer) impl_->renderer->adopt(impl_->image());
+    if (impl_->display.renderer) impl_->display.renderer->adopt(impl_->capture());
 }
 
-HandleKind TerminalHost::handle_kind(int handle) { return impl_->kinds[handle == 0 ? 0 : 1]; }
+HandleKind TerminalHost::handle_kind(int handle) { return impl_->standard.kinds[handle == 0 ? 0 : 1]; }
 
 HostIo TerminalHost::read_input(uint8_t* byte) {
     return impl_->read_input_waiting(byte);
 }
 
+bool TerminalHost::input_can_wait() { return impl_->standard.input_can_wait; }
+
 bool TerminalHost::input_at_hand(uint8_t* byte) {
     Impl& h = *impl_;
     if (terminal_signals::event_waiting()) h.handle_events();
-    return !h.break_input && h.input && h.input->take_at_hand(byte);
+    return !h.standard.break_input && h.standard.input && h.standard.input->take_at_hand(byte);
 }
 
 HostIo TerminalHost::write_output(const uint8_t* bytes, size_t count) {
     Impl& h = *impl_;
-    if (h.output_error != 0) {
+    const auto* from = reinterpret_cast<const char*>(bytes);
+    // The usual write, a byte of the program's output: held, nothing more.
+    if (h.standard.output_error == 0 && output_buffer::held() + count < write_out_mark) {
+        output_buffer::hold(from, count);
+        return {count, 0};
+    }
+    return write_output_and_flush(from, count);
+}
+
+HostIo TerminalHost::write_output_and_flush(const char* bytes, size_t count) {
+    Impl& h = *impl_;
+    if (h.standard.output_error != 0) {
         // The write-out before the last key wait failed: this write fails
         // with it, so the program learns of it now, not at its end.
-        int error = h.output_error;
-        h.output_error = 0;
+        int error = h.standard.output_error;
+        h.standard.output_error = 0;
         return {0, error};
     }
-    const auto* from = reinterpret_cast<const char*>(bytes);
     for (size_t held = 0; held < count;) {
-        held += output_buffer::hold(from + held, count - held);
-        if (output_buffer::held() >= 4096 || held < count) {
+        held += output_buffer::hold(bytes + held, count - held);
+        if (output_buffer::held() >= write_out_mark || held < count) {
             HostIo io = flush_output();
             if (io.error != 0) return {0, io.error};
         }
@@ -488,35 +637,36 @@ HostIo TerminalHost::write_output(const uint8_t* bytes, size_t count) {
 
 HostIo TerminalHost::flush_output() {
     Impl& h = *impl_;
+    if (h.standard.output_can_wait) terminal_signals::install(false);  // a signal must end a blocked write
     int error = terminal_signals::write_held_output();
-    if (h.output_error != 0) {
-        error = h.output_error;
-        h.output_error = 0;
+    if (h.standard.output_error != 0) {
+        error = h.standard.output_error;
+        h.standard.output_error = 0;
     }
     return {0, error};
 }
 
 bool TerminalHost::next_key(uint16_t& code, bool wait) {
     Impl& h = *impl_;
-    if (!h.keyboard) {
+    if (!h.keyboard.readable) {
         // No keyboard at all (a batch job): a wait for a key would never end.
         h.handle_events();
-        if (!h.keys.empty()) {
-            code = h.keys.front();
-            h.keys.pop_front();
+        if (!h.keyboard.queue.empty()) {
+            code = h.keyboard.queue.front();
+            h.keyboard.queue.pop_front();
             return true;
         }
         if (wait) throw ProcessExit{0, false};
         return false;
     }
-    h.reading_keys = true;
+    h.keyboard.reading = true;
     bool looked = false;
     for (;;) {
         h.handle_events();
         h.take_decoded();
-        if (!h.keys.empty()) {
-            code = h.keys.front();
-            h.keys.pop_front();
+        if (!h.keyboard.queue.empty()) {
+            code = h.keyboard.queue.front();
+            h.keyboard.queue.pop_front();
             return true;
         }
         // Read only in the foreground (a background job is stopped until it
@@ -530,28 +680,32 @@ bool TerminalHost::next_key(uint16_t& code, bool wait) {
             continue;
         }
         h.present();  // redrawn after a stop and continue
-        h.pump(h.decoder->pending_ms());
+        int timeout = h.keyboard.decoder->pending_ms();
+        int answers_left = h.answers_left_ms();
+        if (answers_left >= 0 && (timeout < 0 || answers_left < timeout)) timeout = answers_left;
+        h.pump(timeout);
     }
 }
 
 void TerminalHost::video_scrolled(const ScrollEvent& event) {
     Impl& h = *impl_;
-    if (!h.renderer || h.pc == nullptr) return;
+    if (!h.display.renderer || h.pc == nullptr) return;
     if (event.page_linear != h.pc->video().view().page_linear) return;  // a page not shown
     // Lines cannot be drawn again once gone: what is on the rows goes out
     // before they move.
-    if (h.renderer->line_mode()) h.present();
-    h.renderer->scrolled(event);
+    if (h.display.renderer->line_mode()) h.present();
+    h.display.renderer->scrolled(event);
 }
 
 void TerminalHost::present() { impl_->present(); }
 
 void TerminalHost::bell() {
-    if (impl_->renderer) impl_->renderer->bell();
+    if (impl_->display.renderer) impl_->display.renderer->bell();
 }
 
 void TerminalHost::delay_ms(unsigned ms) {
     Impl& h = *impl_;
+    terminal_signals::install(false);  // the wait below ends early for a signal
     h.present();
     timespec start{};
     clock_gettime(CLOCK_MONOTONIC, &start);
@@ -579,8 +733,9 @@ std::vector<std::string_view> TerminalHost::environment() {
 void TerminalHost::end_process(int exit_code, bool) {
     Impl& h = *impl_;
     if (h.pc != nullptr) h.pc->shut_down();
-    int input_error = h.input ? h.input->give_back() : 0;
+    int input_error = h.standard.input ? h.standard.input->give_back() : 0;
     finish_line();
+    h.drain_answers();
     // A terminal left raw must not pass for success either.
     if (int error = give_back(); error != 0 && error != EIO) {
         std::fprintf(stderr, "dmsconv: the terminal's modes could not be set back: %s\n", std::strerror(error));
@@ -600,6 +755,9 @@ void TerminalHost::end_process(int exit_code, bool) {
             if (exit_code == 0) exit_code = 1;
         }
     }
+    // An ending signal held back meanwhile ends the process here, by its
+    // default action, with everything written out.
+    terminal_signals::let_through();
     // Nothing is left to flush or close: the end skips the C library's
     // exit handlers and destructors, which only touch more pages.
     _exit(exit_code);

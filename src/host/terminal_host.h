@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/screen_image.h"  // text_mode_for, which settings() follows
 #include "pc/host.h"
 #include "pc/settings.h"
 
@@ -19,7 +20,8 @@ public:
     ~TerminalHost() override;
 
     // The stand-in's settings that follow from the terminal: the 80-column
-    // text mode (40 on a terminal narrower than 80) with the most rows of
+    // text mode (40 on a terminal narrower than 48: every text of the
+    // dialogue fits in 48 columns) with the most rows of
     // 25, 43 and 50 that fit (25 on a smaller terminal).
     PcSettings settings() const;
     void attach(StandInPc& pc);
@@ -35,6 +37,7 @@ public:
     HandleKind handle_kind(int handle) override;
     HostIo read_input(uint8_t* byte) override;
     bool input_at_hand(uint8_t* byte) override;
+    bool input_can_wait() override;
     HostIo write_output(const uint8_t* bytes, size_t count) override;
     HostIo flush_output() override;
     bool next_key(uint16_t& code, bool wait) override;
@@ -50,12 +53,8 @@ public:
 
 private:
     struct Impl;
+    // A write that fails at once, or fills the held output so far that it
+    // goes out.
+    [[gnu::noinline]] HostIo write_output_and_flush(const char* bytes, size_t count);
     std::unique_ptr<Impl> impl_;
 };
-
-// The text mode for a terminal of that size: BIOS mode and rows.
-struct TerminalTextMode {
-    uint8_t bios_mode = 3;
-    uint8_t rows = 25;
-};
-TerminalTextMode text_mode_for(int terminal_rows, int terminal_columns);

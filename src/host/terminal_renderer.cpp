@@ -20,12 +20,18 @@
 //   bold   [CSI 1m]               bright foreground where only 8 colours exist
 //   blink  [CSI 5m]               attribute bit 7 with blinking enabled
 //   civis  [CSI ?25l]             the hidden cursor shape (start line bit 5)
-//   cnorm  [CSI ?12l CSI ?25h]    a visible cursor, and at the end
+//   cnorm  [CSI ?25h]             a visible cursor, and at the end (without
+//                                 xterm's CSI ?12l: the blinking is left as
+//                                 the terminal has it)
 //   Ss     [CSI n SP q]           cursor style: 4 underline (normal shape),
 //                                 2 block (insert shape); only to terminals
-//                                 that take it
-//          [CSI 0 SP q]           the terminal's own cursor style, at the end
-//                                 once a style was sent
+//                                 that take it and, where the host asks the
+//                                 terminal first, once it has answered
+//          [CSI n SP q CSI ?12h/l]  at the end once a style was sent: the
+//                                 style and blinking the terminal answered
+//                                 (DECRQSS, DECRQM), or DECSCUSR 0 (the
+//                                 terminal's own style) where the host
+//                                 says so
 //   bel    [BEL]                  the PC's beep
 //
 // Cell bytes go out as the UTF-8 of their code page 437 glyphs. Nothing
@@ -35,15 +41,13 @@
 // BS to step back over a line being edited, BEL. Never an escape sequence.
 #include "host/terminal_renderer.h"
 
-#include <term.h>
-#undef columns
-#undef lines
-#undef bell
-
 #include <algorithm>
 #include <cstdio>
+#include <string_view>
 
 #include "host/terminal_cp437.h"
+#include "host/terminfo_parameters.h"
+#include "pc/video_modes.h"
 
 namespace {
 
@@ -69,10 +73,6 @@ constexpr std::array<Rgb, 16> vga_colours = {{
     {0xFF, 0xFF, 0x55},  // E yellow
     {0xFF, 0xFF, 0xFF},  // F white
 }};
-// The palette registers of a colour text mode on a 350/400-line display.
-constexpr std::array<uint8_t, 16> standard_palette = {
-    0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14, 0x07, 0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F,
-};
 // clang-format on
 
 // A palette register value: bits 0-2 blue, green, red at 2/3, bits 3-5
@@ -103,10 +103,9 @@ int nearest_vga_colour(Rgb c) {
 // green, blue.
 int ansi_of_vga(int vga) { return ((vga & 1) << 2) | (vga & 2) | ((vga & 4) >> 2) | (vga & 8); }
 
-std::string param(const std::string& cap, int a) { return cap.empty() ? std::string() : std::string(tiparm(cap.c_str(), a)); }
-std::string param(const std::string& cap, int a, int b) {
-    return cap.empty() ? std::string() : std::string(tiparm(cap.c_str(), a, b));
-}
+// A string that does not expand for these numbers sends nothing.
+std::string param(const std::string& cap, int a) { return terminfo_expand(cap, {a}).value_or(std::string()); }
+std::string param(const std::string& cap, int a, int b) { return terminfo_expand(cap, {a, b}).value_or(std::string()); }
 
 // A blank shows only its background: any foreground (bold, blink) will do.
 bool is_blank(uint16_t cell) {
@@ -147,7 +146,23 @@ TerminalRenderer::TerminalRenderer(TerminalCaps caps, int terminal_rows, int ter
     : caps_(std::move(caps)),
       line_mode_(caps_.cup.empty()),
       terminal_rows_(std::max(terminal_rows, 1)),
-      terminal_columns_(std::max(terminal_columns, 1)) {}
+      terminal_columns_(std::max(terminal_columns, 1)) {
+    // xterm's cnorm also stops the cursor blinking: the blinking is the
+    // terminal's own, which only its answer can put back.
+    constexpr std::string_view steady = "\x1b[?12l";
+    if (size_t at = caps_.cnorm.find(steady); at != std::string::npos) caps_.cnorm.erase(at, steady.size());
+}
+
+void TerminalRenderer::hold_cursor_styles() { styles_held_ = true; }
+
+void TerminalRenderer::cursor_styles(std::optional<std::string> restore) {
+    styles_held_ = false;
+    if (restore) {
+        caps_.cursor_style_reset = std::move(*restore);
+    } else {
+        caps_.cursor_style.clear();
+    }
+}
 
 void TerminalRenderer::reset_geometry(const ScreenImage& image) {
     columns_ = image.columns;
@@ -157,6 +172,7 @@ void TerminalRenderer::reset_geometry(const ScreenImage& image) {
     for (size_t i = 0; i < count && i < image.cells.size(); ++i) baseline_[i] = image.cells[i];
     previous_ = baseline_;
     written_.assign(count, 0);
+    key_line_.assign(count, 0);
     shown_.assign(count, unknown_cell);
     top_ = left_ = 0;
 }
@@ -207,12 +223,54 @@ void TerminalRenderer::forget_outside_window() {
             if (!in_window(r, c)) shown_[static_cast<size_t>(r) * columns_ + static_cast<size_t>(c)] = unknown_cell;
 }
 
+// Sideways: the text just written on the cursor's row (a prompt, a
+// message) is shown from its start where it fits, with the cursor where it
+// is shown; otherwise the window keeps the cursor in view, moving in steps
+// of half its width so that typing along a row does not shift it at every
+// key. A hidden cursor is not followed: its column says nothing of where
+// the text is.
+int TerminalRenderer::window_left(const ScreenImage& image, int left) const {
+    const int w = terminal_columns_;
+    const bool hidden = (image.cursor_shape >> 8) & 0x20;
+    const int cursor = std::min<int>(image.cursor_column, columns_ - 1);
+    // The row's text from its first cell that shows something to the last
+    // cell written since the last present.
+    int start = -1, end = -1;
+    auto written_text = [&](int row) {
+        start = end = -1;
+        for (int c = 0; c < columns_; ++c) {
+            size_t i = static_cast<size_t>(row) * columns_ + static_cast<size_t>(c);
+            if (i >= image.cells.size()) break;
+            if (start < 0 && !is_blank(image.cells[i])) start = c;
+            if (image.cells[i] != previous_[i]) end = c;
+        }
+    };
+    const int cursor_row = std::min<int>(image.cursor_row, rows_ - 1);
+    written_text(cursor_row);
+    // A hidden cursor left on a row of its own: the text written last is
+    // on a row above it.
+    for (int row = cursor_row - 1; hidden && end < 0 && row >= 0 && row >= cursor_row - 2; --row) written_text(row);
+    if (end >= 0 && start >= 0 && start <= end) {
+        int first = start, last = end;
+        if (!hidden) {
+            first = std::min(first, cursor);
+            last = std::max(last, cursor);
+        }
+        if (last - first + 1 <= w) {
+            // From the text's start: the most room for typing on.
+            if (first < left || last >= left + w) left = first;
+            return std::clamp(left, 0, columns_ - w);
+        }
+        if (hidden) return std::clamp(start, 0, columns_ - w);
+    }
+    if (!hidden && (cursor < left || cursor >= left + w)) left = cursor - w / 2;
+    return std::clamp(left, 0, columns_ - w);
+}
+
 // The window follows the cursor, moving no further than it must: down
 // when the cursor goes below it, up when the cursor goes above it. Rows
 // written since the last present (the key line, say) are brought into view
-// too where they fit beside the cursor. Sideways (a terminal narrower than
-// the mode) the window moves in steps of half its width, so typing along a
-// row does not shift it at every key.
+// too where they fit beside the cursor. Sideways: window_left().
 void TerminalRenderer::place_window(const ScreenImage& image) {
     const int h = terminal_rows_, w = terminal_columns_;
     int top = top_, left = left_;
@@ -241,9 +299,7 @@ void TerminalRenderer::place_window(const ScreenImage& image) {
     if (columns_ <= w) {
         left = 0;
     } else {
-        const int cursor = std::min<int>(image.cursor_column, columns_ - 1);
-        if (cursor < left || cursor >= left + w) left = cursor - w / 2;
-        left = std::clamp(left, 0, columns_ - w);
+        left = window_left(image, left);
     }
     if (top == top_ && left == left_) return;
     const int down = top - top_;
@@ -300,10 +356,13 @@ void TerminalRenderer::scrolled(const ScrollEvent& e) {
     const int height = e.bottom - e.top + 1;
     const bool blank = e.lines == 0 || e.lines >= height;
     auto at = [&](int r, int c) { return static_cast<size_t>(r) * columns_ + static_cast<size_t>(c); };
-    for (int r = e.top; r <= e.bottom; ++r)
-        for (int c = e.left; c <= e.right; ++c)
-            previous_[at(r, c)] = !blank && r + e.lines <= e.bottom ? previous_[at(r + e.lines, c)]
-                                                                    : static_cast<uint16_t>(0x20 | e.fill_attribute << 8);
+    for (int r = e.top; r <= e.bottom; ++r) {
+        for (int c = e.left; c <= e.right; ++c) {
+            const bool moved = !blank && r + e.lines <= e.bottom;
+            previous_[at(r, c)] = moved ? previous_[at(r + e.lines, c)] : static_cast<uint16_t>(0x20 | e.fill_attribute << 8);
+            key_line_[at(r, c)] = moved ? key_line_[at(r + e.lines, c)] : 0;
+        }
+    }
     const bool whole_screen = blank && full_width && e.top == 0 && e.bottom >= rows_ - 2;
     if (line_mode_) {
         if (whole_screen) {
@@ -403,7 +462,8 @@ void TerminalRenderer::move_to_terminal(int row, int column) {
 TerminalRenderer::Pen TerminalRenderer::pen_for(uint8_t attribute) const {
     bool loaded = std::any_of(palette_.begin(), palette_.end(), [](uint8_t v) { return v != 0; });
     auto colour = [&](int index) -> int32_t {
-        Rgb rgb = palette_rgb((loaded ? palette_ : standard_palette)[static_cast<size_t>(index)]);
+        // Not loaded: the registers of a colour text mode on a 350/400-line display.
+        Rgb rgb = palette_rgb(loaded ? palette_[static_cast<size_t>(index)] : palette_350_line[index]);
         if (caps_.truecolour) return 0x1000000 | rgb.r << 16 | rgb.g << 8 | rgb.b;
         return ansi_of_vga(nearest_vga_colour(rgb));
     };
@@ -458,7 +518,7 @@ void TerminalRenderer::draw_cursor(const ScreenImage& image) {
     // the normal shape is a line or two at the bottom: an underline.
     int start = (image.cursor_shape >> 8) & 0x1F, end = image.cursor_shape & 0x1F;
     int style = (start > end || end - start + 1 >= 4) ? style_block : style_underline;
-    if (style != style_sent_ && !caps_.cursor_style.empty()) {
+    if (style != style_sent_ && !caps_.cursor_style.empty() && !styles_held_) {
         pending_ += param(caps_.cursor_style, style);
         style_sent_ = style;
         style_ever_sent_ = true;
@@ -528,8 +588,7 @@ void TerminalRenderer::present_cells(const ScreenImage& image) {
 
 std::string TerminalRenderer::restore_sequence() const {
     if (line_mode_) return {};
-    // The style last: xterm's cnorm also stops the cursor blinking, which
-    // the terminal's own style may undo.
+    // The style last: with it comes the blinking.
     std::string s = caps_.sgr0 + caps_.cnorm;
     if (style_ever_sent_) s += caps_.cursor_style_reset;
     return s;
@@ -596,13 +655,14 @@ std::string TerminalRenderer::leave_sequence(const ScreenImage& image) const {
     return s;
 }
 
-// Line mode: the row as cell bytes, without the blanks at its end.
+// Line mode: the row as cell bytes, without the blanks at its end, and
+// without the function-key line's cells.
 std::string TerminalRenderer::row_text(const ScreenImage& image, int row) const {
     std::string text;
     if (row < 0 || row >= rows_) return text;
     for (int c = 0; c < columns_; ++c) {
         size_t i = static_cast<size_t>(row) * columns_ + static_cast<size_t>(c);
-        auto ch = static_cast<uint8_t>(i < image.cells.size() ? image.cells[i] : 0x20);
+        auto ch = static_cast<uint8_t>(i < image.cells.size() && !key_line_[i] ? image.cells[i] : 0x20);
         text += static_cast<char>(ch == 0x00 ? 0x20 : ch);
     }
     while (!text.empty() && is_blank(static_cast<uint8_t>(text.back()))) text.pop_back();
@@ -659,6 +719,15 @@ void TerminalRenderer::present_lines(const ScreenImage& image) {
         reset_geometry(image);
         if (line_column_ > 0 || !line_text_.empty()) next_line();
         line_row_ = 0;
+    }
+    // The function-key line: cells of the page's last row that change with
+    // the cursor elsewhere. Line mode never shows them, also once a scroll
+    // has moved them up; a text written there at the cursor (the exit
+    // prompt over the key line) is shown.
+    const size_t last_row = static_cast<size_t>(rows_ - 1) * columns_;
+    for (size_t i = last_row; i < last_row + columns_ && i < image.cells.size(); ++i) {
+        if (image.cells[i] != previous_[i]) key_line_[i] = image.cursor_row != rows_ - 1;
+        previous_[i] = image.cells[i];
     }
     const int target = std::min<int>(image.cursor_row, rows_ - 1);
     if (target < line_row_ || (line_detached_ && target == line_row_)) {

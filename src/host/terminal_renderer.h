@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,7 @@ struct TerminalCaps {
     std::string civis, cnorm;  // civis/cnorm: cursor invisible, normal
     std::string bel;           // bel: the bell
     std::string cursor_style;  // Ss: DECSCUSR n (2 block, 4 underline)
-    std::string cursor_style_reset;  // the terminal's own cursor shape (DECSCUSR 0, or Se)
+    std::string cursor_style_reset;  // the terminal's own cursor shape (DECSCUSR 0, or Se; the host may know better)
     std::string smkx, rmkx;    // smkx/rmkx: keypad-transmit mode on, off (sent by the host)
     int colours = 8;           // colors
     bool bce = false;          // bce: erasing paints the current background
@@ -53,6 +54,13 @@ public:
     TerminalRenderer(TerminalCaps caps, int terminal_rows, int terminal_columns);
 
     bool line_mode() const { return line_mode_; }
+
+    // Cursor styles wait until cursor_styles() says how to put the
+    // terminal's own style back: with restore (sent at the end once a style
+    // was sent), or not at all (nullopt: no style is ever sent).
+    bool sends_cursor_styles() const { return !line_mode_ && !caps_.cursor_style.empty(); }
+    void hold_cursor_styles();
+    void cursor_styles(std::optional<std::string> restore);
 
     // The image the program starts with. The terminal shows something else
     // there (the shell's lines): a cell is drawn only once the program has
@@ -91,6 +99,7 @@ private:
     void reset_geometry(const ScreenImage& image);
     void clear_terminal(uint8_t attribute);
     void place_window(const ScreenImage& image);
+    int window_left(const ScreenImage& image, int left) const;
     bool in_window(int row, int column) const;
     void forget_outside_window();
     bool pen_fits(uint16_t cell) const;
@@ -121,6 +130,7 @@ private:
     std::vector<uint16_t> baseline_;  // memory as adopted
     std::vector<uint16_t> previous_;  // memory at the last present, scrolls applied
     std::vector<uint8_t> written_;    // the program has written the cell
+    std::vector<uint8_t> key_line_;   // line mode: the cell holds the function-key line's text
     std::vector<uint32_t> shown_;     // what the terminal shows; unknown_cell if unknown or out of view
     std::array<uint8_t, 16> palette_{};
     bool blink_enabled_ = true;
@@ -133,6 +143,7 @@ private:
     int cursor_visible_ = -1;         // -1 unknown, 0 hidden, 1 shown
     int style_sent_ = -1;             // DECSCUSR value last sent; -1 none
     bool style_ever_sent_ = false;    // the end must give the terminal its own style back
+    bool styles_held_ = false;        // no style until the terminal's own is known
     bool drawn_ = false;              // something was sent
 
     // Line mode: the terminal's current line shows this row of the page.

@@ -5,8 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <iterator>
-#include <vector>
 
 #include "host/descriptors.h"
 #include "host/output_buffer.h"
@@ -18,10 +16,15 @@ namespace {
 // Read by signal handlers: only plain data and sig_atomic_t flags.
 struct SignalState {
     bool installed = false;
+    bool break_handled = false;  // SIGINT's handler is in place
+    bool holding_back = false;   // the ending signals are blocked until install or let_through
+    sigset_t found_mask{};       // the signal mask found at start, given back then
     int wake_read = -1, wake_write = -1;
     // Set by a handler that posted an event: the pipe is read only then, so
     // a program that reads its input byte by byte makes no extra call.
     volatile sig_atomic_t posted = 0;
+    // Events posted before the pipe was made, by kind.
+    volatile sig_atomic_t unpiped[3] = {0, 0, 0};
     volatile sig_atomic_t continued = 0;
     sigset_t ending_set{};  // every signal with a handler that ends the process
 };
@@ -39,23 +42,28 @@ constexpr int ending_signals[] = {
 constexpr int crash_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
 // clang-format on
 
-// How long an end by a signal waits for readers: for standard output to
-// take the held output, then for the terminal to take its restore
-// sequence, then for standard error to take a message.
-constexpr long long output_ms = 250, terminal_ms = 250, message_ms = 100;
+// How long an end by a signal waits for readers: for the terminal to take
+// its restore sequence, then for standard output to take the held output,
+// then for standard error to take a message.
+constexpr long long terminal_ms = 250, output_ms = 250, message_ms = 100;
 
 // The ending signals, the real-time ones included (their default action
 // ends the process too).
-std::vector<int> every_ending_signal() {
-    std::vector<int> all(std::begin(ending_signals), std::end(ending_signals));
-    for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) all.push_back(s);
+sigset_t every_ending_signal() {
+    sigset_t all;
+    sigemptyset(&all);
+    for (int s : ending_signals) sigaddset(&all, s);
+    for (int s = SIGRTMIN, last = SIGRTMAX; s <= last; ++s) sigaddset(&all, s);
     return all;
 }
 
 void post(Event event) {
-    if (state.wake_write < 0) return;
-    char byte = static_cast<char>(event);
-    (void)!write(state.wake_write, &byte, 1);  // a full pipe drops it: events coalesce
+    if (state.wake_write < 0) {
+        state.unpiped[static_cast<int>(event)] = 1;  // no wait to wake yet
+    } else {
+        char byte = static_cast<char>(event);
+        (void)!write(state.wake_write, &byte, 1);  // a full pipe drops it: events coalesce
+    }
     state.posted = 1;
 }
 
@@ -128,6 +136,14 @@ void set_ending_handler(int signal_number, const sigset_t& mask) {
 
 }  // namespace
 
+void hold_back() {
+    if (state.installed || state.holding_back) return;
+    set_handler(SIGINT, on_break, SA_RESTART);
+    state.break_handled = true;
+    state.ending_set = every_ending_signal();
+    state.holding_back = sigprocmask(SIG_BLOCK, &state.ending_set, &state.found_mask) == 0;
+}
+
 void install(bool terminal) {
     if (state.installed) return;
     state.installed = true;
@@ -136,30 +152,47 @@ void install(bool terminal) {
         state.wake_read = above_standard(fds[0]);
         state.wake_write = above_standard(fds[1]);
     }
-    set_handler(SIGINT, on_break, SA_RESTART);
-    const std::vector<int> ending = every_ending_signal();
+    if (!state.break_handled) set_handler(SIGINT, on_break, SA_RESTART);
+    state.break_handled = true;
     sigset_t& mask = state.ending_set;
-    sigemptyset(&mask);
-    for (int s : ending) sigaddset(&mask, s);
+    mask = every_ending_signal();
     for (int s : crash_signals) sigaddset(&mask, s);
     sigaddset(&mask, SIGPIPE);
-    for (int s : ending) set_ending_handler(s, mask);
-    if (!terminal) return;
-    set_handler(SIGCONT, on_continue, SA_RESTART);
-    set_handler(SIGWINCH, on_resize, SA_RESTART);
-    set_handler(SIGTSTP, on_stop, SA_RESTART);
-    // A closed pipe on standard output ends the program as it ends any Unix
-    // program, after the terminal is given back.
-    set_ending_handler(SIGPIPE, mask);
-    for (int s : crash_signals) set_handler(s, end_by_signal, SA_RESETHAND, &mask);
+    for (int s : ending_signals) set_ending_handler(s, mask);
+    for (int s = SIGRTMIN, last = SIGRTMAX; s <= last; ++s) set_ending_handler(s, mask);
+    if (terminal) {
+        set_handler(SIGCONT, on_continue, SA_RESTART);
+        set_handler(SIGWINCH, on_resize, SA_RESTART);
+        set_handler(SIGTSTP, on_stop, SA_RESTART);
+        // A closed pipe on standard output ends the program as it ends any
+        // Unix program, after the terminal is given back.
+        set_ending_handler(SIGPIPE, mask);
+        for (int s : crash_signals) set_handler(s, end_by_signal, SA_RESETHAND, &mask);
+    }
+    // What was held back reaches its handler now.
+    let_through();
+}
+
+void let_through() {
+    if (!state.holding_back) return;
+    state.holding_back = false;
+    sigprocmask(SIG_SETMASK, &state.found_mask, nullptr);
 }
 
 int wake_fd() { return state.wake_read; }
 
 bool next_event(Event& event) {
-    if (state.wake_read < 0 || !state.posted) return false;
+    if (!state.posted) return false;
     // Cleared before the read: an event posted after it sets it again.
     state.posted = 0;
+    for (int kind = 0; kind < 3; ++kind) {
+        if (!state.unpiped[kind]) continue;
+        state.unpiped[kind] = 0;
+        state.posted = 1;  // there may be more
+        event = static_cast<Event>(kind);
+        return true;
+    }
+    if (state.wake_read < 0) return false;
     char byte = 0;
     ssize_t n = read(state.wake_read, &byte, 1);
     if (n != 1) return false;
@@ -193,10 +226,12 @@ void end_by_signal(int signal_number) {
     // No other ending signal interrupts this one.
     sigprocmask(SIG_BLOCK, &state.ending_set, nullptr);
     // Bounded: whatever the readers do, the process ends well within a
-    // second, the terminal's modes set back first of all.
+    // second, the terminal's modes set back first of all. (The held output
+    // goes to a file or pipe, never to the terminal, so the order of the
+    // two writes does not matter to either reader.)
     const long long start_ms = monotonic_ms();
-    if (signal_number != SIGPIPE) output_buffer::write_rest(start_ms + output_ms);
-    int error = terminal_modes::give_back(start_ms + output_ms + terminal_ms);
+    int error = terminal_modes::give_back(start_ms + terminal_ms);
+    if (signal_number != SIGPIPE) output_buffer::write_rest(start_ms + terminal_ms + output_ms);
     if (error != 0 && error != EIO) {  // EIO: the terminal is gone, nothing to give back to
         static const char message[] = "dmsconv: the terminal's modes could not be set back\n";
         write_until(2, message, sizeof message - 1, monotonic_ms() + message_ms);

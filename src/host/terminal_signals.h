@@ -40,6 +40,14 @@ enum class Event {
 // Without a terminal there is no stop, continue or resize to follow, and
 // the crash signals keep their default action (and the sanitizers' reports).
 void install(bool terminal);
+// A run without a terminal starts with Break's handler alone, its ending
+// signals held back (blocked: one call, not one a signal) while it cannot
+// wait; install(false) then lets what came meanwhile through to the
+// handlers, before the program's first wait, or let_through() at its end,
+// after the held output went out, to their default action (an ignored one
+// stays ignored).
+void hold_back();
+void let_through();
 int wake_fd();
 // The next event that arrived, if any.
 bool next_event(Event& event);

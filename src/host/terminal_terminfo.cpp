@@ -1,34 +1,17 @@
 #include "host/terminal_terminfo.h"
 
 #include <cctype>
+#include <initializer_list>
+#include <optional>
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <curses.h>
-#include <term.h>
+#include "host/terminfo_parameters.h"
 
 namespace {
 
-// Loads the entry as the current terminal; the caller frees it.
-bool load(const std::string& termtype) {
-    if (termtype.empty()) return false;
-    int error = 0;
-    int null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    int result = setupterm(termtype.c_str(), null_fd, &error);
-    if (null_fd >= 0) close(null_fd);
-    return result == OK && cur_term != nullptr;
-}
-
-void unload() {
-    if (cur_term != nullptr) del_curterm(cur_term);
-    cur_term = nullptr;
-}
-
-// Without its padding: "$<5>" asks tputs for a delay on slow terminals;
-// written as it stands it would show as text.
-std::string without_padding(const char* value) {
-    std::string text = value;
+// Without its padding: "$<5>" asks for a delay on slow terminals; written
+// as it stands it would show as text.
+std::string without_padding(std::string_view value) {
+    std::string text(value);
     for (size_t at = text.find("$<"); at != std::string::npos; at = text.find("$<", at)) {
         size_t end = text.find('>', at);
         if (end == std::string::npos) break;
@@ -45,37 +28,39 @@ std::string without_padding(const char* value) {
     return text;
 }
 
-// The string, or empty where the entry lacks it or it takes parameters
-// other than up to `parameters` numbers.
-std::string take(const char* name, int parameters) {
-    char* value = tigetstr(name);
-    if (value == nullptr || value == reinterpret_cast<char*>(-1)) return {};
-    if (!terminfo_numeric_parameters(value, parameters)) return {};
-    return without_padding(value);
-}
+// The strings of one entry as the program may use them.
+class Taker {
+public:
+    explicit Taker(const TerminfoEntry& entry) : entry_(entry) {}
+
+    // The string, or empty where the entry lacks it, it is longer than
+    // `room`, or it does not expand for each list of parameters given (the
+    // extremes the program passes).
+    std::string take(const char* name, int parameters = 0, std::initializer_list<std::initializer_list<int>> uses = {},
+                     size_t room = terminfo_string_room) const {
+        std::optional<std::string_view> value = entry_.string(name);
+        if (!value) return {};
+        std::string text = without_padding(*value);
+        if (text.empty() || text.size() > room || !terminfo_numeric_parameters(text.c_str(), parameters)) return {};
+        for (std::initializer_list<int> use : uses)
+            if (!terminfo_expand(text, use)) return {};
+        return text;
+    }
+
+private:
+    const TerminfoEntry& entry_;
+};
 
 bool starts_with(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
 
+// The restore sequence: the cursor's move off the screen (a cup and CR LF),
+// sgr0, cnorm, the cursor style's reset, and the key decoder's meta mode.
+static_assert(terminfo_max_output + 2 + 3 * terminfo_restore_part_room + 8 <= terminfo_restore_bytes);
+
 constexpr const char* decscusr = "\x1b[%p1%d q";
+constexpr int largest_position = 9999;  // rows and columns a terminal may have, 0-based
 
 }  // namespace
-
-bool terminfo_known(const std::string& termtype) {
-    bool known = load(termtype);
-    unload();
-    return known;
-}
-
-bool terminfo_has_strings(const std::string& termtype, std::initializer_list<const char*> names) {
-    if (!load(termtype)) return false;
-    bool all = true;
-    for (const char* name : names) {
-        char* value = tigetstr(name);
-        all = all && value != nullptr && value != reinterpret_cast<char*>(-1);
-    }
-    unload();
-    return all;
-}
 
 bool terminfo_numeric_parameters(const char* value, int count) {
     for (const char* p = value; *p != '\0'; ++p) {
@@ -120,49 +105,72 @@ bool terminfo_numeric_parameters(const char* value, int count) {
     return true;
 }
 
-TerminalCaps terminfo_caps(const std::string& termtype, bool truecolour, bool multiplexed) {
-    if (!load(termtype)) {
+TerminalCaps terminfo_caps(const Terminfo& terminal, bool truecolour, bool multiplexed) {
+    if (!terminal.entry) {
         TerminalCaps caps = TerminalCaps::xterm();
         caps.truecolour = truecolour;
         return caps;
     }
+    const TerminfoEntry& entry = *terminal.entry;
+    const Taker t(entry);
+    const std::string& termtype = terminal.termtype;
+    constexpr int far = largest_position;
     TerminalCaps caps;
     caps.truecolour = truecolour;
-    caps.cup = take("cup", 2);
-    caps.csr = take("csr", 2);
-    caps.ind = take("ind", 0);
-    caps.clear = take("clear", 0);
-    caps.sgr0 = take("sgr0", 0);
-    caps.setaf = take("setaf", 1);
-    caps.setab = take("setab", 1);
-    caps.bold = take("bold", 0);
-    caps.blink = take("blink", 0);
-    caps.civis = take("civis", 0);
-    caps.cnorm = take("cnorm", 0);
-    caps.bel = take("bel", 0);
-    caps.smkx = take("smkx", 0);  // none in the entry: no keypad-transmit mode
-    caps.rmkx = take("rmkx", 0);
-    caps.cursor_style = take("Ss", 1);
-    std::string own_style = take("Se", 0);
+    caps.cup = t.take("cup", 2, {{0, 0}, {far, far}});
+    caps.csr = t.take("csr", 2, {{0, 0}, {far, far}});
+    caps.ind = t.take("ind");
+    caps.clear = t.take("clear");
+    caps.sgr0 = t.take("sgr0", 0, {}, terminfo_restore_part_room);
+    caps.setaf = t.take("setaf", 1, {{0}, {15}});
+    caps.setab = t.take("setab", 1, {{0}, {15}});
+    caps.bold = t.take("bold");
+    caps.blink = t.take("blink");
+    caps.civis = t.take("civis");
+    caps.cnorm = t.take("cnorm", 0, {}, terminfo_restore_part_room);
+    caps.bel = t.take("bel");
+    caps.smkx = t.take("smkx");  // none in the entry: no keypad-transmit mode
+    caps.rmkx = t.take("rmkx");
+    caps.cursor_style = t.take("Ss", 1, {{0}, {2}, {4}});
+    std::string own_style = t.take("Se", 0, {}, terminfo_restore_part_room);
     if (caps.cursor_style.empty() && (starts_with(termtype, "xterm") || starts_with(termtype, "tmux") || multiplexed))
         caps.cursor_style = decscusr;
-    if (caps.cursor_style.empty()) {
-        caps.cursor_style_reset.clear();
-    } else if (std::string(tiparm(caps.cursor_style.c_str(), 2)) == "\x1b[2 q") {
-        // DECSCUSR. Its 0 is the shape the user gave the terminal; Se is
-        // often a fixed steady block (xterm's, tmux's entries), which would
-        // turn a blinking underline into a block.
-        caps.cursor_style_reset = std::string(tiparm(caps.cursor_style.c_str(), 0));
-    } else {
-        caps.cursor_style_reset = own_style;
+    if (!caps.cursor_style.empty()) {
+        if (terminfo_expand(caps.cursor_style, {2}) == "\x1b[2 q") {
+            // DECSCUSR. Its 0 is the shape the user gave the terminal; Se is
+            // often a fixed steady block (xterm's, tmux's entries), which
+            // would turn a blinking underline into a block.
+            caps.cursor_style_reset = terminfo_expand(caps.cursor_style, {0}).value_or("");
+        } else {
+            caps.cursor_style_reset = own_style;
+        }
+        if (caps.cursor_style_reset.size() > terminfo_restore_part_room) caps.cursor_style_reset.clear();
+    }
+    // What the end could not undo is not done.
+    if (caps.cursor_style_reset.empty()) caps.cursor_style.clear();
+    if (caps.cnorm.empty()) caps.civis.clear();
+    if (caps.sgr0.empty()) {
+        for (std::string* attribute : {&caps.setaf, &caps.setab, &caps.bold, &caps.blink}) attribute->clear();
+    }
+    if (caps.smkx.empty() || caps.rmkx.empty()) {
+        caps.smkx.clear();
+        caps.rmkx.clear();
     }
     if (caps.cup.empty()) caps.csr.clear();
-    int colours = tigetnum("colors");
+    int colours = entry.number("colors");
     caps.colours = colours > 0 ? colours : 8;
     // tmux erases with the current background although its terminfo entry
     // does not say so (seen with tmux 3.3): without this every blank cell
     // of a cleared screen would be painted one by one.
-    caps.bce = tigetflag("bce") > 0 || starts_with(termtype, "tmux");
-    unload();
+    caps.bce = entry.flag("bce") || starts_with(termtype, "tmux");
     return caps;
+}
+
+TerminalLineDrawing terminfo_line_drawing(const Terminfo& terminal) {
+    if (!terminal.entry) return {};
+    const Taker t(*terminal.entry);
+    TerminalLineDrawing drawing{t.take("acsc"), t.take("smacs", 0, {}, terminfo_restore_part_room),
+                                t.take("rmacs", 0, {}, terminfo_restore_part_room)};
+    if (drawing.acsc.empty() || drawing.smacs.empty() || drawing.rmacs.empty()) return {};
+    return drawing;
 }

@@ -1,16 +1,21 @@
 // The terminal's control strings from its terminfo entry.
 #pragma once
 
-#include <initializer_list>
+#include <cstddef>
 #include <string>
 
 #include "host/terminal_renderer.h"
+#include "host/terminfo_entry.h"
 
-// Whether terminfo has an entry for the terminal type.
-bool terminfo_known(const std::string& termtype);
-
-// Whether the entry has every one of these strings (terminfo names).
-bool terminfo_has_strings(const std::string& termtype, std::initializer_list<const char*> names);
+// The longest string taken from an entry (padding left out), and the
+// longest of those that go into the restore sequence written when the
+// program ends (sgr0, cnorm, the cursor style's reset). A longer one counts
+// as missing. With the cup expansion (terminfo_max_output) the restore
+// sequence stays within terminfo_restore_bytes, a fixed buffer's worth for
+// the signal handlers.
+inline constexpr size_t terminfo_string_room = 128;
+inline constexpr size_t terminfo_restore_part_room = 48;
+inline constexpr size_t terminfo_restore_bytes = 224;
 
 // Whether a parameterised string takes only numbers, and at most that many:
 // no %s or %l (which read a string argument) and no %p above the count.
@@ -18,7 +23,19 @@ bool terminfo_numeric_parameters(const char* value, int count);
 
 // The entry's strings, or xterm's for a type with no entry at all. What an
 // entry lacks stays empty (a type without cup gets line mode), and so does
-// a string whose parameters are not the numbers the program passes. The
-// cursor style goes to terminals whose entry has Ss, and to the xterm and
-// tmux families (multiplexed: running inside tmux, whatever TERM says).
-TerminalCaps terminfo_caps(const std::string& termtype, bool truecolour, bool multiplexed = false);
+// a string whose parameters are not the numbers the program passes, or
+// that does not expand for them. What cannot be switched off again is not
+// used: no colours or attributes without sgr0, no hidden cursor without
+// cnorm, no keypad mode without rmkx. The cursor style goes to terminals
+// whose entry has Ss, and to the xterm and tmux families (multiplexed:
+// running inside tmux, whatever TERM says).
+TerminalCaps terminfo_caps(const Terminfo& terminal, bool truecolour, bool multiplexed = false);
+
+// Line drawing in the terminal's alternate character set, for a locale
+// without UTF-8: acsc pairs (the VT100 name, then the terminal's byte);
+// smacs and rmacs switch the set on and off. All empty where the entry
+// lacks any of the three.
+struct TerminalLineDrawing {
+    std::string acsc, smacs, rmacs;
+};
+TerminalLineDrawing terminfo_line_drawing(const Terminfo& terminal);

@@ -2,7 +2,9 @@
 // equipment list), the coprocessor's fault signal and the unit's vectors.
 #include "lifecycle/coprocessor.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <string>
 
 #include "arithmetic/arithmetic.h"
@@ -48,26 +50,63 @@ FarPtr code_at(uint16_t offset) { return {code_segment(), offset}; }
 // DOS keeps an environment within 32 KiB.
 constexpr uint16_t environment_limit_bytes = 0x8000;
 
-uint8_t environment_byte(uint16_t segment, uint16_t offset) { return machine().read_byte(FarPtr{segment, offset}); }
+// The environment as it lies in memory, read a block at a time, so that
+// the end of a string is found by a search of the block rather than a read
+// of every byte.
+class EnvironmentView {
+public:
+    explicit EnvironmentView(uint16_t segment) : segment_(segment) {}
+
+    uint8_t at(uint16_t offset) {
+        if (!holds(offset)) load(offset);
+        return block_[offset - start_];
+    }
+    // The offset of the 0 that ends the string at `offset`, or the limit.
+    uint16_t string_end(uint16_t offset) {
+        while (offset < environment_limit_bytes) {
+            if (!holds(offset)) load(offset);
+            const uint8_t* from = block_.data() + (offset - start_);
+            const void* zero = std::memchr(from, 0, static_cast<size_t>(start_ + filled_ - offset));
+            if (zero != nullptr)
+                return static_cast<uint16_t>(offset + (static_cast<const uint8_t*>(zero) - from));
+            offset = static_cast<uint16_t>(start_ + filled_);
+        }
+        return environment_limit_bytes;
+    }
+
+private:
+    bool holds(uint16_t offset) const { return offset >= start_ && offset - start_ < filled_; }
+    void load(uint16_t offset) {
+        start_ = offset;
+        filled_ = static_cast<uint16_t>(std::min<uint32_t>(block_bytes, 0x10000u - offset));  // within the segment
+        machine().read_block(FarPtr{segment_, offset}, block_.data(), filled_);
+    }
+
+    static constexpr uint32_t block_bytes = 256;
+    uint16_t segment_;
+    uint16_t start_ = 0, filled_ = 0;
+    std::array<uint8_t, block_bytes> block_;  // only what load() filled is read
+};
 
 // Scans the environment strings for one that starts with "NO87=" and writes
 // its value (leading spaces skipped), if any, to standard output.
 bool scan_no87(uint16_t segment) {
     static constexpr char name[] = "NO87=";
+    EnvironmentView environment(segment);
     uint16_t offset = 0;
-    while (offset < environment_limit_bytes && environment_byte(segment, offset) != 0) {
+    while (offset < environment_limit_bytes && environment.at(offset) != 0) {
         bool match = true;
         for (uint16_t i = 0; i < 5; ++i) {
-            if (environment_byte(segment, static_cast<uint16_t>(offset + i)) != static_cast<uint8_t>(name[i])) {
+            if (environment.at(static_cast<uint16_t>(offset + i)) != static_cast<uint8_t>(name[i])) {
                 match = false;
                 break;
             }
         }
         if (match) {
             uint16_t at = static_cast<uint16_t>(offset + 5);
-            while (environment_byte(segment, at) == ' ') ++at;
+            while (environment.at(at) == ' ') ++at;
             std::string value;
-            for (uint8_t c; at < environment_limit_bytes && (c = environment_byte(segment, at)) != 0; ++at)
+            for (uint8_t c; at < environment_limit_bytes && (c = environment.at(at)) != 0; ++at)
                 value += static_cast<char>(c);
             if (!value.empty()) {
                 value += "\r\n";
@@ -75,8 +114,7 @@ bool scan_no87(uint16_t segment) {
             }
             return true;
         }
-        while (offset < environment_limit_bytes && environment_byte(segment, offset) != 0) ++offset;
-        ++offset;
+        offset = static_cast<uint16_t>(environment.string_end(offset) + 1);
     }
     return false;
 }
@@ -135,8 +173,10 @@ void take_unit_vectors(bool with_coprocessor) {
 
 }  // namespace
 
+void reset_coprocessor() { coprocessor = {}; }
+
 void init_arithmetic(uint16_t environment_segment) {
-    coprocessor = {};
+    reset_coprocessor();
     bool no87 = environment_segment != 0 && scan_no87(environment_segment);
     bool installed = false;
     if (!no87) {

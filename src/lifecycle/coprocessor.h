@@ -11,3 +11,5 @@
 void init_arithmetic(uint16_t environment_segment);
 // Vectors 34h-3Eh back; with a coprocessor also 02h (and 23h if still hooked).
 void end_arithmetic();
+// Forgets the hooks and the saved vectors, as a fresh load of the program does.
+void reset_coprocessor();

@@ -26,9 +26,9 @@ void write_bytes(ConsoleWriter& out, const uint8_t* text) {
 }
 
 void write_message_to(ConsoleWriter& out, ErrorCode key) {
-    if ((key >> 8) == 0) key = static_cast<ErrorCode>(0x1000 + key);
+    if ((key >> 8) == 0) key = message_key_of_error(key);
     const uint8_t* text = find_message(key);
-    if (text == nullptr) text = find_message(0x1000 + error_code::unprintable);
+    if (text == nullptr) text = find_message(message_key_of_error(error_code::unprintable));
     write_bytes(out, text);
 }
 

@@ -48,12 +48,12 @@ struct LifecycleState {
     bool finishing = false;
     bool in_disk_reset = false;
     ErrorCode error_code = 0;
+    StartUpProbe start_up_probe = nullptr;  // a test's, for this run
 };
 LifecycleState lifecycle = {};
-StartUpProbe start_up_probe = nullptr;
 
 void step_done(int step) {
-    if (start_up_probe != nullptr) start_up_probe(step);
+    if (lifecycle.start_up_probe != nullptr) lifecycle.start_up_probe(step);
 }
 
 FarPtr handler_at(uint16_t offset) { return {code_segment(), offset}; }
@@ -134,13 +134,15 @@ ErrorCode critical_error_to_run_time_error(uint8_t dos_code, bool non_disk, uint
     }
 }
 
-void set_start_up_probe(StartUpProbe probe) { start_up_probe = probe; }
 void reset_lifecycle() { lifecycle = {}; }
 
 ErrorCode recorded_error_code() { return lifecycle.error_code; }
 
-void reset_for_fresh_load() {
+void reset_for_fresh_load(Machine& m, uint16_t psp) {
+    attach_process(m, psp);
     reset_lifecycle();
+    reset_coprocessor();
+    reset_arithmetic_unit();
     reset_run_time_errors();
     reset_text_screen();
     reset_display_adapter();
@@ -257,10 +259,12 @@ void start_up(Machine& m, uint16_t psp) {
 
 }  // namespace
 
-void start_program(Machine& m, uint16_t psp) {
-    attach_process(m, psp);
+void start_program(Machine& m, uint16_t psp) { start_program_with_probe(m, psp, nullptr); }
+
+void start_program_with_probe(Machine& m, uint16_t psp, StartUpProbe probe) {
     // A fresh load: every module's static data as the image holds it.
-    reset_for_fresh_load();
+    reset_for_fresh_load(m, psp);
+    lifecycle.start_up_probe = probe;
     run_to_the_end([&] {
         start_up(m, psp);
         // 15. The dialogue. It returns after its closing entry: the normal end.

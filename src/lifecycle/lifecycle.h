@@ -21,10 +21,11 @@
 [[noreturn]] void finish_program(uint8_t exit_code);
 
 // The one list of the modules' resets: every module's static data as a
-// fresh load of the program holds it. Start-up runs it first; a test runs it
+// fresh load of the program holds it, and the process bound to the machine
+// DOS loaded it on (PSP at `psp`). Start-up runs it first; a test runs it
 // before it starts the parts of the program it needs. A module with state
 // of its own adds its reset here.
-void reset_for_fresh_load();
+void reset_for_fresh_load(Machine& machine, uint16_t psp);
 
 // Recorded by an error report or by Break; 0 while nothing is.
 ErrorCode recorded_error_code();

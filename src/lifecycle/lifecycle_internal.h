@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "pc/machine.h"
 #include "runtime/run_time_errors.h"
 
 // The run-time error for a DOS critical error: the DOS error code (low
@@ -16,7 +17,8 @@ void reset_lifecycle();
 
 // Called after each numbered start-up step, so a test can act between them.
 using StartUpProbe = void (*)(int step_done);
-void set_start_up_probe(StartUpProbe probe);
+// start_program with a probe for this run (nullptr: none).
+[[noreturn]] void start_program_with_probe(Machine& machine, uint16_t psp, StartUpProbe probe);
 
 // Where the program's own interrupt handlers sit in its code segment.
 namespace handler_offset {

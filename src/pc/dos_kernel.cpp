@@ -241,7 +241,7 @@ void DosKernel::read_handle_waiting(Registers& regs) {
         return;
     }
     // What was written shows before the program can wait for input.
-    flush_standard_output(true);
+    if (kind(0) == HandleKind::Console || host_.input_can_wait()) flush_standard_output(true);
     FarPtr to{regs.ds, regs.dx};
     uint16_t got = 0;
     if (kind(0) == HandleKind::Console) {

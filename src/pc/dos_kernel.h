@@ -25,6 +25,15 @@ public:
     // INT 21h, every service; kept out of line, so the interrupt's fast
     // path below stays small.
     [[gnu::noinline]] void interrupt21(Registers& regs);
+    // INT 21h with the two calls behind every byte the program reads and
+    // writes served inline, and the rest by interrupt21.
+    void serve21(Registers& regs) {
+        if (regs.ah() == 0x40) {
+            if (!write_redirected(regs)) interrupt21(regs);
+        } else if (!read_byte_at_hand(regs)) {
+            interrupt21(regs);
+        }
+    }
     // INT 21h AH=3Fh for one byte of redirected input already at hand, the
     // call a program reading its input makes for every byte; false when it
     // is not that call (interrupt21 then serves it).

@@ -40,6 +40,9 @@ public:
     // hand (reading it cannot wait, so buffered output need not go out
     // first). False: use read_input.
     virtual bool input_at_hand(uint8_t*) { return false; }
+    // Whether a read of handle 0, when it is not the console, can wait (a
+    // regular file never makes it wait): held output goes out before one.
+    virtual bool input_can_wait() { return true; }
     // Handle 1 when it is not the console; the host may buffer.
     virtual HostIo write_output(const uint8_t* bytes, size_t count) = 0;
     virtual HostIo flush_output() = 0;

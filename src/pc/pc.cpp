@@ -141,7 +141,10 @@ void StandInPc::interrupt(uint8_t n, Registers& regs) {
                       static_cast<uint32_t>(entry[2] | (entry[3] << 8)) << 16;
     Route& route = routes_[n];
     if (route.generation != handlers_generation_ || route.vector != vector) route = route_for(vector);
-    if (route.service == Service::Dos21 && (dos_.read_byte_at_hand(regs) || dos_.write_redirected(regs))) return;
+    if (route.service == Service::Dos21) {
+        dos_.serve21(regs);
+        return;
+    }
     run(route, regs);
 }
 

@@ -6,7 +6,9 @@
 #include <cinttypes>
 #include <string>
 
+#include "arithmetic/arithmetic.h"
 #include "arithmetic/arithmetic_operands.h"
+#include "support/engines.h"
 
 namespace {
 
@@ -110,16 +112,7 @@ const EdgeCase edge_cases[] = {
 };
 // clang-format on
 
-std::string engine_name(const testing::TestParamInfo<EngineKind>& info) {
-    return info.param == EngineKind::Hardware ? "Hardware" : "Software";
-}
-
-class Engine : public testing::TestWithParam<EngineKind> {
-protected:
-    void SetUp() override {
-        if (!engine_available(GetParam())) GTEST_SKIP() << "no x87 unit on this host";
-    }
-};
+class Engine : public testing::TestWithParam<EngineKind> {};
 
 TEST_P(Engine, EdgeCasesGiveTheX87ResultAndFlags) {
     for (const EdgeCase& e : edge_cases) {
@@ -147,10 +140,10 @@ TEST_P(Engine, StoreToSingleRoundsOnceNotThroughDouble) {
     EXPECT_EQ(x87_raw::store_single(GetParam(), v, nearest_64, flags), 0x3F800001u);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothEngines, Engine, testing::Values(EngineKind::Hardware, EngineKind::Software), engine_name);
+INSTANTIATE_TEST_SUITE_P(BothEngines, Engine, testing::ValuesIn(test_engines::built), test_engines::name);
 
+#if DMSCONV_X87_HARDWARE
 TEST(EngineDifferential, SoftwareMatchesTheX87BitForBit) {
-    if (!engine_available(EngineKind::Hardware)) GTEST_SKIP() << "no x87 unit on this host";
     arithmetic_operands::Random random(0xD1FF0087);
     int mismatches = 0;
     for (int i = 0; i < 300000; ++i) {
@@ -162,5 +155,6 @@ TEST(EngineDifferential, SoftwareMatchesTheX87BitForBit) {
     }
     EXPECT_EQ(mismatches, 0);
 }
+#endif
 
 }  // namespace

@@ -6,7 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "arithmetic/power_table.h"
+#include "decimal/conversion_control.h"
+#include "decimal/powers_of_ten.h"
 #include "arithmetic/fused_operations.h"
 #include "arithmetic/x87_engines.h"
 #include "arithmetic/arithmetic_operands.h"
@@ -20,7 +21,6 @@ namespace {
 
 using arithmetic_operands::Random;
 
-using arithmetic_unit_fixture::engine_name;
 using arithmetic_unit_fixture::RaisedError;
 using arithmetic_unit_fixture::x;
 using namespace arithmetic_operands::named;
@@ -50,12 +50,7 @@ Chain random_chain(Random& random) {
     return c;
 }
 
-class RawChain : public testing::TestWithParam<EngineKind> {
-protected:
-    void SetUp() override {
-        if (!engine_available(GetParam())) GTEST_SKIP() << "no x87 unit on this host";
-    }
-};
+class RawChain : public testing::TestWithParam<EngineKind> {};
 
 TEST_P(RawChain, GivesTheValueAndFlagsOfSuccessiveMultiplies) {
     EngineKind engine = GetParam();
@@ -78,8 +73,7 @@ TEST_P(RawChain, GivesTheValueAndFlagsOfSuccessiveMultiplies) {
     EXPECT_EQ(mismatches, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothEngines, RawChain, testing::Values(EngineKind::Hardware, EngineKind::Software),
-                         engine_name);
+INSTANTIATE_TEST_SUITE_P(BothEngines, RawChain, testing::ValuesIn(test_engines::built), test_engines::name);
 
 // What a sequence leaves: the value (none after a fault), the sticky status
 // word and the error raised by the end of it.
@@ -281,7 +275,6 @@ TEST_P(FusedUnit, StoreSingleOfDoubleLeavesTheStoreAndFlagsOfItsSteps) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(BothModes, FusedUnit, testing::Values(EngineKind::Hardware, EngineKind::Software),
-                         engine_name);
+INSTANTIATE_TEST_SUITE_P(BothModes, FusedUnit, testing::ValuesIn(test_engines::built), test_engines::name);
 
 }  // namespace

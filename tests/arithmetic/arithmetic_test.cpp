@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "arithmetic/arithmetic.h"
+#include "dialogue/angle_formula.h"
 #include "runtime/process.h"
 #include "runtime/run_time_errors.h"
 #include "pc/pc.h"
@@ -17,24 +18,8 @@
 
 namespace {
 
-using arithmetic_unit_fixture::engine_name;
 using arithmetic_unit_fixture::RaisedError;
 using arithmetic_unit_fixture::x;
-
-constexpr Single sixty = {0x42700000};
-constexpr Single thirty_six_hundred = {0x45610000};
-
-// degrees := (minutes / 60 + degrees) + seconds / 3600, as the dialogue
-// evaluates it.
-Single formula(Single degrees, Single minutes, Single seconds) {
-    ExtendedReal t1 = fp_div(fp_load_single(minutes), fp_load_single(sixty));
-    ExtendedReal t2 = fp_add(t1, fp_load_single(degrees));
-    ExtendedReal t3 = fp_div(fp_load_single(seconds), fp_load_single(thirty_six_hundred));
-    ExtendedReal t4 = fp_add(t2, t3);
-    Single result = store_single(t4);
-    arithmetic_wait();
-    return result;
-}
 
 using namespace arithmetic_operands::named;
 
@@ -62,15 +47,15 @@ const FormulaCase formula_cases[] = {
 
 TEST_P(ArithmeticUnit, FormulaRoundsOnceToSingle) {
     for (const FormulaCase& c : formula_cases) {
-        Single result = formula({c.degrees}, {c.minutes}, {c.seconds});
+        Single result = decimal_degrees({c.degrees}, {c.minutes}, {c.seconds});
         EXPECT_EQ(result.bits, c.result) << std::hex << c.degrees << " " << c.minutes << " " << c.seconds;
     }
 }
 
 TEST_P(ArithmeticUnit, FormulaBeyondSingleRangeIsOverflow) {
     // 3.4028235E38 + 1E33 / 60, and its negative.
-    EXPECT_EQ(error_of([] { formula({0x7F7FFFFF}, {0x76453719}, {0}); }), error_code::overflow);
-    EXPECT_EQ(error_of([] { formula({0xFF7FFFFF}, {0xF6453719}, {0}); }), error_code::overflow);
+    EXPECT_EQ(error_of([] { decimal_degrees({0x7F7FFFFF}, {0x76453719}, {0}); }), error_code::overflow);
+    EXPECT_EQ(error_of([] { decimal_degrees({0xFF7FFFFF}, {0xF6453719}, {0}); }), error_code::overflow);
 }
 
 TEST_P(ArithmeticUnit, StoreOverflowsFromTwoTo128MinusTwoTo103) {
@@ -131,7 +116,7 @@ TEST_P(ArithmeticUnit, TrappedFaultLeavesTheUnitUsable) {
     EXPECT_EQ(arithmetic_control(), 0x1332);
     EXPECT_TRUE(arithmetic_flags() & x87_flag::overflow) << "no reset: the flag stays";
     Single result = {};
-    EXPECT_EQ(error_of([&] { result = formula({0x43570000}, {0x42000000}, {0x42540000}); }), 0);
+    EXPECT_EQ(error_of([&] { result = decimal_degrees({0x43570000}, {0x42000000}, {0x42540000}); }), 0);
     EXPECT_EQ(result.bits, 0x43578C4Du);
 }
 
@@ -237,9 +222,12 @@ std::vector<Step> unit_sequence(EngineKind engine, uint64_t seed) {
 
 // The unit's own bookkeeping (the sticky status word, the errors, the
 // faster path of the hardware engine) on sequences of operations: both modes
-// give the same values, flags after every step and errors.
-TEST_P(ArithmeticUnit, SequencesGiveTheSameValuesFlagsAndErrorsInBothModes) {
-    if (GetParam() != EngineKind::Hardware) GTEST_SKIP() << "compares the coprocessor with software";
+// give the same values, flags after every step and errors. Started with the
+// coprocessor, where there is one.
+class CoprocessorAgainstSoftware : public arithmetic_unit_fixture::UnitFixture {};
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(CoprocessorAgainstSoftware);
+
+TEST_P(CoprocessorAgainstSoftware, SequencesGiveTheSameValuesFlagsAndErrorsInBothModes) {
     int mismatches = 0;
     for (uint64_t seed = 1; seed <= 1500; ++seed) {
         std::vector<Step> hardware = unit_sequence(EngineKind::Hardware, seed);
@@ -258,7 +246,7 @@ TEST_P(ArithmeticUnit, SequencesGiveTheSameValuesFlagsAndErrorsInBothModes) {
     EXPECT_EQ(mismatches, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothModes, ArithmeticUnit, testing::Values(EngineKind::Hardware, EngineKind::Software),
-                         engine_name);
+INSTANTIATE_TEST_SUITE_P(BothModes, ArithmeticUnit, testing::ValuesIn(test_engines::built), test_engines::name);
+INSTANTIATE_TEST_SUITE_P(X87, CoprocessorAgainstSoftware, testing::ValuesIn(test_engines::x87), test_engines::name);
 
 }  // namespace

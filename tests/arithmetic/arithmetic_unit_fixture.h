@@ -16,14 +16,11 @@
 #include "runtime/run_time_errors.h"
 #include "pc/pc.h"
 #include "host/scripted_host.h"
+#include "support/engines.h"
 
 namespace arithmetic_unit_fixture {
 
 using arithmetic_operands::x;
-
-inline std::string engine_name(const testing::TestParamInfo<EngineKind>& info) {
-    return info.param == EngineKind::Hardware ? "Coprocessor" : "Software";
-}
 
 // What a trapping intercept (as numeric entry sets one) receives.
 struct RaisedError {
@@ -38,11 +35,9 @@ protected:
     std::unique_ptr<StandInPc> pc;
 
     void SetUp() override {
-        if (!engine_available(GetParam())) GTEST_SKIP() << "no x87 unit on this host";
         settings.coprocessor = GetParam() == EngineKind::Hardware;
         pc = std::make_unique<StandInPc>(settings, host);
-        attach_process(*pc, pc->load_process());
-        reset_for_fresh_load();
+        reset_for_fresh_load(*pc, pc->load_process());
         init_arithmetic(0);
         set_error_intercept(throw_raised);
     }

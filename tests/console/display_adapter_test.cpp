@@ -65,8 +65,7 @@ protected:
             pc->video().interrupt10(r);
         });
         pc->memory().set_vector(0x10, recorder_at);
-        attach_process(*pc, pc->load_process());
-        reset_for_fresh_load();
+        reset_for_fresh_load(*pc, pc->load_process());
         start_screen();
     }
 
@@ -160,7 +159,7 @@ TEST_F(DisplayAdapter, VgaCheckFallsBackWhenTheDataBytesDisagree) {
     // colour is not confirmed: CGA with a plain colour display.
     start(vga(VgaMonitor::Colour));
     pc->memory().set_byte(FarPtr{0x40, 0x88}, 0x0B);
-    reset_for_fresh_load();
+    reset_for_fresh_load(*pc, psp_segment());
     start_screen();
     EXPECT_EQ(d().adapter, AdapterClass::Cga);
     EXPECT_EQ(d().display, DisplayType::PlainColour);

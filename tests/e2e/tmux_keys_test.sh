@@ -56,28 +56,33 @@ else
 fi
 ended_cleanly "dialogue"
 
-# Alt with a letter: a terminal of the xterm family is asked whether Meta
-# sets the eighth bit (Alt-A would arrive as a Latin-1 character); when it
-# answers that it does, it is switched to Esc in front of the key, and
-# switched back at the end. tmux itself does not answer: the answer is
-# typed here as the terminal would send it.
+# A terminal of the xterm family is asked at the start what only it can
+# tell (its cursor style and blinking, its Meta mode), the questions ending
+# with one for its device attributes. tmux answers only that one: nothing is
+# switched, the cursor style is given back as tmux's own (DECSCUSR 0), and
+# replies typed or pasted later (forged), control strings (OSC, DCS) and a
+# C1 CSI between two digits enter nothing and change nothing at the end.
 esc=$(printf '\033')
 tmux_cmd send-keys "TERM=xterm-256color; export TERM" Enter
 run_program
 wait_text "Grados......" "xterm: first prompt"
-wait_until grep -aqF "$esc[?1034\$p" "$tmp/raw" || failed "xterm: the terminal was not asked about Meta"
-tmux_cmd send-keys -H 1b 5b 3f 31 30 33 34 3b 31 24 79
-wait_until grep -aqF "$esc[?1034l" "$tmp/raw" || failed "xterm: Meta not switched to Esc in front"
-tmux_cmd send-keys 4 M-a 5
-wait_row 10 "          Grados...... 45" "xterm: Alt-A beeps and enters nothing"
+for question in "$esc[?1034\$p" "$esc[?1036\$p" "${esc}P\$q q$esc\\" "$esc[?12\$p" "$esc[c"; do
+    wait_until grep -aqF "$question" "$tmp/raw" || failed "xterm: the terminal was not asked $(printf '%s' "$question" | od -An -c | tr -s ' ')"
+done
+tmux_cmd send-keys 4
+wait_row 10 "          Grados...... 4" "xterm: before the replies"
+# DECRPM 1034 set, 1036 reset; DECRQSS 4 q; OSC 11; a DCS; C1 CSI (UTF-8) of a DECRPM.
+tmux_cmd send-keys -H 1b 5b 3f 31 30 33 34 3b 31 24 79  1b 5b 3f 31 30 33 36 3b 32 24 79 \
+    1b 50 31 24 72 34 20 71 1b 5c  1b 5d 31 31 3b 72 67 62 3a 30 2f 30 2f 30 07 \
+    1b 50 3e 7c 78 74 65 72 6d 1b 5c  c2 9b 3f 31 30 33 34 3b 31 24 79
+tmux_cmd send-keys 5
+wait_row 10 "          Grados...... 45" "xterm: replies and control strings enter nothing"
 tmux_cmd send-keys C-c
 answer_exit_prompt "xterm: Break"
 ended_cleanly "xterm"
-tail_bytes=$(sed -n "/$esc\[?1034l/,\$p" "$tmp/raw")
-case "$tail_bytes" in
-*"$esc[?1034h"*) ;;
-*) failed "xterm: 8-bit Meta not given back at the end" ;;
-esac
+for switched in "$esc[?1034l" "$esc[?1034h" "$esc[?1036h" "$esc[?1036l" "$esc[4 q$esc[?12"; do
+    grep -aqF "$switched" "$tmp/raw" && failed "xterm: forged replies switched $(printf '%s' "$switched" | od -An -c | tr -s ' ')"
+done
 
 # A terminal that does not answer keeps its mode.
 tmux_cmd send-keys "TERM=screen; export TERM" Enter

@@ -3,25 +3,36 @@
 #   . tmux_lib.sh; tmux_start NAME WIDTH HEIGHT; run_program; ...; tmux_end
 # Each test script gets the path of the program as its first argument.
 
-if ! command -v tmux > /dev/null 2>&1; then
-    echo "SKIP: tmux is not installed"
-    exit 0
-fi
+# need_program PROGRAM PACKAGE: a program the test cannot do without; its
+# absence fails the test with that cause.
+need_program() {
+    command -v "$1" > /dev/null 2>&1 && return 0
+    echo "FAIL: the program $1 is not installed (Debian package $2; tools/setup installs it)"
+    exit 1
+}
+need_program tmux tmux
 
 bin=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 tmp=$(mktemp -d)
 fail=0
 socket=""
+socket_path=""
 servers=0
 export LC_ALL=C.UTF-8
 
 tmux_cmd() { tmux -L "$socket" -f /dev/null "$@"; }
 
+# The server goes with its panes' processes; its socket stays behind unless
+# removed.
 tmux_end() {
     [ -n "$socket" ] && tmux_cmd kill-server 2> /dev/null
+    [ -n "$socket_path" ] && rm -f "$socket_path"
     socket=""
+    socket_path=""
 }
 trap 'tmux_end; rm -rf "$tmp"' EXIT
+# Ended from outside (ctest's time-out, Ctrl-C): the same clean-up.
+trap 'exit 1' HUP INT TERM
 
 # tmux_start NAME WIDTH HEIGHT
 tmux_start() {
@@ -29,6 +40,7 @@ tmux_start() {
     servers=$((servers + 1))
     socket="dmsconv-$1-$$-$servers"
     tmux_cmd new-session -d -x "$2" -y "$3" -c "$tmp" "env PS1='$ ' sh"
+    socket_path=$(tmux_cmd display -p '#{socket_path}')
     tmux_cmd set-option -g status off
     sleep 0.1
 }

@@ -12,6 +12,7 @@ if ! ldd "$bin" 2> /dev/null | grep -q "=>"; then
     echo "SKIP: a static binary takes no preloaded library"
     exit 0
 fi
+need_program /usr/bin/time time
 tmux_start faults 80 25
 
 # run_faulty FAULT-SETTINGS: as run_program, with the call failing as the

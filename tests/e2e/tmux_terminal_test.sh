@@ -5,7 +5,7 @@
 # terminal on standard input raw; keypad-transmit mode is on while it has the
 # terminal; output to a pipe or file is written out before every key wait
 # and before an end by signal, and its failure ends the program at the next
-# write; --help and --version leave the terminal alone.
+# write; --help, --version and a refused option leave the terminal alone.
 set -u
 . "$(dirname "$0")/tmux_lib.sh"
 
@@ -153,27 +153,34 @@ for case in ">&-:Bad file descriptor" "> /dev/full:No space left on device"; do
     tmux_cmd send-keys clear Enter
 done
 
-# The command line: --help and --version answer on standard output (here
-# the terminal itself) and touch nothing else; other arguments are ignored.
+# The command line: the answers to --help and --version go to standard
+# output (here the terminal itself), the refusal of an unknown option to
+# standard error; none of them touches anything else; other arguments are
+# ignored.
 version=$(sed -n 's/^project(dmsconv VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")
-answer() {  # OPTION FIRST-LINE TEXT-IN-IT
+answer() {  # OPTION EXIT-STATUS FIRST-LINE TEXT-IN-IT
     name="dmsconv $1"
-    start "\"$bin\" $1 > F; echo \$? > rc; \"$bin\" $1"
+    start "\"$bin\" $1 > F 2>&1; echo \$? > rc; \"$bin\" $1"
     wait_until test -s "$tmp/after" || failed "$name: no answer"
-    expect_eq "$name: exit status" 0 "$(cat "$tmp/rc" 2> /dev/null)"
-    expect_eq "$name: first line" "$2" "$(head -n 1 "$tmp/F")"
-    grep -qF -- "$3" "$tmp/F" || failed "$name: \"$3\" missing"
+    expect_eq "$name: exit status" "$2" "$(cat "$tmp/rc" 2> /dev/null)"
+    expect_eq "$name: first line" "$3" "$(head -n 1 "$tmp/F")"
+    grep -qF -- "$4" "$tmp/F" || failed "$name: \"$4\" missing"
     cmp -s "$tmp/before" "$tmp/after" || failed "$name: terminal modes changed"
     grep -aqF "$esc" "$tmp/raw" && failed "$name: escape sequences sent to the terminal"
     tmux_cmd send-keys clear Enter
 }
-answer --help "Usage: dmsconv [--help | --version]" "NO87"
-answer --version "dmsconv $version" "dmsconv $version"
+for option in --help -h; do
+    answer $option 0 "Usage: dmsconv [OPTION]..." "NO87"
+done
+for option in --version -V; do
+    answer $option 0 "dmsconv $version" "Copyright"
+done
+answer --bogus 2 "dmsconv: unrecognized option '--bogus'" "Try 'dmsconv --help'"
 for topic in "Keys:" "Batch use:" "Environment: NO87" "Exit status:"; do
     "$bin" --help | grep -qF "$topic" || failed "--help: no \"$topic\""
 done
 printf '45\n30\n30\n\n' | "$bin" > "$tmp/plain.out"
-printf '45\n30\n30\n\n' | "$bin" -x --verbose file > "$tmp/arguments.out"
+printf '45\n30\n30\n\n' | "$bin" file - 45 > "$tmp/arguments.out"
 expect_eq "other arguments: exit status" 0 $?
 cmp -s "$tmp/plain.out" "$tmp/arguments.out" || failed "other arguments change the run"
 

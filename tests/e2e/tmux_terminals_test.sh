@@ -33,6 +33,8 @@ for case in dumb:lines $crafted; do
     # looks at the keyboard.
     tmux_cmd send-keys 4x Enter 4x Enter 4x Enter 4x Enter 4x Enter 4x Enter 4x Enter 4x Enter 4x Enter
     wait_text "Redo from start" "$term refusal"
+    # The key line on and off again: line mode never shows it.
+    tmux_cmd send-keys C-t C-t C-t
     tmux_cmd send-keys 45x BSpace Enter
     wait_text "Minutos....." "$term"
     tmux_cmd send-keys 30 Enter
@@ -47,6 +49,7 @@ for case in dumb:lines $crafted; do
         grep -aq "$esc" "$tmp/raw" && failed "$term: escape sequences sent: $(grep -ao "$esc.\{0,8\}" "$tmp/raw" | head -3 | od -c | head -3)"
         # Every line written, none lost to a scroll.
         expect_eq "$term: refusals written" 9 "$(grep -ac 'Redo from start' "$tmp/raw")"
+        grep -aq "5       6" "$tmp/raw" && failed "$term: the key line was written"
         # The entry as finally typed, on the line of its prompt.
         tmux_cmd capture-pane -p | grep -qx "          Grados...... 45" || failed "$term: the edited entry does not read 45"
         ;;
@@ -55,6 +58,22 @@ for case in dumb:lines $crafted; do
         ;;
     esac
 done
+
+# Break with the key line on, in line mode: the exit prompt is written over
+# the key line's row, and only the prompt shows.
+tmux_start keyline 80 25
+tmux_cmd send-keys "export TERM=dumb" Enter
+run_program
+wait_text "Grados......" "dumb key line"
+# Refusals down to the text area's last row, so that the exit prompt comes
+# on the key line's row.
+tmux_cmd send-keys C-t 4x Enter 4x Enter 4x Enter 4x Enter 4x Enter 4x Enter 4x Enter 4x Enter
+wait_until sh -c "[ \$(grep -ac 'Redo from start' '$tmp/raw') -ge 8 ]" || failed "dumb key line: refusals not shown"
+tmux_cmd send-keys C-c
+answer_exit_prompt "dumb key line Break"
+wait_end "dumb key line"
+grep -aq "5       6" "$tmp/raw" && failed "dumb key line: the key line was written: $(grep -a "Hit any" "$tmp/raw" | od -c | head -4)"
+grep -aq "Hit any key to return to system" "$tmp/raw" || failed "dumb key line: no exit prompt"
 
 # Cursor styles (DECSCUSR) only to terminals that take them: those whose
 # entry has Ss, and any terminal inside tmux. Once one was sent, the end

@@ -1,5 +1,5 @@
 #!/bin/sh
-# Terminals smaller than the text mode (25 rows; 40 columns below 80): the
+# Terminals smaller than the text mode (25 rows; 40 columns below 48): the
 # terminal shows a window of the screen that holds the cursor, so the entry
 # being typed and the closing prompt are always in view, also right after a
 # resize; at the end the shell's output starts on a row of its own.
@@ -69,6 +69,36 @@ for size in 80x20 80x24 20x10; do
     dialogue "$size"
     tmux_cmd send-keys Enter
     ended_cleanly "$size"
+done
+
+# A text just written shows from its start where it fits, whatever column
+# the cursor is on: on a 20-column terminal the prompt after a refusal, and
+# the exit prompt (31 columns) from its first column. Terminals down to 48
+# columns get the 80-column screen, its title on one row.
+# SIZE PROMPT-ROW-START EXIT-PROMPT-ROW-START TITLE-ROW
+for case in "20x10|Grados...... 4x|Hit any key to retur|" \
+    "79x25|          Grados...... 4x|Hit any key to return to system|          de valores angulares a valor decimal:" \
+    "48x25|          Grados...... 4x|Hit any key to return to system|          de valores angulares a valor decimal:"; do
+    size=${case%%|*}
+    rest=${case#*|}
+    prompt=${rest%%|*}
+    rest=${rest#*|}
+    exit_prompt=${rest%%|*}
+    title=${rest#*|}
+    tmux_start texts "${size%x*}" "${size#*x}"
+    run_program
+    expect_entry "$size first prompt" "$grados"
+    if [ -n "$title" ]; then
+        tmux_cmd capture-pane -p | grep -qx "$title" || failed "$size: the title not on one row: $(tmux_cmd capture-pane -p | tr '\n' '|')"
+    fi
+    tmux_cmd send-keys 4x Enter 4x
+    expect_entry "$size entry after a refusal" "4x"
+    tmux_cmd capture-pane -p | grep -q "^$prompt\$" || failed "$size: the prompt not from its start: $(tmux_cmd capture-pane -p | tr '\n' '|')"
+    tmux_cmd send-keys C-c
+    wait_text "$exit_prompt" "$size exit prompt"
+    tmux_cmd capture-pane -p | grep -q "^$exit_prompt\$" || failed "$size: the exit prompt not from its start: $(tmux_cmd capture-pane -p | tr '\n' '|')"
+    answer_exit_prompt "$size Break"
+    wait_end "$size"
 done
 
 # Resized while waiting: the window is drawn again at once for the new size,

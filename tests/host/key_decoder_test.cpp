@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -292,7 +293,7 @@ TEST(KeyDecoder, SequencesNoKeySendsAreDroppedWhole) {
         {"\x1b[;u", {}},
         {"\x1b[<;1;\x1b[*D", {}},
         {"\x1bO1;2;3;4P", {}},
-        {"\x9b&E", {0x0000, 0x0826, 0x1245}},  // a broken UTF-8 byte is refused
+        {"\x9b&E", {}},  // C1 CSI: CSI & E
         {"\x1b[\x1b[&[!D", {0x0221, 0x2044}},
         {"\x1b\x1b\x1b[&][!D", {0x011B, 0x1A5B, 0x0221, 0x2044}},
         {"\x1b[\x7f\x1b[!\x1b[)A\x1b[%[E", {0x1245}},
@@ -328,29 +329,39 @@ std::chrono::steady_clock::time_point test_clock() { return test_time; }
 
 // What is held when the wait ends: Esc [ alone was Alt-[, a longer start of
 // a sequence is no key, and one too long to keep stops swallowing bytes.
-// Before the wait is over nothing is taken.
+// Before the wait is over nothing is taken. What only a terminal sends (a
+// sequence begun, a control string, a C1 control) is waited for longer
+// than what a person can type (Esc, Esc and a key).
 TEST(KeyDecoder, WhatIsHeldWhenTheWaitEndsCountsAsTyped) {
     struct Case {
         std::string bytes;
         std::vector<uint16_t> keys;
+        int wait_ms;
     };
     const std::vector<Case> cases = {
-        {"\x1b", {0x011B}},
-        {"\x1b\x1b", {0x011B, 0x011B}},
-        {"\x1b[", {0x1A00}},
-        {"\x1bO", {0x1800}},
-        {"\x1b[12;", {}},
-        {"\x1b[M !", {}},
-        {"\x1b[" + std::string(40, '7'), {}},
-        {"\xc3", {0x0000}},  // half a UTF-8 character: refused
+        {"\x1b", {0x011B}, 50},
+        {"\x1b\x1b", {0x011B, 0x011B}, 50},
+        {"\x1b[", {0x1A00}, 50},
+        {"\x1bO", {0x1800}, 50},
+        {"\x1b]", {0x1B00}, 50},  // Alt-]: with more after it, a control string
+        {"\x1bP", {0x1900}, 50},
+        {"\x1b[12;", {}, 1000},
+        {"\x1b[M !", {}, 1000},
+        {"\x1b[" + std::string(40, '7'), {}, 1000},
+        {"\x1b[?1034;1", {}, 1000},
+        {"\x1b]11;rgb:0000/00", {}, 1000},
+        {"\x1bP1$r4 q\x1b", {}, 1000},
+        {"\x9b", {}, 1000},
+        {"\xc2\x9b" "1", {}, 1000},
+        {"\xc3", {0x0000}, 50},  // half a UTF-8 character: refused
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("case " + std::to_string(&c - cases.data()));
         KeyDecoder decoder("xterm", test_clock);
         push(decoder, c.bytes);
         EXPECT_TRUE(drain(decoder).empty());
-        EXPECT_EQ(decoder.pending_ms(), 50);
-        test_time += std::chrono::milliseconds(49);
+        EXPECT_EQ(decoder.pending_ms(), c.wait_ms);
+        test_time += std::chrono::milliseconds(c.wait_ms - 1);
         decoder.expire();
         EXPECT_TRUE(drain(decoder).empty());
         EXPECT_EQ(decoder.pending_ms(), 1);
@@ -384,39 +395,123 @@ TEST(KeyDecoder, TerminalTypesWithFewKeyStringsReadTheSharedForms) {
 
 namespace {
 
-// Only terminals whose entries have xterm's meta-mode strings are asked
-// whether Meta sets the eighth bit; the answer is no key, and only the
-// answer "set" is reported, once.
-TEST(KeyDecoder, EightBitMetaAnswerIsReportedOnceAndGivesNoKey) {
-    EXPECT_EQ(KeyDecoder("xterm-256color").meta_query(), "\x1b[?1034$p");
-    for (const char* termtype : {"linux", "screen", "tmux-256color", "vt100", ""})
-        EXPECT_EQ(KeyDecoder(termtype).meta_query(), "") << termtype;
+// The terminal's replies and control strings, wherever they come between
+// keys, whole or a byte at a time: the replies to the program's questions
+// are reported, never typed; every control string (OSC, DCS, APC, PM, SOS,
+// ended by ST or BEL, in 7-bit, 8-bit and UTF-8 C1 forms) is dropped whole;
+// a C1 CSI is CSI.
+TEST(KeyDecoder, RepliesAndControlStringsAreNeverTyped) {
+    using Kind = TerminalReply::Kind;
     struct Case {
-        const char* answer;
-        bool eight_bit;
+        std::string bytes;
+        std::vector<uint16_t> keys;  // between the 1 and the 2 around it
+        std::vector<TerminalReply> replies;
     };
-    const Case cases[] = {
-        {"\x1b[?1034;1$y", true}, {"\x1b[?1034;2$y", false}, {"\x1b[?1034;0$y", false}, {"\x1b[?1036;1$y", false},
+    const std::string long_text(600, 'x');
+    const std::vector<Case> cases = {
+        {"\x1b[?1034;1$y", {}, {{Kind::Mode, 1034, 1, ""}}},
+        {"\x1b[?12;2$y", {}, {{Kind::Mode, 12, 2, ""}}},
+        {"\x1bP1$r4 q\x1b\\", {}, {{Kind::Setting, 0, 0, "4 q"}}},
+        {"\x1bP0$r\x1b\\", {}, {{Kind::Setting, 0, 0, ""}}},
+        {"\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c", {}, {{Kind::Attributes, 0, 0, ""}}},
+        {"\x1b[?1;2$y\x1b[?1;2c", {}, {{Kind::Mode, 1, 2, ""}, {Kind::Attributes, 0, 0, ""}}},
+        {"\x1b]11;rgb:0000/0000/0000\x1b\\", {}, {}},
+        {"\x1b]11;rgb:0000/0000/0000\a", {}, {}},
+        {"\x1b]0;t\xc3\xa9tulo \xe2\x80\x9c\a", {}, {}},  // UTF-8 text with a 9Ch byte inside
+        {"\x1bP>|xterm(379)\x1b\\", {}, {}},
+        {"\x1b_app\x1b\\", {}, {}},
+        {"\x1b^privacy\x1b\\", {}, {}},
+        {"\x1bXstring\x1b\\", {}, {}},
+        {"\x9d" "0;title\x9c", {}, {}},
+        {"\xc2\x9d" "0;title\xc2\x9c", {}, {}},
+        {"\xc2\x90" "1$r2 q\xc2\x9c", {}, {{Kind::Setting, 0, 0, "2 q"}}},
+        {"\x9b?1036;2$y", {}, {{Kind::Mode, 1036, 2, ""}}},
+        {"\x9b" "A", {0x48E0}, {}},  // C1 CSI A: Up
+        {"\xc2\x9b" "A", {0x48E0}, {}},
+        {"\xc2\x8f" "P", {0x3B00}, {}},  // C1 SS3 P: F1
+        {"\xc2\x85", {}, {}},  // another C1 control: dropped
+        {"\x1b]0;" + long_text + "\a", {}, {}},
+        {"\x1bP" + long_text + "\x1b\\", {}, {}},
+        {"\x1b]0;cut off\x1b[D", {0x4BE0}, {}},  // an Esc ends the string
+        {"\x1b]0;cancelled\x18", {}, {}},
+        {"\x1b]0;cancelled\x1a", {}, {}},
+        {"\x1bP1$r4 q\x18", {}, {}},  // a cancelled reply is none
     };
     for (const Case& c : cases) {
         for (bool bytewise : {false, true}) {
-            SCOPED_TRACE(std::string(c.answer + 1) + (bytewise ? " one byte at a time" : " whole"));
+            SCOPED_TRACE("case " + std::to_string(&c - cases.data()) + (bytewise ? " one byte at a time" : " whole"));
             KeyDecoder decoder("xterm-256color");
-            std::string bytes = std::string("a") + c.answer + "b";
+            std::string bytes = "1" + c.bytes + "2";
             if (bytewise) {
                 for (char ch : bytes) push(decoder, std::string(1, ch));
             } else {
                 push(decoder, bytes);
             }
+            std::vector<uint16_t> want = {0x0231};
+            want.insert(want.end(), c.keys.begin(), c.keys.end());
+            want.push_back(0x0332);
             std::vector<uint16_t> codes;
             for (const DecodedKey& k : drain(decoder)) codes.push_back(k.code);
-            EXPECT_EQ(codes, (std::vector<uint16_t>{0x1E61, 0x3062}));
-            EXPECT_EQ(decoder.eight_bit_meta_found(), c.eight_bit);
-            EXPECT_FALSE(decoder.eight_bit_meta_found());
+            EXPECT_EQ(codes, want);
+            std::vector<TerminalReply> replies;
+            TerminalReply reply;
+            while (decoder.next_reply(reply)) replies.push_back(reply);
+            ASSERT_EQ(replies.size(), c.replies.size());
+            for (size_t i = 0; i < replies.size(); ++i) {
+                EXPECT_EQ(replies[i].kind, c.replies[i].kind);
+                EXPECT_EQ(replies[i].mode, c.replies[i].mode);
+                EXPECT_EQ(replies[i].value, c.replies[i].value);
+                EXPECT_EQ(replies[i].setting, c.replies[i].setting);
+            }
+            EXPECT_EQ(decoder.pending_ms(), -1);
         }
     }
-    EXPECT_EQ(KeyDecoder::meta_escaped(), "\x1b[?1034l");
-    EXPECT_EQ(KeyDecoder::meta_eight_bit(), "\x1b[?1034h");
+}
+
+// A reply whose halves come apart by more than a lone Esc's wait is still
+// one reply; one cut off for longer than the terminal's wait is dropped.
+TEST(KeyDecoder, ARepliesHalvesFarApartAreOneReply) {
+    KeyDecoder decoder("xterm-256color", test_clock);
+    push(decoder, "1\x1b[?1034;1");
+    test_time += std::chrono::milliseconds(300);
+    decoder.expire();
+    push(decoder, "$y2");
+    std::vector<uint16_t> codes;
+    for (const DecodedKey& k : drain(decoder)) codes.push_back(k.code);
+    EXPECT_EQ(codes, (std::vector<uint16_t>{0x0231, 0x0332}));
+    TerminalReply reply;
+    ASSERT_TRUE(decoder.next_reply(reply));
+    EXPECT_EQ(reply.mode, 1034u);
+    // A control string split the same way.
+    push(decoder, "\x1b]11;rgb:00");
+    test_time += std::chrono::milliseconds(300);
+    decoder.expire();
+    push(decoder, "00/0000/0000\a3");
+    codes.clear();
+    for (const DecodedKey& k : drain(decoder)) codes.push_back(k.code);
+    EXPECT_EQ(codes, (std::vector<uint16_t>{0x0433}));
+}
+
+// A locale of single bytes (Latin-1 here): its characters read back to
+// their code page 437 bytes, C1 bytes are controls, bytes it has no
+// character for are refused.
+TEST(KeyDecoder, SingleByteLocaleReadsItsCharacters) {
+    std::array<char32_t, 0x80> latin1{};
+    for (char32_t c = 0xA0; c <= 0xFF; ++c) latin1[c - 0x80] = c;
+    latin1[0xA4 - 0x80] = 0;  // as if the set had no character there
+    KeyDecoder decoder("xterm");
+    decoder.set_character_set(&latin1);
+    push(decoder, "\xe9\xf1\xa4\x9b" "A\xb0\xc3\xa9");
+    std::vector<DecodedKey> keys = drain(decoder);
+    ASSERT_EQ(keys.size(), 7u);
+    EXPECT_EQ(keys[0].code, 0x0082);  // é
+    EXPECT_EQ(keys[1].code, 0x00A4);  // ñ
+    EXPECT_EQ(keys[2].kind, DecodedKey::Kind::Refused);
+    EXPECT_EQ(keys[3].code, 0x48E0);  // C1 CSI A: Up
+    EXPECT_EQ(keys[4].code, 0x00F8);  // °
+    // C3h A9h is no UTF-8 here but Ã and ©, which code page 437 lacks.
+    EXPECT_EQ(keys[5].kind, DecodedKey::Kind::Refused);
+    EXPECT_EQ(keys[6].kind, DecodedKey::Kind::Refused);
 }
 
 }  // namespace

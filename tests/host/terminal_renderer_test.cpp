@@ -1,7 +1,9 @@
 #include "host/terminal_renderer.h"
+#include "host/terminal_host.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 namespace {
@@ -159,17 +161,44 @@ TEST_F(TerminalRendering, CursorShapesAreHiddenUnderlineAndBlock) {
     image.cursor_row = 9;
     image.cursor_column = 23;
     image.cursor_shape = 0x0707;  // normal
-    EXPECT_EQ(renderer.present(image), "\x1b[10;24H\x1b[4 q\x1b[?12l\x1b[?25h");
+    EXPECT_EQ(renderer.present(image), "\x1b[10;24H\x1b[4 q\x1b[?25h");
     image.cursor_shape = 0x0407;  // insert
     EXPECT_EQ(renderer.present(image), "\x1b[2 q");
     image.cursor_shape = 0x2707;  // hidden
     EXPECT_EQ(renderer.present(image), "\x1b[?25l");
-    EXPECT_EQ(renderer.restore_sequence(), "\x1b[m\x1b[?12l\x1b[?25h\x1b[0 q");
+    EXPECT_EQ(renderer.restore_sequence(), "\x1b[m\x1b[?25h\x1b[0 q");
 }
 
 TEST_F(TerminalRendering, RestoreLeavesTheTerminalsCursorStyleAloneWhenNoneWasSent) {
     start_cleared();
-    EXPECT_EQ(renderer.restore_sequence(), "\x1b[m\x1b[?12l\x1b[?25h");
+    EXPECT_EQ(renderer.restore_sequence(), "\x1b[m\x1b[?25h");
+}
+
+// Styles held while the terminal is asked for its own: then sent, and the
+// answer put back at the end; or, unanswered, never sent.
+TEST_F(TerminalRendering, CursorStylesWaitForTheTerminalsAnswer) {
+    struct Case {
+        std::optional<std::string> restore;
+        const char* style_sent;
+        const char* end;
+    };
+    const Case cases[] = {
+        {std::string("\x1b[4 q\x1b[?12h"), "\x1b[2 q", "\x1b[m\x1b[?25h\x1b[4 q\x1b[?12h"},
+        {std::nullopt, "", "\x1b[m\x1b[?25h"},
+    };
+    for (const Case& c : cases) {
+        TerminalRenderer held{caps, 25, 80};
+        held.hold_cursor_styles();
+        held.adopt(image);
+        held.scrolled(clear_event());
+        image.cursor_row = 9;
+        image.cursor_column = 23;
+        image.cursor_shape = 0x0407;  // insert
+        EXPECT_EQ(held.present(image), "\x1b[m\x1b[37m\x1b[40m\x1b[H\x1b[2J\x1b[10;24H\x1b[?25h") << "no style before the answer";
+        held.cursor_styles(c.restore);
+        EXPECT_EQ(held.present(image), c.style_sent);
+        EXPECT_EQ(held.restore_sequence(), c.end);
+    }
 }
 
 TEST_F(TerminalRendering, CellBytesAreCodePage437Glyphs) {
@@ -289,11 +318,47 @@ TEST_F(ShortTerminal, NarrowTerminalMovesSidewaysInHalfWidths) {
     put(image, 5, 10, "Grados...... 4", 0x07);
     image.cursor_row = 5;
     image.cursor_column = 24;
-    // Columns 14 to 33 in view, the cursor in the middle.
-    EXPECT_EQ(renderer.present(image), "\x1b[H\x1b[2J\x1b[6;1Hos...... 4");
+    // Columns 10 to 29 in view: the prompt from its start, and the cursor.
+    EXPECT_EQ(renderer.present(image), "\x1b[H\x1b[2J\x1b[6;1HGrados...... 4");
     put(image, 5, 24, "5678", 0x07);
     image.cursor_column = 28;
     EXPECT_EQ(renderer.present(image), "5678") << "typing on stays in the same window";
+}
+
+// What a narrow terminal shows of a row written while the window had slid
+// right for a long entry: the text from its start where it fits, also with
+// the cursor hidden (whose column says nothing of the text).
+TEST_F(ShortTerminal, TextJustWrittenShowsFromItsStart) {
+    struct Case {
+        const char* what;
+        int terminal_columns;
+        const char* text;
+        uint16_t shape;  // the cursor after the text
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"hidden cursor, text that fits", 32, "Hit any key to return to system", 0x2707,
+         "Hit any key to return to system"},
+        {"hidden cursor, text wider than the terminal", 20, "Hit any key to return to system", 0x2707,
+         "Hit any key to retur"},
+        {"shown cursor after a text that fits with it", 20, "Redo from start", 0x0607, "Redo from start"},
+    };
+    for (const Case& c : cases) {
+        TerminalRenderer renderer(caps, 10, c.terminal_columns);
+        image = blank_image(0x0707, 40);
+        start(renderer);
+        // A long entry on row 5: the window slides right with the cursor.
+        put(image, 5, 10, "Grados...... 1234567890123456", 0x07);
+        image.cursor_row = 5;
+        image.cursor_column = 39;
+        renderer.present(image);
+        put(image, 6, 0, c.text, 0x07);
+        image.cursor_row = 6;
+        image.cursor_column = static_cast<uint8_t>(std::string(c.text).size());
+        image.cursor_shape = c.shape;
+        std::string out = renderer.present(image);
+        EXPECT_NE(out.find(std::string("\x1b[7;1H") + c.shown), std::string::npos) << c.what << ": " << out;
+    }
 }
 
 TEST_F(ShortTerminal, FinishPutsTheCursorOnARowOfItsOwnBelowTheText) {
@@ -382,6 +447,34 @@ TEST_F(LineMode, ScrollsKeepTheOrderAndAClearStartsANewLine) {
     EXPECT_EQ(prompt_at(0, "Top"), "\r\nTop");
 }
 
+// The function-key line (the page's last row) is never a line of text; a
+// prompt written over it is, up to the cursor.
+TEST_F(LineMode, TheKeyLineIsNeverShown) {
+    renderer.adopt(image);
+    renderer.scrolled(clear_event());
+    std::string all = prompt_at(23, "Grados... ");
+    put(image, 24, 0, "1       2       3       4       5       6", 0x07);
+    all += renderer.present(image);
+    all += prompt_at(24, "Hit any key to return to system");
+    // CR LF there scrolls the whole page: the key line's rest moves up with
+    // the prompt.
+    renderer.scrolled(ScrollEvent{0xB8000, 80, 0, 24, 0, 79, 1, 0x07});
+    scroll_memory(image, 0, 24);
+    image.cursor_row = 24;
+    image.cursor_column = 0;
+    all += renderer.present(image);
+    all += renderer.finish(image);
+    EXPECT_EQ(all.find('5'), std::string::npos) << all;
+    EXPECT_NE(all.find("\r\nHit any key to return to system\r\n"), std::string::npos) << all;
+}
+
+TEST_F(LineMode, TheKeyLineIsNotWrittenOutAtTheEnd) {
+    renderer.adopt(image);
+    renderer.scrolled(clear_event());
+    put(image, 24, 0, "1       2", 0x07);
+    EXPECT_EQ(prompt_at(3, "Grados... ") + renderer.finish(image), "\r\n\r\n\r\nGrados... \r\n");
+}
+
 TEST_F(LineMode, NoEscapeIsEverSentAndTheEndIsALineEnd) {
     renderer.adopt(image);
     renderer.scrolled(clear_event());
@@ -394,6 +487,24 @@ TEST_F(LineMode, NoEscapeIsEverSentAndTheEndIsALineEnd) {
     EXPECT_EQ(all.find('\x1b'), std::string::npos) << all;
     EXPECT_NE(all.find("Grados... ←☺░"), std::string::npos) << all;
     EXPECT_EQ(end, "\r\n\r\nHit any key\r\n");
+}
+
+// Every text of the dialogue fits in 48 columns: the 80-column mode down
+// to there, the 40-column mode only below.
+TEST(TextMode, FortyColumnsOnlyBelowFortyEight) {
+    struct Case {
+        int rows, columns;
+        uint8_t bios_mode, mode_rows;
+    };
+    const Case cases[] = {
+        {25, 80, 3, 25}, {24, 79, 3, 25}, {25, 48, 3, 25}, {25, 47, 1, 25},
+        {10, 20, 1, 25}, {43, 79, 3, 43}, {60, 132, 3, 50}, {49, 47, 1, 43},
+    };
+    for (const Case& c : cases) {
+        TerminalTextMode mode = text_mode_for(c.rows, c.columns);
+        EXPECT_EQ(mode.bios_mode, c.bios_mode) << c.columns << "x" << c.rows;
+        EXPECT_EQ(mode.rows, c.mode_rows) << c.columns << "x" << c.rows;
+    }
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include "host/descriptors.h"
 #include "host/output_buffer.h"
 #include "host/terminal_modes.h"
 #include "host/terminal_signals.h"
@@ -21,8 +22,12 @@ struct ChildEnd {
     int status = 0;
 };
 
+// How the child's signal handling starts: in full, in full with a
+// terminal, or held back as a run without a terminal starts.
+enum class Start { Redirected, Terminal, HeldBack };
+
 template <typename Body, typename Parent>
-ChildEnd run_child(Body body, bool terminal, Parent before_reading) {
+ChildEnd run_child(Body body, Start start, Parent before_reading) {
     int fds[2];
     EXPECT_EQ(pipe(fds), 0);
     pid_t pid = fork();
@@ -30,7 +35,11 @@ ChildEnd run_child(Body body, bool terminal, Parent before_reading) {
         dup2(fds[1], 1);
         close(fds[0]);
         close(fds[1]);
-        terminal_signals::install(terminal);
+        if (start == Start::HeldBack) {
+            terminal_signals::hold_back();
+        } else {
+            terminal_signals::install(start == Start::Terminal);
+        }
         body();
         _exit(99);  // the body was to end the process
     }
@@ -49,8 +58,8 @@ ChildEnd run_child(Body body, bool terminal, Parent before_reading) {
 }
 
 template <typename Body>
-ChildEnd run_child(Body body, bool terminal = false) {
-    return run_child(body, terminal, [](pid_t) {});
+ChildEnd run_child(Body body, Start start = Start::Redirected) {
+    return run_child(body, start, [](pid_t) {});
 }
 
 void hold(const std::string& text) { output_buffer::hold(text.data(), text.size()); }
@@ -91,7 +100,7 @@ TEST(TerminalSignals, ASignalDuringABlockedWriteOutLosesNothingAndRepeatsNothing
             terminal_signals::write_held_output();
             _exit(0);
         },
-        false,
+        Start::Redirected,
         [](pid_t child) {
             usleep(200 * 1000);  // the child blocks on the full pipe meanwhile
             kill(child, SIGTERM);
@@ -112,7 +121,7 @@ TEST(TerminalSignals, AReaderThatDoesNotReadCannotHoldUpAnEndBySignal) {
             terminal_signals::write_held_output();  // blocks: nobody reads
             _exit(0);
         },
-        false,
+        Start::Redirected,
         [&](pid_t child) {
             usleep(200 * 1000);
             kill(child, SIGTERM);
@@ -144,7 +153,7 @@ TEST(TerminalSignals, AnEndBySignalSendsTheRestoreSequenceWholeAtAnyLength) {
             hold("held ");
             raise(SIGTERM);
         });
-        EXPECT_EQ(end.output, "held " + restore);
+        EXPECT_EQ(end.output, restore + "held ");  // the terminal given back first
         ASSERT_TRUE(WIFSIGNALED(end.status));
         EXPECT_EQ(WTERMSIG(end.status), SIGTERM);
     }
@@ -185,10 +194,81 @@ TEST(TerminalSignals, ABrokenPipeWritesNothingMoreAndEndsBySigpipe) {
             hold("never");
             raise(SIGPIPE);
         },
-        true);
+        Start::Terminal);
     EXPECT_EQ(end.output, "");
     ASSERT_TRUE(WIFSIGNALED(end.status));
     EXPECT_EQ(WTERMSIG(end.status), SIGPIPE);
+}
+
+// Held back, an ending signal waits (blocked) until the handlers come, or
+// until the end lets it through to its default action; one ignored at start
+// stays ignored either way.
+struct HeldBackCase {
+    const char* what;
+    int signal_number;
+    bool ignored_at_start;
+    bool then_installed;  // else let through at the end
+    const char* output;
+    int ended_by;  // 0: the child went on and ended itself
+};
+
+TEST(TerminalSignals, HeldBackSignalsArriveWhenTheHandlersComeOrAtTheEnd) {
+    // clang-format off
+    const HeldBackCase cases[] = {
+        // what                           signal     ignored  installed  output           ended by
+        {"to its handler",                SIGTERM,   false,   true,      "went on, held", SIGTERM},
+        {"a real-time one to its handler", SIGRTMIN, false,   true,      "went on, held", SIGRTMIN},
+        {"through at the end",            SIGHUP,    false,   false,     "went on, ",     SIGHUP},
+        {"ignored, with the handlers",    SIGUSR1,   true,    true,      "went on, held", 0},
+        {"ignored, through at the end",   SIGUSR2,   true,    false,     "went on, held", 0},
+    };
+    // clang-format on
+    for (const HeldBackCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ChildEnd end = run_child(
+            [&] {
+                if (c.ignored_at_start) signal(c.signal_number, SIG_IGN);
+                hold("held");
+                raise(c.signal_number);
+                write_whole(1, "went on, ", 9);  // it waits: nothing happened yet
+                if (c.then_installed) {
+                    terminal_signals::install(false);
+                } else {
+                    terminal_signals::let_through();
+                }
+                terminal_signals::write_held_output();
+                _exit(0);
+            },
+            Start::HeldBack);
+        EXPECT_EQ(end.output, c.output);
+        if (c.ended_by == 0) {
+            ASSERT_TRUE(WIFEXITED(end.status)) << "status " << end.status;
+            EXPECT_EQ(WEXITSTATUS(end.status), 0);
+        } else {
+            ASSERT_TRUE(WIFSIGNALED(end.status)) << "status " << end.status;
+            EXPECT_EQ(WTERMSIG(end.status), c.ended_by);
+        }
+    }
+}
+
+TEST(TerminalSignals, BreakIsAnEventWithoutTheSelfPipeAndWithIt) {
+    ChildEnd end = run_child(
+        [] {
+            terminal_signals::Event event{};
+            if (terminal_signals::wake_fd() != -1) _exit(1);  // no pipe while nothing can wait
+            raise(SIGINT);
+            if (!terminal_signals::next_event(event) || event != terminal_signals::Event::Break) _exit(2);
+            if (terminal_signals::next_event(event)) _exit(3);
+            terminal_signals::install(false);
+            if (terminal_signals::wake_fd() < 3) _exit(4);
+            raise(SIGINT);
+            if (!terminal_signals::next_event(event) || event != terminal_signals::Event::Break) _exit(5);
+            if (terminal_signals::next_event(event)) _exit(6);
+            _exit(0);
+        },
+        Start::HeldBack);
+    ASSERT_TRUE(WIFEXITED(end.status)) << "status " << end.status;
+    EXPECT_EQ(WEXITSTATUS(end.status), 0);
 }
 
 }  // namespace

@@ -15,15 +15,15 @@ namespace {
 // written as they stand they showed as text on the screen.
 TEST(TerminfoCaps, PaddingIsLeftOut) {
     for (const char* termtype : {"vt100", "vt220", "xterm-256color"}) {
-        TerminalCaps caps = terminfo_caps(termtype, false);
+        TerminalCaps caps = terminfo_caps(Terminfo::load(termtype), false);
         for (const std::string* cap : {&caps.cup, &caps.sgr0, &caps.clear, &caps.csr, &caps.ind})
             EXPECT_EQ(cap->find("$<"), std::string::npos) << termtype << ": " << *cap;
         EXPECT_NE(caps.cup.find("%p1%d"), std::string::npos) << termtype << ": the rest stays";
     }
 }
 
-// tiparm reads a string argument for %s and %l: given the numbers the
-// renderer passes, it read memory at address 1.
+// %s and %l read a string argument: the renderer passes numbers only, and
+// a number taken for a string read memory at address 1.
 TEST(TerminfoCaps, OnlyStringsWithNumericParametersAreUsable) {
     struct Case {
         const char* value;
@@ -50,28 +50,28 @@ TEST(TerminfoCaps, OnlyStringsWithNumericParametersAreUsable) {
 
 TEST(TerminfoCaps, EntriesGiveWhatTheyHaveAndNoMore) {
     // dumb has no cursor addressing: line mode, nothing to send.
-    TerminalCaps dumb = terminfo_caps("dumb", false);
+    TerminalCaps dumb = terminfo_caps(Terminfo::load("dumb"), false);
     EXPECT_TRUE(dumb.cup.empty());
     EXPECT_TRUE(dumb.setaf.empty());
     EXPECT_TRUE(dumb.cursor_style.empty());
     EXPECT_TRUE(TerminalRenderer(dumb, 24, 80).line_mode());
     // vt100 has no colours and no cursor style; xterm's are not lent to it.
-    TerminalCaps vt100 = terminfo_caps("vt100", false);
+    TerminalCaps vt100 = terminfo_caps(Terminfo::load("vt100"), false);
     EXPECT_FALSE(vt100.cup.empty());
     EXPECT_TRUE(vt100.setaf.empty());
     EXPECT_TRUE(vt100.cursor_style.empty());
     // The Linux console does not take cursor styles; tmux does, even as
     // "screen".
-    EXPECT_TRUE(terminfo_caps("linux", false).cursor_style.empty());
-    EXPECT_TRUE(terminfo_caps("screen", false).cursor_style.empty());
-    EXPECT_EQ(terminfo_caps("screen", false, true).cursor_style, "\x1b[%p1%d q");
+    EXPECT_TRUE(terminfo_caps(Terminfo::load("linux"), false).cursor_style.empty());
+    EXPECT_TRUE(terminfo_caps(Terminfo::load("screen"), false).cursor_style.empty());
+    EXPECT_EQ(terminfo_caps(Terminfo::load("screen"), false, true).cursor_style, "\x1b[%p1%d q");
     // Se of xterm's entry is a steady block; the end gives back the
     // terminal's own shape instead.
-    TerminalCaps xterm = terminfo_caps("xterm-256color", false);
+    TerminalCaps xterm = terminfo_caps(Terminfo::load("xterm-256color"), false);
     EXPECT_EQ(xterm.cursor_style, "\x1b[%p1%d q");
     EXPECT_EQ(xterm.cursor_style_reset, "\x1b[0 q");
     // A type with no entry gets xterm's strings.
-    TerminalCaps unknown = terminfo_caps("no-such-terminal-type", false);
+    TerminalCaps unknown = terminfo_caps(Terminfo::load("no-such-terminal-type"), false);
     EXPECT_EQ(unknown.cup, TerminalCaps::xterm().cup);
     EXPECT_FALSE(TerminalRenderer(unknown, 24, 80).line_mode());
 }
@@ -82,7 +82,8 @@ TEST(TerminfoCaps, EntriesGiveWhatTheyHaveAndNoMore) {
 class CraftedEntries : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (std::system("command -v tic > /dev/null 2>&1") != 0) GTEST_SKIP() << "tic is not installed";
+        ASSERT_EQ(std::system("command -v tic > /dev/null 2>&1"), 0)
+            << "tic is not installed (Debian package ncurses-bin; tools/setup installs it)";
         char pattern[] = "/tmp/dmsconv-terminfo-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir_ = pattern;
@@ -129,7 +130,7 @@ std::string draw_with(const TerminalCaps& caps) {
 }
 
 TEST_F(CraftedEntries, StringParametersAreLeftOutAsMissing) {
-    TerminalCaps strcup = terminfo_caps("dmsconv-strcup", false);
+    TerminalCaps strcup = terminfo_caps(Terminfo::load("dmsconv-strcup"), false);
     EXPECT_TRUE(strcup.cup.empty()) << "no usable cursor addressing: line mode";
     EXPECT_TRUE(strcup.setaf.empty());
     EXPECT_EQ(strcup.clear, "\x1b[H\x1b[2J") << "the entry's other strings stay";
@@ -137,7 +138,7 @@ TEST_F(CraftedEntries, StringParametersAreLeftOutAsMissing) {
     EXPECT_EQ(lines.find('\x1b'), std::string::npos) << lines;
     EXPECT_NE(lines.find("abc"), std::string::npos) << lines;
 
-    TerminalCaps strcolour = terminfo_caps("dmsconv-strcolour", false);
+    TerminalCaps strcolour = terminfo_caps(Terminfo::load("dmsconv-strcolour"), false);
     EXPECT_EQ(strcolour.cup, "\x1b[%i%p1%d;%p2%dH");
     EXPECT_TRUE(strcolour.csr.empty());
     EXPECT_TRUE(strcolour.setaf.empty());
@@ -146,6 +147,62 @@ TEST_F(CraftedEntries, StringParametersAreLeftOutAsMissing) {
     EXPECT_TRUE(strcolour.cursor_style_reset.empty());
     std::string cells = draw_with(strcolour);
     EXPECT_NE(cells.find("\x1b[24;1Habc"), std::string::npos) << cells;
+}
+
+// What the end could not undo is not done: with an sgr0 too long for the
+// restore sequence no colours, with no cnorm the cursor never hidden, with
+// no rmkx no keypad mode, with no way back from Ss no cursor style.
+TEST_F(CraftedEntries, WhatTheEndCannotUndoIsNotUsed) {
+    TerminalCaps longsgr0 = terminfo_caps(Terminfo::load("dmsconv-longsgr0"), false);
+    EXPECT_TRUE(longsgr0.sgr0.empty());
+    EXPECT_TRUE(longsgr0.setaf.empty());
+    EXPECT_TRUE(longsgr0.setab.empty());
+    EXPECT_EQ(longsgr0.cnorm, "\x1b[?12l\x1b[?25h");
+    EXPECT_EQ(longsgr0.civis, "\x1b[?25l");
+    // The cursor hidden (the shape's start line bit 5), then the end.
+    TerminalRenderer renderer(longsgr0, 24, 80);
+    ScreenImage image;
+    image.cells.assign(80 * 25, 0x1E41);
+    image.cursor_shape = 0x2000;
+    renderer.adopt(image);
+    EXPECT_NE(renderer.present(image).find("\x1b[?25l"), std::string::npos);
+    EXPECT_EQ(renderer.restore_sequence(), "\x1b[?25h") << "cnorm, which shows it (the blinking left alone)";
+
+    TerminalCaps oneway = terminfo_caps(Terminfo::load("dmsconv-oneway"), false);
+    EXPECT_EQ(oneway.setaf, "\x1b[3%p1%dm") << "sgr0 undoes it";
+    EXPECT_TRUE(oneway.civis.empty());
+    EXPECT_TRUE(oneway.smkx.empty());
+    EXPECT_TRUE(oneway.cursor_style.empty());
+}
+
+// Every entry's restore sequence fits the room the signal handlers keep
+// for it, however long the strings it is made of.
+TEST_F(CraftedEntries, TheRestoreSequenceFitsItsRoom) {
+    for (const char* termtype : {"dmsconv-longsgr0", "dmsconv-intmin", "dmsconv-strcolour", "xterm-256color", "vt100"}) {
+        TerminalCaps caps = terminfo_caps(Terminfo::load(termtype), false, true);
+        EXPECT_LE(caps.sgr0.size() + caps.cnorm.size() + caps.cursor_style_reset.size(),
+                  3 * terminfo_restore_part_room) << termtype;
+        TerminalRenderer renderer(caps, 24, 80);
+        EXPECT_LE(renderer.restore_sequence().size(), terminfo_restore_bytes) << termtype;
+    }
+}
+
+// A cup that ends dividing INT_MIN by -1 moves the cursor as its start says.
+TEST_F(CraftedEntries, ACupWithAnOverflowingDivisionStillMoves) {
+    TerminalCaps intmin = terminfo_caps(Terminfo::load("dmsconv-intmin"), false);
+    EXPECT_FALSE(intmin.cup.empty());
+    std::string cells = draw_with(intmin);
+    EXPECT_NE(cells.find("\x1b[24;1H\x1b[33m\x1b[44mabc"), std::string::npos) << cells;
+}
+
+TEST(TerminfoLineDrawing, GivenWhereTheEntryHasAllThree) {
+    TerminalLineDrawing vt100 = terminfo_line_drawing(Terminfo::load("vt100"));
+    EXPECT_NE(vt100.acsc.find("qq"), std::string::npos) << vt100.acsc;
+    EXPECT_EQ(vt100.smacs, "\x0e");
+    EXPECT_EQ(vt100.rmacs, "\x0f");
+    TerminalLineDrawing dumb = terminfo_line_drawing(Terminfo::load("dumb"));
+    EXPECT_TRUE(dumb.acsc.empty() && dumb.smacs.empty() && dumb.rmacs.empty());
+    EXPECT_TRUE(terminfo_line_drawing(Terminfo::load("no-such-terminal-type")).acsc.empty());
 }
 
 }  // namespace

@@ -16,7 +16,6 @@
 
 namespace {
 
-using arithmetic_unit_fixture::engine_name;
 using arithmetic_unit_fixture::x;
 
 using namespace arithmetic_operands::named;
@@ -36,8 +35,12 @@ TEST_P(CoprocessorStart, StartsOnTheEngineTheEquipmentListAllows) {
     EXPECT_EQ(arithmetic_control(), 0x1332);
 }
 
-TEST_P(CoprocessorStart, CoprocessorFaultArrivesThroughTheNmiVector) {
-    if (GetParam() != EngineKind::Hardware) GTEST_SKIP() << "software faults do not use the NMI";
+// The NMI and Ctrl-C hooks exist with a coprocessor only; software faults
+// do not use the NMI.
+class CoprocessorHooks : public CoprocessorStart {};
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(CoprocessorHooks);
+
+TEST_P(CoprocessorHooks, CoprocessorFaultArrivesThroughTheNmiVector) {
     int nmis = 0;
     static int* counter = nullptr;
     counter = &nmis;
@@ -74,8 +77,7 @@ TEST_P(CoprocessorStart, VectorsPointIntoTheProgramAndComeBackAtTheEnd) {
     pc.reset();
 }
 
-TEST_P(CoprocessorStart, CtrlCUnhooksBothBeforeThePreviousHandlerRuns) {
-    if (GetParam() != EngineKind::Hardware) GTEST_SKIP() << "the hooks exist with a coprocessor only";
+TEST_P(CoprocessorHooks, CtrlCUnhooksBothBeforeThePreviousHandlerRuns) {
     struct Seen {
         int calls = 0;
         FarPtr nmi, ctrl_c;
@@ -100,8 +102,8 @@ TEST_P(CoprocessorStart, CtrlCUnhooksBothBeforeThePreviousHandlerRuns) {
     pc.reset();
 }
 
-INSTANTIATE_TEST_SUITE_P(BothModes, CoprocessorStart, testing::Values(EngineKind::Hardware, EngineKind::Software),
-                         engine_name);
+INSTANTIATE_TEST_SUITE_P(BothModes, CoprocessorStart, testing::ValuesIn(test_engines::built), test_engines::name);
+INSTANTIATE_TEST_SUITE_P(X87, CoprocessorHooks, testing::ValuesIn(test_engines::x87), test_engines::name);
 
 // --- NO87, through the whole program ------------------------------------------
 
@@ -124,6 +126,13 @@ const No87Case no87_cases[] = {
     {"lower case not recognised",   {"no87=abc"},                       true,        "",         false},
     {"no equals sign",              {"NO87"},                           true,        "",         false},
     {"no coprocessor installed",    {},                                 false,       "",         true},
+    // The environment is read in blocks of 256 bytes: entries, the name and
+    // the value across a block's end.
+    {"after a long entry",          {"A=" + std::string(300, 'x'), "NO87=far"}, true, "far\r\n", true},
+    {"name across a block's end",   {"B=" + std::string(251, 'b'), "NO87=split"}, true, "split\r\n", true},
+    {"an end first in a block",     {"D=" + std::string(254, 'd'), "NO87=next"}, true, "next\r\n", true},
+    {"value across a block's end",  {"C=" + std::string(245, 'c'), "NO87=value"}, true, "value\r\n", true},
+    {"none among many entries",     std::vector<std::string>(40, "LONGER_NAME=" + std::string(30, 'v')), true, "", false},
 };
 // clang-format on
 

@@ -66,7 +66,7 @@ const EndKind end_kinds[] = {
          run.settings.dos.memory_top_segment = static_cast<uint16_t>(run.settings.dos.psp_segment + 0x190 + 0x80);
      },
      0, "\r\nOut of memory\r\n"},
-    {"divide error during start-up", [](ProgramRun&) { set_start_up_probe(end_at_step6); }, 255,
+    {"divide error during start-up", [](ProgramRun& run) { run.start_up_probe = end_at_step6; }, 255,
      "\r\nrun-time error R6003\r\n- integer divide by 0\r\n"},
     {"Break",
      [](ProgramRun& run) {
@@ -98,7 +98,6 @@ TEST(StartUp, EveryEndGivesBackTheVectorsFoundAtStart) {
             kind.prepare(run);
             VectorTable before = vectors_of(run.machine());
             EXPECT_EQ(run.run(), kind.exit_code) << kind.name;
-            set_start_up_probe(nullptr);
             expect_same_vectors(before, vectors_of(*run.pc), kind.name);
             EXPECT_EQ(run.pc->dos().break_checking(), break_on) << kind.name << ": DOS Ctrl-Break as found";
             if (kind.output) {
@@ -207,9 +206,8 @@ TEST(StartUp, EachStepMakesItsDosCallsInOrder) {
     for (int i = 0; i < 4; ++i) run.host.type(0x1C0D);
     VectorTable before = vectors_of(run.machine());
     marked_log = &run.recorder();
-    set_start_up_probe(mark_step);
+    run.start_up_probe = mark_step;
     EXPECT_EQ(run.run_recorded(), 0);
-    set_start_up_probe(nullptr);
 
     const std::string code = "1010:";  // the program's code segment (PSP + 10h)
     std::vector<std::vector<std::string>> expected(16);
@@ -348,9 +346,8 @@ TEST(EndSequence, EndDuringStartUpRestoresOnlyWhatWasTaken) {
         seed_vectors(c.run.settings);
         VectorTable before = vectors_of(c.run.machine());
         uint8_t mask = c.run.pc->pic_mask();
-        if (c.divide_at_step6) set_start_up_probe(end_at_step6);
+        if (c.divide_at_step6) c.run.start_up_probe = end_at_step6;
         EXPECT_EQ(c.run.run_recorded(), c.exit_code) << c.name;
-        set_start_up_probe(nullptr);
 
         std::vector<std::string> expected;
         if (c.console_and_traps_back) {
@@ -391,9 +388,8 @@ TEST(StartUp, ProcessorTrapsBecomeRunTimeErrors) {
         run.host.output_kind = HandleKind::File;
         VectorTable before = vectors_of(run.machine());
         trap_to_raise = c.vector;
-        set_start_up_probe(trap_after_step14);
+        run.start_up_probe = trap_after_step14;
         EXPECT_EQ(run.run(), 0);
-        set_start_up_probe(nullptr);
         EXPECT_EQ(run.host.output, c.report);
         expect_same_vectors(before, vectors_of(*run.pc), c.report);
     }

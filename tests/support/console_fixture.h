@@ -33,8 +33,7 @@ protected:
         seam.reset();
         pc = std::make_unique<StandInPc>(settings, host);
         seam = std::make_unique<RecordingMachine>(*pc);
-        attach_process(*seam, pc->load_process());
-        reset_for_fresh_load();
+        reset_for_fresh_load(*seam, pc->load_process());
         start_screen();
         set_console_redirection(redirection);
     }

@@ -1,14 +1,24 @@
 #include "support/program_run.h"
 
 #include "lifecycle/lifecycle.h"
+#include "lifecycle/lifecycle_internal.h"
 
 StandInPc& ProgramRun::machine() {
     if (!pc) pc = std::make_unique<StandInPc>(settings, host);
     return *pc;
 }
 
-int ProgramRun::run() {
-    exit_code = run_process(machine(), start_program);
+int ProgramRun::run() { return run_on(machine()); }
+
+int ProgramRun::run_on(Machine& program_side) {
+    StandInPc& stand_in = machine();
+    uint16_t psp = stand_in.load_process();
+    try {
+        start_program_with_probe(program_side, psp, start_up_probe);
+    } catch (const ProcessExit& end) {
+        exit_code = end.exit_code;
+    }
+    stand_in.shut_down();
     return exit_code;
 }
 
@@ -17,18 +27,7 @@ RecordingMachine& ProgramRun::recorder() {
     return *recording;
 }
 
-int ProgramRun::run_recorded() {
-    StandInPc& stand_in = machine();
-    RecordingMachine& log = recorder();
-    uint16_t psp = stand_in.load_process();
-    try {
-        start_program(log, psp);
-    } catch (const ProcessExit& end) {
-        exit_code = end.exit_code;
-    }
-    stand_in.shut_down();
-    return exit_code;
-}
+int ProgramRun::run_recorded() { return run_on(recorder()); }
 
 uint8_t ProgramRun::columns() const { return pc->video().view().columns; }
 uint8_t ProgramRun::rows() const { return pc->video().view().rows; }

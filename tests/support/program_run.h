@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "lifecycle/lifecycle_internal.h"
 #include "pc/pc.h"
 #include "host/scripted_host.h"
 #include "support/recording_machine.h"
@@ -19,6 +20,8 @@ struct ProgramRun {
     ScriptedHost host;
     std::unique_ptr<StandInPc> pc;
     int exit_code = -1;
+    // Called after each numbered start-up step of this run.
+    StartUpProbe start_up_probe = nullptr;
 
     // Builds the machine (so a test can look at or change it) before start().
     StandInPc& machine();
@@ -28,6 +31,12 @@ struct ProgramRun {
     int run_recorded();
     RecordingMachine& recorder();
     std::unique_ptr<RecordingMachine> recording;
+
+private:
+    // The run with the program's calls made through `program_side`.
+    int run_on(Machine& program_side);
+
+public:
 
     // The displayed text page, 1-based rows and columns.
     uint8_t columns() const;

@@ -1,0 +1,71 @@
+# The web build: the program for the browser page (dmsconv.html, one file
+# with everything inlined) and for node (dmsconv-node.js, the redirected
+# entry that tools/compare-transcripts runs), with Emscripten:
+#
+#   tools/web-build        (emcmake cmake -S . -B build-web, then the build)
+#
+# Included by the top CMakeLists.txt in place of the Linux build when the
+# toolchain is Emscripten's. Only the software arithmetic engine builds
+# there (no x87).
+if(NOT CMAKE_BUILD_TYPE)
+  set(CMAKE_BUILD_TYPE Release CACHE STRING "Debug, Release, RelWithDebInfo or MinSizeRel" FORCE)
+endif()
+set(DMSCONV_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion -Werror)
+# Helpers that only the hardware engine's paths call are discarded with
+# them here, where no x87 engine is built.
+list(APPEND DMSCONV_WARNINGS -Wno-unneeded-internal-declaration)
+
+# Everything of the program but the Linux binding: the host folder gives
+# the renderer, the key decoder, code page 437 and terminfo (a page has no
+# terminfo database: the xterm forms serve).
+file(GLOB_RECURSE DMSCONV_SOURCES CONFIGURE_DEPENDS src/*.cpp)
+list(FILTER DMSCONV_SOURCES EXCLUDE REGEX "/src/main\\.cpp$")
+list(FILTER DMSCONV_SOURCES EXCLUDE REGEX "/src/host/")
+list(APPEND DMSCONV_SOURCES
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/host/key_decoder.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/host/screen_image.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/host/terminal_cp437.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/host/terminal_renderer.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/host/terminfo_entry.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/host/terminfo_parameters.cpp)
+include(cmake/arithmetic_engines.cmake)
+
+add_compile_options(-fexceptions)
+add_link_options(-fexceptions)
+
+add_library(dmsconv_core STATIC ${DMSCONV_SOURCES})
+target_include_directories(dmsconv_core PUBLIC src)
+target_compile_options(dmsconv_core PRIVATE ${DMSCONV_WARNINGS})
+
+set(DMSCONV_WEB_LINK -sINITIAL_MEMORY=16MB -sALLOW_MEMORY_GROWTH=0 -sSINGLE_FILE=1 -sEXIT_RUNTIME=1
+    -sEXPORTED_FUNCTIONS=_main,_malloc,_free)
+
+# The page's program: keys wait with Asyncify.
+add_executable(dmsconv_page web/page_main.cpp src/host/web_page_host.cpp)
+target_compile_options(dmsconv_page PRIVATE ${DMSCONV_WARNINGS})
+target_link_libraries(dmsconv_page PRIVATE dmsconv_core)
+target_link_options(dmsconv_page PRIVATE ${DMSCONV_WEB_LINK} -sASYNCIFY -sENVIRONMENT=web)
+
+add_executable(dmsconv_node web/node_main.cpp src/host/web_pipe_host.cpp)
+target_compile_options(dmsconv_node PRIVATE ${DMSCONV_WARNINGS})
+target_link_libraries(dmsconv_node PRIVATE dmsconv_core)
+target_link_options(dmsconv_node PRIVATE ${DMSCONV_WEB_LINK} -sNODERAWFS=1 -sENVIRONMENT=node)
+set_target_properties(dmsconv_node PROPERTIES OUTPUT_NAME dmsconv-node)
+
+# The page: the program, xterm.js, its fit add-on and styles, inlined.
+set(DMSCONV_NODE_MODULES ${CMAKE_CURRENT_SOURCE_DIR}/node_modules)
+add_custom_command(
+  OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/dmsconv.html
+  COMMAND node ${CMAKE_CURRENT_SOURCE_DIR}/web/build-page.mjs ${DMSCONV_NODE_MODULES}
+          $<TARGET_FILE:dmsconv_page> ${CMAKE_CURRENT_BINARY_DIR}/dmsconv.html
+  DEPENDS dmsconv_page ${CMAKE_CURRENT_SOURCE_DIR}/web/build-page.mjs ${CMAKE_CURRENT_SOURCE_DIR}/web/dmsconv.html
+          ${CMAKE_CURRENT_SOURCE_DIR}/web/page.js ${CMAKE_CURRENT_SOURCE_DIR}/web/page.css
+  WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+  COMMENT "Inlining the page: dmsconv.html")
+add_custom_target(dmsconv_html ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/dmsconv.html)
+
+# The redirected entry as a program that tools/compare-transcripts runs.
+file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/dmsconv-node
+  "#!/bin/sh\nexec node \"$(dirname \"$0\")/dmsconv-node.js\" \"$@\"\n")
+file(CHMOD ${CMAKE_CURRENT_BINARY_DIR}/dmsconv-node PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
+  GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)

@@ -1,0 +1,316 @@
+// The reader of numeric entry. A decimal number has two readings of the one
+// grammar, side by side, filling the same record: the usual form (a sign, at
+// most 18 significant digits with at most one point, an exponent, no blank)
+// in one pass, and the full reading, which takes every form and gets
+// anything else from the number's first byte on.
+#include "decimal/field_reader.h"
+
+namespace {
+
+// A number is never read past this many characters from its start.
+constexpr size_t scan_limit_chars = 255;
+constexpr int exponent_saturation = 32767;
+
+// What a byte is between tokens and in a number: one lookup.
+namespace byte_kind {
+constexpr uint8_t field_blank = 1;      // blanks between tokens
+constexpr uint8_t number_blank = 2;     // inside a decimal number a carriage return is one as well
+constexpr uint8_t exponent_letter = 4;  // E, D in either case
+}  // namespace byte_kind
+constexpr std::array<uint8_t, 256> byte_kinds = [] {
+    std::array<uint8_t, 256> table{};
+    for (int c : {0x20, 0x09, 0x0A}) table[static_cast<size_t>(c)] = byte_kind::field_blank | byte_kind::number_blank;
+    table[0x0D] = byte_kind::number_blank;
+    for (int c : {0x45, 0x65, 0x44, 0x64}) table[static_cast<size_t>(c)] = byte_kind::exponent_letter;
+    return table;
+}();
+bool is_field_blank(uint8_t c) { return byte_kinds[c] & byte_kind::field_blank; }
+bool is_number_blank(uint8_t c) { return byte_kinds[c] & byte_kind::number_blank; }
+bool is_decimal_digit(uint8_t c) { return c >= '0' && c <= '9'; }
+uint8_t upper(uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 'a' + 'A') : c; }
+
+// What a byte is to the decimal scan: one table lookup per byte.
+enum class DecimalByte : uint8_t { Other, Digit, Blank, Point };
+constexpr std::array<DecimalByte, 256> decimal_bytes = [] {
+    std::array<DecimalByte, 256> table{};
+    for (int c = '0'; c <= '9'; ++c) table[static_cast<size_t>(c)] = DecimalByte::Digit;
+    for (int c : {0x20, 0x09, 0x0A, 0x0D}) table[static_cast<size_t>(c)] = DecimalByte::Blank;
+    table['.'] = DecimalByte::Point;
+    return table;
+}();
+
+// The digit's value in the radix, or -1.
+int radix_digit(uint8_t c, int radix) {
+    int value = -1;
+    if (is_decimal_digit(c)) value = c - '0';
+    else if (upper(c) >= 'A' && upper(c) <= 'F') value = upper(c) - 'A' + 10;
+    return value < radix ? value : -1;
+}
+
+// The line as the scan sees it: the 0 byte at the end, and nothing beyond
+// the scan limit.
+struct ScanText {
+    const uint8_t* line;
+    size_t limit;
+    uint8_t at(size_t i) const { return i < limit ? line[i] : 0; }
+};
+
+// Every form of a decimal number: blanks anywhere, the second point, the
+// scan limit.
+[[gnu::noinline]] FieldRecord read_decimal_in_full(const uint8_t* line, size_t position) {
+    ScanText text{line, position + scan_limit_chars};
+    FieldRecord t;
+    size_t i = position;
+    auto skip_blanks = [&] {
+        while (is_number_blank(text.at(i))) ++i;
+    };
+
+    // 1. Sign.
+    skip_blanks();
+    if (text.at(i) == '+' || text.at(i) == '-') {
+        t.minus_sign = text.at(i) == '-';
+        ++i;
+    }
+
+    // 2. Significand: leading zeros skipped, then up to 18 digits kept.
+    uint64_t m = 0;
+    int collected = 0;
+    int digits_before_point = 0;  // from the first non-zero digit on
+    int zeros_after_point = 0;    // between the point and the first non-zero digit
+    bool point = false;
+    bool second_point = false;
+    bool any_digit = false;
+    auto collect = [&](uint8_t c) {
+        if (collected < significant_digits) {
+            m = m * 10 + static_cast<unsigned>(c - '0');
+            ++collected;
+        }
+    };
+    // 2a. Blanks, zeros and the point up to the first non-zero digit. A
+    // second point ends the number; it is part of it only when no digit came
+    // before.
+    DecimalByte kind;
+    for (;; ++i) {
+        uint8_t c = text.at(i);
+        kind = decimal_bytes[c];
+        if (kind == DecimalByte::Blank) continue;
+        if (c == '0') {
+            any_digit = true;
+            zeros_after_point += point;
+            continue;
+        }
+        if (kind == DecimalByte::Point) {
+            if (!point) {
+                point = true;
+                continue;
+            }
+            if (!any_digit) {
+                second_point = true;
+                ++i;
+            }
+        }
+        break;
+    }
+    if (kind == DecimalByte::Digit && !second_point) {
+        any_digit = true;
+        // 2b. Digits before the point, then 2c. after it; a point in 2c ends
+        // the number.
+        if (!point) {
+            for (;; ++i) {
+                uint8_t c = text.at(i);
+                kind = decimal_bytes[c];
+                if (kind == DecimalByte::Digit) {
+                    ++digits_before_point;
+                    collect(c);
+                    continue;
+                }
+                if (kind == DecimalByte::Blank) continue;
+                if (kind == DecimalByte::Point) {
+                    point = true;
+                    ++i;
+                }
+                break;
+            }
+        }
+        if (point) {
+            for (;; ++i) {
+                uint8_t c = text.at(i);
+                kind = decimal_bytes[c];
+                if (kind == DecimalByte::Digit) {
+                    collect(c);
+                    continue;
+                }
+                if (kind != DecimalByte::Blank) break;
+            }
+        }
+    }
+    // The same digits as a plain integer: with no point they are all in M
+    // while there are at most 18 of them, and 10 digits already pass 2^32.
+    t.int_fits_32_bits = digits_before_point <= 10 && m <= UINT32_MAX;
+
+    // 3. Exponent: E or D, an optional sign, digits (saturating).
+    int exponent = 0;
+    bool letter = false;
+    if (!second_point) {
+        skip_blanks();
+        uint8_t c = upper(text.at(i));
+        if (c == 'E' || c == 'D') {
+            letter = true;
+            ++i;
+            skip_blanks();
+            bool negative = false;
+            if (text.at(i) == '+' || text.at(i) == '-') {
+                negative = text.at(i) == '-';
+                ++i;
+            }
+            for (;;) {
+                skip_blanks();
+                if (!is_decimal_digit(text.at(i))) break;
+                exponent = std::min(exponent * 10 + (text.at(i) - '0'), exponent_saturation);
+                ++i;
+            }
+            if (negative) exponent = -exponent;
+        }
+    }
+    // A number that its second point ended is over: the blanks after it
+    // are the field's, not the number's.
+    if (!second_point) skip_blanks();
+    t.number_end = i;
+    t.plain_integer = any_digit && !point && !letter;
+    // 4. The digits kept and the power of the last one: the significant
+    // digits before the point less the zeros after it place the first
+    // digit; digits dropped past 18 lie above the last one kept.
+    t.digits = m;
+    t.digit_power = exponent + digits_before_point - zeros_after_point - collected;
+    return t;
+}
+
+// The digits from p on into `value` (value x 10 + digit each); p is left on
+// the first byte that is no digit. The subtraction makes every byte below
+// "0" a large unsigned number, so one comparison tells a digit.
+[[gnu::always_inline]] inline const uint8_t* read_digits(const uint8_t* p, uint64_t& value) {
+    for (unsigned d; (d = static_cast<unsigned>(*p) - '0') < 10; ++p) value = value * 10 + d;
+    return p;
+}
+
+// The usual form in one pass: a sign, at most 18 digits (leading zeros
+// included) with at most one point, an exponent, and no blank or second
+// point after it. The digits are read as one integer n, so the value is
+// n x 10^-(digits after the point) x 10^exponent; n's own digit count gives
+// M and k. Anything else (a blank, more digits, a number without digits, a
+// second point, the scan limit) is left to the full reading: false. With
+// `whole_field` the field's terminator must follow the number at once (and
+// is set): that also tells the number is over.
+template <bool whole_field>
+[[gnu::always_inline]] inline bool read_usual_decimal(const uint8_t* line, size_t position, FieldRecord& t) {
+    const uint8_t* start = line + position;
+    const uint8_t* p = start;
+    t.minus_sign = *p == '-';
+    p += (*p == '+') | (*p == '-');
+    uint64_t n = 0;
+    const uint8_t* digits = p;
+    p = read_digits(p, n);
+    bool point = *p == '.';
+    const uint8_t* fraction = p + 1;
+    if (point) p = read_digits(fraction, n);
+    int fraction_digits = point ? static_cast<int>(p - fraction) : 0;
+    int digit_count = static_cast<int>(p - digits) - (point ? 1 : 0);
+    if (digit_count == 0 || digit_count > significant_digits || (!whole_field && *p == '.')) [[unlikely]]
+        return false;
+    int exponent = 0;
+    bool letter = byte_kinds[*p] & byte_kind::exponent_letter;
+    if (letter) {
+        ++p;
+        bool negative = *p == '-';
+        p += (*p == '+') | (*p == '-');
+        for (unsigned d; (d = static_cast<unsigned>(*p - '0')) < 10; ++p)
+            exponent = std::min(exponent * 10 + static_cast<int>(d), exponent_saturation);
+        if (negative) exponent = -exponent;
+    }
+    bool over = whole_field ? *p == 0 || *p == ',' : !is_number_blank(*p);
+    if (!over || p - start >= static_cast<ptrdiff_t>(scan_limit_chars)) [[unlikely]]
+        return false;
+    t.number_end = static_cast<size_t>(p - line);
+    if constexpr (whole_field) {
+        t.terminator = *p;
+        t.terminator_position = t.number_end;
+    }
+    t.plain_integer = !point && !letter;
+    // At most 18 digits: n below 2^32 has at most 10 significant ones.
+    t.int_fits_32_bits = n <= UINT32_MAX;
+    t.digits = n;
+    t.digit_power = exponent - fraction_digits;
+    return true;
+}
+
+// The digits of a radix number: no sign yet read, no blank inside.
+void read_radix(const uint8_t* line, size_t position, int radix, FieldRecord& r) {
+    ScanText text{line, position + scan_limit_chars};
+    size_t i = position;
+    if (text.at(i) == '+' || text.at(i) == '-') {
+        r.minus_sign = text.at(i) == '-';
+        ++i;
+    }
+    uint64_t n = 0;
+    for (int digit = radix_digit(text.at(i), radix); digit >= 0; digit = radix_digit(text.at(i), radix)) {
+        ++i;
+        if (r.too_wide) continue;
+        n = n * static_cast<unsigned>(radix) + static_cast<unsigned>(digit);
+        r.too_wide = n > UINT32_MAX;
+    }
+    r.digits = r.too_wide ? 0 : n;
+    r.number_end = i;
+}
+
+size_t skip_field_blanks(const uint8_t* line, size_t i) {
+    while (is_field_blank(line[i])) ++i;
+    return i;
+}
+
+bool is_suffix(uint8_t c) { return c == '!' || c == '#' || c == '%' || c == '&'; }
+
+// The number at `position`, its radix known: the usual decimal form in one
+// pass, every other form step by step.
+[[gnu::always_inline]] inline void read_number_into(const uint8_t* line, size_t position, int radix, FieldRecord& r) {
+    if (radix != 10)
+        read_radix(line, position, radix, r);
+    else if (!read_usual_decimal<false>(line, position, r)) [[unlikely]]
+        r = read_decimal_in_full(line, position);
+}
+
+}  // namespace
+
+FieldRecord read_number(const uint8_t* line, size_t position, int radix) {
+    FieldRecord r;
+    r.radix = radix;
+    read_number_into(line, position, radix, r);
+    return r;
+}
+
+FieldRecord read_field(const uint8_t* line, size_t position) {
+    FieldRecord r;
+    // The usual field: the number in its usual form right at the start, and
+    // the terminator right after it.
+    if (read_usual_decimal<true>(line, position, r)) [[likely]]
+        return r;
+    r = FieldRecord{};
+    // 1. Blanks before the number.
+    size_t i = skip_field_blanks(line, position);
+    // 2. The radix: &H, &O, or & alone for octal.
+    if (line[i] == '&') {
+        ++i;
+        r.radix = 8;
+        if (upper(line[i]) == 'H') r.radix = 16;
+        if (upper(line[i]) == 'H' || upper(line[i]) == 'O') ++i;
+    }
+    // 3. The number.
+    read_number_into(line, i, r.radix, r);
+    i = r.number_end;
+    // 4. The suffix.
+    if (is_suffix(line[i])) r.suffix = line[i++];
+    // 5. Blanks, and the terminator.
+    i = skip_field_blanks(line, i);
+    r.terminator = line[i];
+    r.terminator_position = i;
+    return r;
+}

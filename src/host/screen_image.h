@@ -1,0 +1,23 @@
+// What a terminal shows of the stand-in: the text mode chosen for the
+// terminal's size, and the displayed page as the renderer takes it. Shared
+// by the hosts that draw on a terminal (the Linux terminal and the page's).
+#pragma once
+
+#include "host/terminal_renderer.h"
+
+class StandInPc;
+
+// The text mode for a terminal of that size: BIOS mode and rows.
+struct TerminalTextMode {
+    uint8_t bios_mode = 3;
+    uint8_t rows = 25;
+};
+// The 80-column text mode (40 on a terminal narrower than 48 columns, in
+// which every text of the dialogue fits) with the most rows of 25, 43 and
+// 50 that fit (25 on a smaller terminal).
+TerminalTextMode text_mode_for(int terminal_rows, int terminal_columns);
+
+// Reads the displayed page of the stand-in's video memory, its cursor and
+// palette into `image` (whose cells keep their storage from one present to
+// the next).
+void capture_screen(StandInPc& pc, ScreenImage& image);

@@ -1,0 +1,137 @@
+#!/bin/sh
+# dmsconv --batch through pipes and files: each row's output line and
+# message, line ends, exit status, failing streams and memory-bound inputs.
+set -u
+bin=$1
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+fail=0
+
+check() {  # name wanted got
+    if [ "$2" != "$3" ]; then
+        echo "FAIL $1:"; echo "  wanted: $2" | od -c | head -5; echo "  got:    $3" | od -c | head -5; fail=1
+    fi
+}
+
+# input row (printf %b) | output line | message on standard error ("-": none)
+cat > "$tmp/rows" <<'ROWS'
+45 30 30|45.50834|-
+45,30,30|45.50834|-
+45:30:30|45.50834|-
+45;30;30|45.50834|-
+45\t30\t30|45.50834|-
+45\302\26030'30"|45.50834|-
+45\302\260 30' 30''|45.50834|-
+  45  ,  30 ,30  |45.50834|-
+-12,30,0|-11.5|-
+215 32 53|215.548|-
+0 0 5.4|.0015|-
+1E7|1E+07|-
+3.05E+38|3.05E+38|-
+45|45|-
+45,30|45.5|-
+,30|.5|-
+45,,30|45.00834|-
+&H2D 1.5E1 30!|45.25834|-
+1D2|100|-
+-0|0|-
+||-
+   ||-
+abc||Redo from start
+45N 30 0||Redo from start
+1 2 3 4||Redo from start
+1E40||Overflow
+1.5%||Type mismatch
+3.4028235E38 1E33||Overflow
+\033[31m1||Redo from start
+45 30 30\r|45.50834|-
+ROWS
+: > "$tmp/input"
+: > "$tmp/want.out"
+: > "$tmp/want.err"
+n=0
+while IFS='|' read -r row out message; do
+    n=$((n + 1))
+    printf '%b\n' "$row" >> "$tmp/input"
+    printf '%s\n' "$out" >> "$tmp/want.out"
+    [ "$message" = - ] || printf 'dmsconv: line %d: %s\n' "$n" "$message" >> "$tmp/want.err"
+done < "$tmp/rows"
+
+for source in pipe file; do
+    if [ $source = pipe ]; then
+        cat "$tmp/input" | "$bin" --batch > "$tmp/out" 2> "$tmp/err"
+    else
+        "$bin" -b < "$tmp/input" > "$tmp/out" 2> "$tmp/err"
+    fi
+    status=$?
+    check "status, rows from a $source" 1 $status
+    if ! cmp -s "$tmp/want.out" "$tmp/out"; then
+        echo "FAIL output lines, rows from a $source:"; diff "$tmp/want.out" "$tmp/out" | sed 's/^/    /'; fail=1
+    fi
+    if ! cmp -s "$tmp/want.err" "$tmp/err"; then
+        echo "FAIL messages, rows from a $source:"; diff "$tmp/want.err" "$tmp/err" | sed 's/^/    /'; fail=1
+    fi
+done
+# No byte of the input reaches standard error: the messages are fixed texts.
+if tr -d '\n -~' < "$tmp/err" | grep -q .; then echo "FAIL: a control byte on standard error"; fail=1; fi
+
+# Only converted rows: status 0. CR LF line ends, and a last line without one.
+out=$(printf '45 30 30\r\n1 0 0\r\n2' | "$bin" --batch 2> "$tmp/err")
+check "status without a refusal" 0 $?
+check "CR LF lines and an unended last line" "$(printf '45.50834\n1\n2')" "$out"
+check "no message without a refusal" "" "$(cat "$tmp/err")"
+check "empty input" "" "$("$bin" --batch < /dev/null)"
+out=$("$bin" --batch <&- 2>&1)
+check "closed standard input: status" 0 $?
+check "closed standard input: no output" "" "$out"
+
+# Standard input alone: a file named on the command line is refused, "-"
+# stands for standard input.
+"$bin" --batch "$tmp/input" < /dev/null > "$tmp/operand" 2> "$tmp/err"
+check "a file operand: status" 2 $?
+check "a file operand: message" "dmsconv: --batch reads standard input, not '$tmp/input'" "$(head -n 1 "$tmp/err")"
+check "a file operand: no output" "" "$(cat "$tmp/operand")"
+check "- for standard input" "45.5" "$(echo 45:30 | "$bin" -b -)"
+
+# The software arithmetic: the same lines, and nothing echoed.
+NO87=" x" "$bin" --batch < "$tmp/input" > "$tmp/out87" 2> /dev/null
+cmp -s "$tmp/out" "$tmp/out87" || { echo "FAIL NO87: other output"; diff "$tmp/out" "$tmp/out87" | head; fail=1; }
+
+# A line longer than the input block is refused; the rows around it stay
+# in step.
+{ echo 1; head -c 100000 /dev/zero | tr '\0' '7'; echo; echo 2; } | "$bin" --batch > "$tmp/out" 2> "$tmp/err"
+check "an over-long line" "$(printf '1\n\n2')" "$(cat "$tmp/out")"
+check "an over-long line's message" "dmsconv: line 2: Redo from start" "$(cat "$tmp/err")"
+
+# Many rows: one output line each, in order.
+awk 'BEGIN { for (i = 0; i < 200000; i++) printf "%d %d %d\n", i % 360, i % 60, i % 7 }' > "$tmp/many"
+"$bin" --batch < "$tmp/many" > "$tmp/out"
+check "many rows: line count" 200000 "$(wc -l < "$tmp/out" | tr -d ' ')"
+check "many rows: row 123457 (336 36 4)" "336.6011" "$(sed -n 123457p "$tmp/out")"
+cat "$tmp/many" | "$bin" --batch | cmp -s - "$tmp/out" || { echo "FAIL many rows: pipe and file differ"; fail=1; }
+
+# Each answer as soon as its line is read, while the writer still holds the
+# pipe open (as at a terminal).
+( printf '45 30 30\n'; sleep 4; printf '1\n' ) | "$bin" --batch > "$tmp/answers" &
+waited=0
+until [ -s "$tmp/answers" ] || [ $waited -ge 35 ]; do sleep 0.1; waited=$((waited + 1)); done
+check "an answer while the input stays open" "45.50834" "$(cat "$tmp/answers")"
+wait
+check "the rest after the pause" "$(printf '45.50834\n1')" "$(cat "$tmp/answers")"
+
+# Failing streams: a message, status 1, and what was converted before is out.
+printf '1\n2\n' | "$bin" --batch > /dev/full 2> "$tmp/err"
+check "output to /dev/full" 1 $?
+check "its message" "dmsconv: standard output: No space left on device" "$(cat "$tmp/err")"
+printf '1\n2\n' | "$bin" --batch >&- 2> "$tmp/err"
+check "closed standard output" 1 $?
+check "its message" "dmsconv: standard output: Bad file descriptor" "$(cat "$tmp/err")"
+"$bin" --batch < "$tmp" > "$tmp/out" 2> "$tmp/err"
+check "a directory as input" 1 $?
+check "its message" "dmsconv: standard input: Is a directory" "$(cat "$tmp/err")"
+# A broken pipe ends the filter as it ends other Unix filters (SIGPIPE).
+( "$bin" --batch < "$tmp/many"; echo $? > "$tmp/status" ) | head -n 1 > /dev/null
+check "a broken pipe" 141 "$(cat "$tmp/status")"
+
+[ $fail -eq 0 ] && echo "batch through pipes: all passed"
+exit $fail

@@ -1,0 +1,96 @@
+#!/bin/sh
+# Signals in a run with neither standard stream a terminal. An ending signal
+# writes out what is held and ends the run by that signal (the shell sees
+# 128 + its number), whether the run waits for its input (a pipe nobody
+# writes to) or never waits (a long file); one ignored at start stays
+# ignored; SIGINT is Break.
+set -u
+bin=$1
+tmp=$(mktemp -d)
+pids=""
+cleanup() {
+    for p in $pids; do kill -KILL "$p" 2> /dev/null; done
+    rm -rf "$tmp"
+}
+trap cleanup EXIT
+fail=0
+failed() { echo "FAIL $*"; fail=1; }
+
+# Retries a command for up to 20 s.
+wait_until() {
+    tries=0
+    until "$@"; do
+        tries=$((tries + 1))
+        [ $tries -ge 400 ] && return 1
+        sleep 0.05
+    done
+}
+
+# The file position of the process's standard input: it has read a block.
+has_read() { [ "$(awk '/^pos:/ { print $2 }' "/proc/$1/fdinfo/0" 2> /dev/null)" -gt 0 ] 2> /dev/null; }
+
+printf '45\n30\n30\n\n' > "$tmp/answers"
+"$bin" < "$tmp/answers" > "$tmp/whole"
+prompt="          Grados...... "
+
+# Waiting on a pipe: the prompt has gone out, and the signal ends the wait.
+mkfifo "$tmp/fifo"
+for case in TERM:143 HUP:129 USR1:138 ALRM:142 RTMIN:162; do
+    sig=${case%:*}
+    want=${case#*:}
+    name="SIG$sig while waiting on a pipe"
+    sleep 30 > "$tmp/fifo" &
+    writer=$!
+    "$bin" < "$tmp/fifo" > "$tmp/out" &
+    pid=$!
+    pids="$writer $pid"
+    wait_until grep -qF "Grados" "$tmp/out" 2> /dev/null || failed "$name: no prompt"
+    kill -"$sig" "$pid"
+    wait "$pid"
+    status=$?
+    kill "$writer" 2> /dev/null
+    [ "$status" -eq "$want" ] || failed "$name: exit status $status, wanted $want"
+    [ "$(tail -c ${#prompt} "$tmp/out")" = "$prompt" ] || failed "$name: the output does not end at the prompt"
+done
+
+# Ignored at start: the signal changes nothing, the dialogue goes on.
+sleep 30 > "$tmp/fifo" &
+writer=$!
+(trap '' USR1 TERM; exec "$bin" < "$tmp/fifo" > "$tmp/out") &
+pid=$!
+pids="$writer $pid"
+wait_until grep -qF "Grados" "$tmp/out" 2> /dev/null || failed "ignored: no prompt"
+kill -USR1 "$pid"
+kill -TERM "$pid"
+cat "$tmp/answers" > "$tmp/fifo"
+wait "$pid"
+status=$?
+kill "$writer" 2> /dev/null
+[ "$status" -eq 0 ] || failed "ignored signals: exit status $status"
+cmp -s "$tmp/out" "$tmp/whole" || failed "ignored signals: not the whole dialogue"
+
+# A file never makes the run wait; a long one still ends at the signal, not
+# at its own end: the held title and prompt go out, no result.
+head -c 60000000 /dev/zero | tr '\0' 'x' > "$tmp/long"
+cat "$tmp/answers" >> "$tmp/long"
+for case in TERM:143 INT:0; do
+    sig=${case%:*}
+    want=${case#*:}
+    name="SIG$sig during a long run from a file"
+    "$bin" < "$tmp/long" > "$tmp/out" &
+    pid=$!
+    pids=$pid
+    wait_until has_read "$pid" || failed "$name: nothing read"
+    kill -"$sig" "$pid"
+    wait "$pid"
+    status=$?
+    [ "$status" -eq "$want" ] || failed "$name: exit status $status, wanted $want"
+    grep -qF "$prompt" "$tmp/out" || failed "$name: the held prompt did not go out"
+    grep -qF "Valor decimal" "$tmp/out" && failed "$name: the run went on to its end"
+    if [ "$sig" = INT ]; then
+        grep -qF "*Break*" "$tmp/out" || failed "$name: no *Break*"
+    fi
+done
+
+[ $fail -eq 0 ] && echo "redirected signals: all passed"
+exit $fail

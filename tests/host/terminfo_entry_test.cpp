@@ -1,0 +1,282 @@
+#include "host/terminfo_entry.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Every capability the program reads; each gets a value of its own below.
+const std::vector<std::string>& used_strings() {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> n = {"bel",   "csr",   "clear", "cup",   "civis", "cnorm", "smacs", "blink",
+                                      "bold",  "rmacs", "sgr0",  "kdch1", "kcud1", "khome", "kich1", "kcub1",
+                                      "knp",   "kpp",   "kcuf1", "kcuu1", "rmkx",  "smkx",  "rmm",   "smm",
+                                      "ind",   "kb2",   "acsc",  "kcbt",  "kbeg",  "kend",  "kent",  "kfnd",
+                                      "kslt",  "setaf", "setab", "kf0"};
+        for (int k = 1; k <= 63; ++k) n.push_back("kf" + std::to_string(k));
+        return n;
+    }();
+    return names;
+}
+
+// Entries compiled by tic into a folder of their own, and the environment
+// of the search put back afterwards.
+class TerminfoFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(std::system("command -v tic > /dev/null 2>&1"), 0)
+            << "tic is not installed (Debian package ncurses-bin; tools/setup installs it)";
+        char pattern[] = "/tmp/dmsconv-terminfo-entry-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        for (const char* name : {"TERMINFO", "HOME", "TERMINFO_DIRS"}) {
+            const char* value = std::getenv(name);
+            saved_.push_back({name, value != nullptr, value != nullptr ? value : ""});
+            unsetenv(name);
+        }
+    }
+    void TearDown() override {
+        for (const Saved& s : saved_) {
+            if (s.set) {
+                setenv(s.name, s.value.c_str(), 1);
+            } else {
+                unsetenv(s.name);
+            }
+        }
+        if (!dir_.empty()) fs::remove_all(dir_);
+    }
+
+    // Compiles the source into folder (under the scratch folder).
+    std::string compile(const std::string& source, const std::string& folder) {
+        std::string path = dir_ + "/source.ti";
+        std::ofstream(path) << source;
+        std::string out = dir_ + "/" + folder;
+        std::string command = "tic -x -o '" + out + "' '" + path + "' 2> /dev/null";
+        EXPECT_EQ(std::system(command.c_str()), 0) << source;
+        return out;
+    }
+    static std::string bytes_of(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+    struct Saved {
+        const char* name;
+        bool set;
+        std::string value;
+    };
+    std::vector<Saved> saved_;
+    std::string dir_;
+};
+
+// The value each capability gets: its own name behind Esc.
+std::string source_with_every_capability(const std::string& name, const std::string& colours) {
+    std::string s = name + "|every capability the program reads,\n\tbce, XT, colors#" + colours + ", U8#7,\n";
+    for (const std::string& cap : used_strings()) s += "\t" + cap + "=\\E" + cap + ",\n";
+    s += "\tSs=\\E[%p1%d q, Se=\\E[2 q,\n";
+    return s;
+}
+
+// Where each capability sits in the compiled sections is fixed: tic puts
+// them there, in the legacy form and in the form with 32-bit numbers
+// (chosen by tic for a number over 32767), with the extended part.
+TEST_F(TerminfoFiles, EveryCapabilityReadsAsTicWroteIt) {
+    struct Form {
+        const char* colours;
+        int magic;
+        int colours_read;
+    };
+    for (const Form& form : {Form{"256", 0432, 256}, Form{"0x1000000", 01036, 0x1000000}}) {
+        std::string folder = compile(source_with_every_capability("dmsconv-every", form.colours), "every");
+        std::string bytes = bytes_of(folder + "/d/dmsconv-every");
+        ASSERT_GE(bytes.size(), 2u);
+        EXPECT_EQ(static_cast<uint8_t>(bytes[0]) | static_cast<uint8_t>(bytes[1]) << 8, form.magic);
+        std::optional<TerminfoEntry> entry = TerminfoEntry::parse(bytes);
+        ASSERT_TRUE(entry) << form.colours;
+        for (const std::string& cap : used_strings()) EXPECT_EQ(entry->string(cap), "\x1b" + cap) << cap;
+        EXPECT_EQ(entry->string("Ss"), "\x1b[%p1%d q");
+        EXPECT_EQ(entry->string("Se"), "\x1b[2 q");
+        EXPECT_EQ(entry->number("colors"), form.colours_read);
+        EXPECT_EQ(entry->number("U8"), 7);
+        EXPECT_TRUE(entry->flag("bce"));
+        EXPECT_TRUE(entry->flag("XT"));
+        EXPECT_FALSE(entry->flag("AX"));
+        EXPECT_EQ(entry->string("Tc"), std::nullopt);
+        EXPECT_EQ(entry->number("Co"), -1);
+    }
+}
+
+TEST_F(TerminfoFiles, AbsentAndCancelledCapabilitiesAreMissing) {
+    std::string folder = compile(
+        "dmsconv-base|b,\n\tbce, colors#8, cup=\\E[%i%p1%d;%p2%dH, sgr0=\\E[m, Ss=\\E[%p1%d q, Se=\\E[2 q,\n"
+        "dmsconv-less|cancelled,\n\tbce@, colors@, sgr0@, Ss@, use=dmsconv-base,\n",
+        "less");
+    std::optional<TerminfoEntry> entry = TerminfoEntry::parse(bytes_of(folder + "/d/dmsconv-less"));
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->string("cup"), "\x1b[%i%p1%d;%p2%dH");
+    EXPECT_EQ(entry->string("Se"), "\x1b[2 q");
+    EXPECT_EQ(entry->string("sgr0"), std::nullopt);
+    EXPECT_EQ(entry->string("Ss"), std::nullopt);
+    EXPECT_EQ(entry->string("setaf"), std::nullopt);
+    EXPECT_EQ(entry->number("colors"), -1);
+    EXPECT_FALSE(entry->flag("bce"));
+}
+
+// Little-endian 16-bit integers of a compiled entry, and where its parts are.
+struct Layout {
+    size_t numbers, strings, table, extended;  // offsets
+    int table_bytes;
+};
+int short_at(const std::string& b, size_t at) {
+    return static_cast<int16_t>(static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8);
+}
+void set_short(std::string& b, size_t at, int value) {
+    b[at] = static_cast<char>(value & 0xFF);
+    b[at + 1] = static_cast<char>((value >> 8) & 0xFF);
+}
+Layout layout_of(const std::string& b) {
+    Layout l{};
+    size_t at = 12 + static_cast<size_t>(short_at(b, 2) + short_at(b, 4));
+    l.numbers = at + at % 2;
+    l.strings = l.numbers + 2 * static_cast<size_t>(short_at(b, 6));
+    l.table = l.strings + 2 * static_cast<size_t>(short_at(b, 8));
+    l.table_bytes = short_at(b, 10);
+    at = l.table + static_cast<size_t>(l.table_bytes);
+    l.extended = at + at % 2;
+    return l;
+}
+
+// Damage of every kind a compiled entry can have: sizes that do not fit,
+// offsets outside the table, strings without their end. Either the entry
+// is refused, or what is damaged is missing and the rest stays. An
+// extended string table of size 0 (which once crashed the start) leaves
+// the extended capabilities out and the standard ones readable.
+TEST_F(TerminfoFiles, DamagedEntriesAreRefusedOrReadWithoutTheDamagedPart) {
+    std::string folder = compile(
+        "dmsconv-damage|d,\n\tcolors#8, cup=\\E[%i%p1%d;%p2%dH, sgr0=\\E[m, Ss=\\E[%p1%d q, Se=\\E[2 q, XT,\n", "damage");
+    const std::string good = bytes_of(folder + "/d/dmsconv-damage");
+    const Layout l = layout_of(good);
+    constexpr size_t sgr0 = 39;
+    enum class Want { Refused, StandardOnly, NoSgr0 };
+    struct Case {
+        const char* damage;
+        std::function<void(std::string&)> apply;
+        Want want;
+    };
+    const Case cases[] = {
+        {"magic", [](std::string& b) { set_short(b, 0, 0433); }, Want::Refused},
+        {"names past the end", [](std::string& b) { set_short(b, 2, 0x7000); }, Want::Refused},
+        {"negative string count", [](std::string& b) { set_short(b, 8, -3); }, Want::Refused},
+        {"table past the end", [&](std::string& b) { set_short(b, 10, l.table_bytes + 4000); }, Want::Refused},
+        {"cut in the numbers", [&](std::string& b) { b.resize(l.numbers + 3); }, Want::Refused},
+        {"names without their NUL", [](std::string& b) { b[12 + static_cast<size_t>(short_at(b, 2)) - 1] = 'x'; },
+         Want::Refused},
+        {"sgr0 past the table", [&](std::string& b) { set_short(b, l.strings + 2 * sgr0, l.table_bytes); }, Want::NoSgr0},
+        {"sgr0 without its NUL", [&](std::string& b) { b[l.table + static_cast<size_t>(l.table_bytes) - 1] = 'x'; },
+         Want::NoSgr0},
+        {"extended table of size 0", [&](std::string& b) { set_short(b, l.extended + 8, 0); }, Want::StandardOnly},
+        {"extended table past the end", [&](std::string& b) { set_short(b, l.extended + 8, 0x7FFF); }, Want::StandardOnly},
+        {"negative extended count", [&](std::string& b) { set_short(b, l.extended + 4, -1); }, Want::StandardOnly},
+        {"extended header cut", [&](std::string& b) { b.resize(l.extended + 5); }, Want::StandardOnly},
+        {"extended name past the table",
+         [&](std::string& b) { set_short(b, b.size() - static_cast<size_t>(short_at(b, l.extended + 8)) - 2, 0x1000); },
+         Want::StandardOnly},
+    };
+    // The table ends with sgr0 where tic puts it last; the case above needs it.
+    ASSERT_EQ(short_at(good, l.strings + 2 * sgr0) + 4, l.table_bytes) << "the entry's layout changed";
+    for (const Case& c : cases) {
+        std::string bytes = good;
+        c.apply(bytes);
+        std::optional<TerminfoEntry> entry = TerminfoEntry::parse(bytes);
+        if (c.want == Want::Refused) {
+            EXPECT_FALSE(entry) << c.damage;
+            continue;
+        }
+        ASSERT_TRUE(entry) << c.damage;
+        EXPECT_EQ(entry->string("cup"), "\x1b[%i%p1%d;%p2%dH") << c.damage;
+        EXPECT_EQ(entry->number("colors"), 8) << c.damage;
+        EXPECT_EQ(entry->string("sgr0"), c.want == Want::NoSgr0 ? std::nullopt : std::optional<std::string_view>("\x1b[m"))
+            << c.damage;
+        bool extended = c.want != Want::StandardOnly;
+        EXPECT_EQ(entry->string("Ss").has_value(), extended) << c.damage;
+        EXPECT_EQ(entry->flag("XT"), extended) << c.damage;
+    }
+    // Cut anywhere: read or refused, never a read past the end (the
+    // sanitizers would say).
+    for (size_t size = 0; size < good.size(); ++size) {
+        std::optional<TerminfoEntry> entry = TerminfoEntry::parse(std::string_view(good).substr(0, size));
+        if (entry && size < l.table + static_cast<size_t>(l.table_bytes))
+            ADD_FAILURE() << "an entry cut at " << size << " was read";
+    }
+}
+
+// The search: $TERMINFO, ~/.terminfo, each of $TERMINFO_DIRS, then the
+// system's; in each the letter folder or the hex-digit one. The first
+// readable entry is the one; a damaged file does not hide a later entry.
+TEST_F(TerminfoFiles, TheSearchTakesTheFirstReadableEntryInOrder) {
+    auto entry_with_colours = [&](const std::string& folder, int colours) {
+        return compile("dmsconv-search|s,\n\tcolors#" + std::to_string(colours) + ", cup=\\E[%i%p1%d;%p2%dH,\n", folder);
+    };
+    std::string terminfo = entry_with_colours("terminfo", 1);
+    std::string home = dir_ + "/home";
+    fs::create_directories(home);
+    fs::rename(entry_with_colours("home-terminfo", 2), home + "/.terminfo");
+    std::string first = entry_with_colours("dirs1", 3);
+    std::string second = entry_with_colours("dirs2", 4);
+    // The hex-digit layout: "d" is 64h.
+    fs::create_directories(second + "/64");
+    fs::rename(second + "/d/dmsconv-search", second + "/64/dmsconv-search");
+    auto colours = [] {
+        Terminfo t = Terminfo::load("dmsconv-search");
+        return t.entry ? t.entry->number("colors") : 0;
+    };
+    setenv("TERMINFO_DIRS", (first + "::" + second).c_str(), 1);
+    setenv("HOME", home.c_str(), 1);
+    setenv("TERMINFO", terminfo.c_str(), 1);
+    EXPECT_EQ(colours(), 1);
+    unsetenv("TERMINFO");
+    EXPECT_EQ(colours(), 2);
+    fs::remove_all(home + "/.terminfo");
+    EXPECT_EQ(colours(), 3);
+    std::ofstream(first + "/d/dmsconv-search", std::ios::trunc) << "not an entry";
+    EXPECT_EQ(colours(), 4) << "the damaged file hid the next folder's entry";
+    fs::remove(second + "/64/dmsconv-search");
+    EXPECT_EQ(colours(), 0);
+    // The system's folders come last.
+    setenv("TERMINFO_DIRS", first.c_str(), 1);
+    bool system_has_dumb = fs::exists("/lib/terminfo/d/dumb") || fs::exists("/usr/share/terminfo/d/dumb") ||
+                           fs::exists("/etc/terminfo/d/dumb");
+    EXPECT_EQ(Terminfo::load("dumb").entry.has_value(), system_has_dumb);
+}
+
+// A TERM that would lead out of the folders is refused before any file is
+// opened, even where the path it makes leads to a readable entry.
+TEST_F(TerminfoFiles, NamesThatWalkOutOfTheFoldersAreRefused) {
+    std::string folder = compile("dmsconv-out|o,\n\tcolors#8,\n", "outside");
+    fs::create_directories(dir_ + "/in/.");
+    setenv("TERMINFO", (dir_ + "/in").c_str(), 1);
+    // dir/in/./../outside/d/dmsconv-out is the compiled entry.
+    ASSERT_TRUE(fs::exists(dir_ + "/in/./../outside/d/dmsconv-out"));
+    for (const std::string& name : {std::string("../outside/d/dmsconv-out"), std::string(".."), std::string(""),
+                                    folder + "/d/dmsconv-out", std::string("d/dmsconv-out"), std::string(129, 'x')}) {
+        EXPECT_FALSE(terminfo_name_acceptable(name)) << name;
+        EXPECT_FALSE(Terminfo::load(name).entry) << name;
+    }
+    for (const char* name : {"xterm-256color", "screen.xterm-256color", "dmsconv-out", "vt100"})
+        EXPECT_TRUE(terminfo_name_acceptable(name)) << name;
+    EXPECT_TRUE(terminfo_name_acceptable(std::string(128, 'x')));
+}
+
+}  // namespace

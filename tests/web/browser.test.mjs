@@ -1,0 +1,237 @@
+// The page in headless Chromium, opened from a file:// URL: keys typed as
+// a person types them, the screen read from xterm.js's buffer (text and
+// colours) and from the DOM (the cursor's shape).
+//
+//   DMSCONV_PAGE=build-web/dmsconv.html DMSCONV_ARTIFACTS=DIR node --test tests/web/browser.test.mjs
+//
+// tests/web/browser_test.sh finds Chromium and the page, or says why the
+// test is skipped.
+import { after, before, test } from "node:test";
+import assert from "node:assert/strict";
+import { mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join, resolve } from "node:path";
+import { pathToFileURL } from "node:url";
+import { chromium } from "playwright-core";
+
+const page_url = pathToFileURL(resolve(process.env.DMSCONV_PAGE)).href;
+const artifacts = process.env.DMSCONV_ARTIFACTS;
+
+const yellow = 0xffff55;
+const light_grey = 0xaaaaaa;
+
+let profile;
+let browser;
+before(async () => {
+  profile = mkdtempSync(join(tmpdir(), "dmsconv-chromium-"));
+  browser = await chromium.launchPersistentContext(profile, {
+    executablePath: process.env.DMSCONV_CHROMIUM,
+    headless: true,
+    viewport: { width: 1024, height: 640 },
+    args: ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
+      "--disable-component-update", "--disable-sync"],
+  });
+});
+after(async () => {
+  await browser?.close();
+  if (profile) rmSync(profile, { recursive: true, force: true });
+});
+
+// Rows of the terminal: text, and each cell's foreground as 0xRRGGBB
+// (-1 where it is not a 24-bit colour).
+function read_screen() {
+  const buffer = window.dmsconvTerminal.buffer.active;
+  const rows = [];
+  for (let y = 0; y < window.dmsconvTerminal.rows; ++y) {
+    const line = buffer.getLine(buffer.viewportY + y);
+    const colours = [];
+    for (let x = 0; x < line.length; ++x) {
+      const cell = line.getCell(x);
+      colours.push(cell.isFgRGB() ? cell.getFgColor() : -1);
+    }
+    rows.push({ text: line.translateToString(true), colours });
+  }
+  return rows;
+}
+
+async function screen(page) {
+  return page.evaluate(read_screen);
+}
+
+// Waits until row `row` (1-based) holds `text`.
+async function wait_row(page, row, text) {
+  try {
+    await page.waitForFunction(([r, t]) => {
+      const line = window.dmsconvTerminal?.buffer.active.getLine(r - 1);
+      return line !== undefined && line.translateToString(true).includes(t);
+    }, [row, text], { timeout: 5000, polling: 20 });
+  } catch (error) {
+    const rows = (await screen(page)).map((r, i) => `${String(i + 1).padStart(2)}|${r.text}`);
+    assert.fail(`row ${row} never showed "${text}"; the screen:\n${rows.join("\n")}`);
+  }
+}
+
+// Waits until the program waits for a key.
+async function wait_key_wait(page) {
+  await page.waitForFunction(() => window.Module.dmsconvPage.waiting, null, { timeout: 5000, polling: 10 });
+}
+
+function colour_of(rows, row, text) {
+  const line = rows[row - 1];
+  const at = line.text.indexOf(text);
+  assert.ok(at >= 0, `row ${row} has no "${text}": "${line.text}"`);
+  return line.colours.slice(at, at + text.length);
+}
+
+function assert_colour(rows, row, text, colour) {
+  const colours = colour_of(rows, row, text);
+  assert.ok(colours.every((c) => c === colour),
+    `"${text}" on row ${row}: ${colours.map((c) => c.toString(16)).join(" ")}, not ${colour.toString(16)}`);
+}
+
+// The cursor as the DOM renderer draws it: its shape class, or "hidden".
+async function cursor_shape(page) {
+  return page.evaluate(() => {
+    const cursor = document.querySelector(".xterm-rows .xterm-cursor");
+    if (cursor === null) return "hidden";
+    for (const shape of ["block", "underline", "bar", "outline"])
+      if (cursor.classList.contains(`xterm-cursor-${shape}`)) return shape;
+    return cursor.className;
+  });
+}
+
+async function wait_cursor(page, shape) {
+  for (let tries = 0; tries < 200; ++tries) {
+    if (await cursor_shape(page) === shape) return;
+    await page.waitForTimeout(20);
+  }
+  assert.fail(`the cursor is ${await cursor_shape(page)}, not ${shape}`);
+}
+
+async function open_page() {
+  const page = await browser.newPage();
+  const errors = [];
+  page.on("pageerror", (error) => errors.push(error.message));
+  page.on("request", (request) => {
+    if (!request.url().startsWith("file:") && !request.url().startsWith("data:")) errors.push(`fetched ${request.url()}`);
+  });
+  await page.goto(page_url);
+  await wait_row(page, 10, "Grados...... ");
+  return { page, errors };
+}
+
+async function type_entries(page, entries) {
+  for (const entry of entries) {
+    await page.keyboard.type(entry);
+    await page.keyboard.press("Enter");
+  }
+}
+
+// The end of a run: the status under the terminal, the last screen kept.
+async function wait_end(page) {
+  await page.waitForSelector("body[data-state=ended]", { timeout: 10000 });
+  return page.textContent("#status-text");
+}
+
+const cases = [
+  {
+    name: "the dialogue 45 30 30 gives 45.50834 on row 17 in yellow",
+    async run(page) {
+      await type_entries(page, ["45", "30", "30"]);
+      await wait_row(page, 21, "press ENTER to finish");
+      const rows = await screen(page);
+      assert.match(rows[16].text, /^ {10}Grados\.{6} 45\.50834 *$/);
+      assert_colour(rows, 17, "45.50834", yellow);
+      assert_colour(rows, 4, "CONVERSION DE COORDENADAS", yellow);
+      assert_colour(rows, 15, "Valor decimal:", light_grey);
+      for (const [row, text] of [[10, "Grados...... 45"], [11, "Minutos..... 30"], [12, "Segundos.... 30"]])
+        assert.ok(rows[row - 1].text.includes(text), `row ${row}: "${rows[row - 1].text}"`);
+      if (artifacts) await page.screenshot({ path: join(artifacts, "dialogue.png") });
+      await page.keyboard.press("Enter");
+      assert.match(await wait_end(page), /exit code 0/);
+      assert.ok((await screen(page))[16].text.includes("45.50834"), "the final screen did not stay");
+    },
+  },
+  {
+    name: "an entry that is no number is refused with Redo from start and asked again",
+    async run(page) {
+      await type_entries(page, ["12abc"]);
+      await wait_row(page, 12, "Redo from start");
+      await wait_row(page, 13, "Grados...... ");
+      const rows = await screen(page);
+      assert.equal(rows[11].text.trimEnd(), "Redo from start");
+      await type_entries(page, ["7"]);
+      await wait_row(page, 14, "Minutos..... ");
+    },
+  },
+  {
+    name: "Ins switches the underline cursor to the block and back",
+    async run(page) {
+      await wait_cursor(page, "underline");
+      await page.keyboard.press("Insert");
+      await wait_cursor(page, "block");
+      await page.keyboard.type("9");
+      await page.keyboard.press("Insert");
+      await wait_cursor(page, "underline");
+      await wait_row(page, 10, "Grados...... 9");
+    },
+  },
+  {
+    name: "Ctrl-T shows the function-key line on the last row and hides it",
+    async run(page) {
+      await page.keyboard.press("Control+t");
+      await wait_row(page, 25, "1       2       3");
+      await page.keyboard.press("Control+t");
+      await page.waitForFunction(() => window.dmsconvTerminal.buffer.active.getLine(24).translateToString().trim() === "",
+        null, { timeout: 10000 });
+    },
+  },
+  {
+    name: "Ctrl-C stops with Break and Hit any key to return to system",
+    async run(page) {
+      await page.keyboard.type("12");
+      await page.keyboard.press("Control+c");
+      await wait_row(page, 10, "Grados...... 12*Break*");
+      await wait_row(page, 11, "Hit any key to return to system");
+      await wait_key_wait(page);  // keys typed during the prompt's pause are dropped
+      await page.keyboard.press("x");
+      assert.match(await wait_end(page), /exit code 0/);
+      assert.equal(await cursor_shape(page), "hidden");
+    },
+  },
+  {
+    name: "a key after the end starts a fresh run, and so does the button",
+    async run(page) {
+      await type_entries(page, ["1", "2", "3", ""]);
+      await wait_end(page);
+      await page.keyboard.press("Enter");
+      await wait_row(page, 10, "Grados...... ");
+      let rows = await screen(page);
+      assert.equal(rows[9].text.trimEnd(), "          Grados......");
+      assert.equal(await page.getAttribute("body", "data-state"), "running");
+      await page.keyboard.press("Control+c");
+      await wait_row(page, 11, "Hit any key to return to system");
+      await wait_key_wait(page);
+      await page.keyboard.press("Enter");
+      await wait_end(page);
+      await page.click("#fresh-run");
+      await wait_row(page, 10, "Grados...... ");
+      rows = await screen(page);
+      assert.ok(!rows.some((r) => r.text.includes("Break")), "the last run's screen is still there");
+      await type_entries(page, ["45", "30", "30"]);
+      await wait_row(page, 17, "45.50834");
+    },
+  },
+];
+
+for (const c of cases) {
+  test(c.name, { timeout: 60000 }, async () => {
+    const { page, errors } = await open_page();
+    try {
+      await c.run(page);
+      assert.deepEqual(errors, [], "the page failed or reached out");
+    } finally {
+      await page.close();
+    }
+  });
+}

@@ -1,0 +1,301 @@
+// Generated rows through the batch filter's row conversion and, for each
+// row, through the dialogue itself: the whole program run in-process on the
+// scripted host with the row's fields as its three entries. The two must
+// agree on every row: the same Single (bits) and the same digits, or the
+// same refusal with the same message.
+//
+//   batch_differential [--engine=hardware|software] [--count=N] [--seed=S] [--jobs=J] [--show=N]
+//
+// The rows come in the text classes of the entry differential (plain and
+// long digit strings, midpoints between Singles and between doubles, radix
+// forms, exponent edges, suffixes, text the entry refuses) with the
+// separators the filter takes, and missing fields. Rows that only the
+// filter refuses (more than three fields, a control byte) are checked
+// against its own rule. J worker processes share the rows.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <bit>
+#include <chrono>
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "arithmetic/arithmetic.h"
+#include "batch/angle_rows.h"
+#include "support/angle_outcomes.h"
+
+namespace {
+
+using angle_outcomes::batch_outcome;
+using angle_outcomes::describe;
+using angle_outcomes::dialogue_outcome;
+using angle_outcomes::Outcome;
+
+// --- the rows -------------------------------------------------------------------
+
+struct Row {
+    std::string text;
+    std::vector<std::string> fields;  // as the dialogue gets them
+    bool filter_only = false;          // refused by the filter's own rule
+};
+
+class RowMaker {
+public:
+    explicit RowMaker(uint64_t seed) : random_(seed) {}
+
+    Row next() {
+        Row row;
+        unsigned count = 1 + pick(3);
+        if (pick(3) != 0) count = 3;
+        for (unsigned n = 0; n < count; ++n) row.fields.push_back(field());
+        // Empty fields only where a separator keeps their place.
+        const char* separator = separators[pick(static_cast<unsigned>(std::size(separators)))];
+        // Between blanks, or between two marks that would read as '', an
+        // empty field has no place.
+        bool no_empty = std::strcmp(separator, " ") == 0 || std::strcmp(separator, "'") == 0;
+        for (size_t n = 0; n < row.fields.size(); ++n) {
+            if (no_empty && row.fields[n].empty()) row.fields[n] = "0";
+            if (n > 0) row.text += pick(8) == 0 ? std::string(" ") + separator + " " : separator;
+            row.text += row.fields[n];
+        }
+        if (pick(20) == 0) row.text += " ";
+        // A line of blanks alone is an empty line, not an angle.
+        if (row.text.find_first_not_of(' ') == std::string::npos) row.text = row.fields[0] = "0";
+        switch (pick(200)) {
+        case 0:  // a fourth field
+            if (count < 3) break;
+            row.text += ",1";
+            row.filter_only = true;
+            break;
+        case 1:  // a control byte
+            row.text.insert(pick(static_cast<unsigned>(row.text.size() + 1)), 1, static_cast<char>(1 + pick(8)));
+            row.filter_only = true;
+            break;
+        default: break;
+        }
+        return row;
+    }
+
+private:
+    static constexpr const char* separators[] = {",", " ", ":", ";", "\t", "\xC2\xB0", "'", "\"", ", "};
+    std::mt19937_64 random_;
+    unsigned pick(unsigned n) { return static_cast<unsigned>(random_() % n); }
+    char one_of(const char* set) { return set[pick(static_cast<unsigned>(std::strlen(set)))]; }
+
+    std::string field() {
+        std::string t;
+        switch (pick(16)) {
+        case 0: t = junk(); break;
+        case 1: t = radix(); break;
+        case 2: t = boundary(); break;
+        case 3:
+        case 4:
+        case 5: t = midpoint(); break;
+        case 6: t = ""; break;
+        case 7:
+        case 8: t = std::to_string(pick(400)); break;
+        default: t = decimal(); break;
+        }
+        if (t.size() > longest_field_bytes) t.resize(longest_field_bytes);
+        return t;
+    }
+    std::string digits(unsigned most) {
+        std::string d;
+        if (pick(4) == 0) d.append(pick(25), '0');
+        unsigned n = pick(most + 1);
+        for (unsigned i = 0; i < n; ++i) d.push_back(static_cast<char>('0' + pick(10)));
+        return d;
+    }
+    std::string decimal() {
+        std::string t;
+        if (pick(3) == 0) t.push_back(one_of("+-"));
+        t += digits(pick(5) == 0 ? 60 : 12);
+        if (pick(2) == 0) t += "." + digits(pick(5) == 0 ? 60 : 10);
+        if (pick(30) == 0) t.push_back('.');
+        if (pick(2) == 0) {
+            t.push_back(one_of("EeDd"));
+            if (pick(2) == 0) t.push_back(one_of("+-"));
+            t += pick(10) == 0 ? std::string(pick(8), '9') : digits(pick(8) == 0 ? 3 : 2);
+        }
+        return t + suffix();
+    }
+    std::string radix() {
+        std::string t = "&";
+        unsigned kind = pick(4);
+        if (kind == 0) t.push_back(one_of("Hh"));
+        if (kind == 1) t.push_back(one_of("Oo"));
+        if (pick(4) == 0) t.push_back(one_of("+-"));
+        const char* set = kind == 0 ? "0123456789ABCDEFabcdef" : "01234567";
+        unsigned n = pick(pick(6) == 0 ? 14 : 9);
+        for (unsigned i = 0; i < n; ++i) t.push_back(one_of(set));
+        return t + suffix();
+    }
+    std::string boundary() {
+        static const char* const texts[] = {
+            "3.4028235E38", "3.40282357E38", "3.4028235677973366E38", "-3.4028235E38", "1E32", "1E33", "-1E33",
+            "1.7976931348623157E308", "1.7976931348623158E308", "1.401298E-45", "7.006492E-46", "7.006493E-46",
+            "1.1754942E-38", "1.0000000596046448", "16777217", "&HFFFF", "&H8000", "&HFFFFFFFF", "-2147483648",
+            "2147483648", "&37777777777", "&H-FFFFFFFF", "..", "1E-45", "1E-38", "1E-42", "1E40", "3.4E+38",
+            "1E+4000", "1E-4000", "-0", "E5", "1E", "1E+"};
+        return texts[pick(static_cast<unsigned>(std::size(texts)))] + suffix();
+    }
+    // About the midpoint between two Singles or two doubles, or a Single
+    // itself, with 7 to 24 significant digits; the last one moved now and
+    // then.
+    std::string midpoint() {
+        char text[64];
+        int count = 6 + static_cast<int>(pick(18));
+        uint32_t single_bits = static_cast<uint32_t>(random_() % 0x7F800000);
+        double low = static_cast<double>(std::bit_cast<float>(single_bits));
+        double high = static_cast<double>(std::bit_cast<float>(single_bits + 1));
+        switch (pick(3)) {
+        case 0: std::snprintf(text, sizeof text, "%.*e", count, low + (high - low) / 2); break;
+        case 1: std::snprintf(text, sizeof text, "%.*e", count, low); break;
+        default: {
+            uint64_t double_bits = random_() % 0x7FF0000000000000;
+            long double a = std::bit_cast<double>(double_bits), b = std::bit_cast<double>(double_bits + 1);
+            std::snprintf(text, sizeof text, "%.*Le", count, a + (b - a) / 2);
+            break;
+        }
+        }
+        std::string t = text;
+        size_t e = t.find('e');
+        if (pick(3) == 0 && e != std::string::npos && e > 0 && t[e - 1] >= '1' && t[e - 1] <= '8')
+            t[e - 1] = static_cast<char>(t[e - 1] + (pick(2) ? 1 : -1));
+        if (pick(8) == 0) t.insert(0, "-");
+        return t + suffix();
+    }
+    // Text the entry refuses, or takes: letters, hemispheres, signs, points,
+    // suffixes, bytes above 7Fh (but FEh, which redirected input drops,
+    // and C2h, which may start a degree sign).
+    std::string junk() {
+        std::string t;
+        unsigned n = 1 + pick(12);
+        for (unsigned i = 0; i < n; ++i) {
+            if (pick(16) == 0) {
+                t.push_back(static_cast<char>(0x80 + pick(0x40)));
+                continue;
+            }
+            t.push_back(one_of("0123456789.+-eEdD&HhOo!#%$NSEWxX9"));
+        }
+        return t;
+    }
+    std::string suffix() {
+        std::string t;
+        if (pick(8) == 0) t.push_back(one_of("!#%&"));
+        if (pick(40) == 0) t.push_back(one_of("x.%&-NSEW"));
+        return t;
+    }
+};
+
+std::string shown(const std::string& text) {
+    std::string s;
+    for (unsigned char c : text) {
+        if (c >= 0x20 && c < 0x7F) {
+            s.push_back(static_cast<char>(c));
+        } else {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            s += hex;
+        }
+    }
+    return s;
+}
+
+struct Tally {
+    uint64_t rows = 0, refused = 0, filter_only = 0, mismatches = 0;
+};
+
+// Rows first .. count in steps of `step`, from one sequence, so that any
+// number of jobs checks the same rows.
+Tally check_rows(EngineKind engine, uint64_t seed, uint64_t count, uint64_t first, uint64_t step, uint64_t show) {
+    RowMaker maker(seed);
+    Tally tally;
+    for (uint64_t n = 0; n < count; ++n) {
+        Row row = maker.next();
+        if (n % step != first) continue;
+        ++tally.rows;
+        Outcome got = batch_outcome(row.text, engine);
+        Outcome want;
+        if (row.filter_only) {
+            want.refused = true;
+            want.message = "Redo from start";
+            ++tally.filter_only;
+        } else {
+            want = dialogue_outcome(row.fields, engine);
+        }
+        tally.refused += want.refused;
+        if (n < show) std::printf("\"%s\" -> %s\n", shown(row.text).c_str(), describe(got).c_str());
+        if (got != want && tally.mismatches++ < 10)
+            std::fprintf(stderr, "MISMATCH row %" PRIu64 " \"%s\": batch %s, dialogue %s\n", n, shown(row.text).c_str(),
+                         describe(got).c_str(), describe(want).c_str());
+    }
+    return tally;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    EngineKind engine = engine_available(EngineKind::Hardware) ? EngineKind::Hardware : EngineKind::Software;
+    uint64_t count = 100000, seed = 1, jobs = 1, show = 0;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--engine=software") == 0) engine = EngineKind::Software;
+        else if (std::strcmp(argv[i], "--engine=hardware") == 0) engine = EngineKind::Hardware;
+        else if (std::strncmp(argv[i], "--count=", 8) == 0) count = std::strtoull(argv[i] + 8, nullptr, 10);
+        else if (std::strncmp(argv[i], "--seed=", 7) == 0) seed = std::strtoull(argv[i] + 7, nullptr, 10);
+        else if (std::strncmp(argv[i], "--jobs=", 7) == 0) jobs = std::max<uint64_t>(1, std::strtoull(argv[i] + 7, nullptr, 10));
+        else if (std::strncmp(argv[i], "--show=", 7) == 0) show = std::strtoull(argv[i] + 7, nullptr, 10);
+        else {
+            std::fprintf(stderr, "usage: %s [--engine=hardware|software] [--count=N] [--seed=S] [--jobs=J] [--show=N]\n",
+                         argv[0]);
+            return 2;
+        }
+    }
+    if (!engine_available(engine)) return 2;
+    auto start = std::chrono::steady_clock::now();
+
+    // Each job writes its tally to a pipe of its own.
+    std::vector<std::pair<pid_t, int>> workers;
+    for (uint64_t job = 0; job < jobs; ++job) {
+        int ends[2];
+        if (pipe(ends) != 0) return 2;
+        std::fflush(nullptr);
+        pid_t pid = fork();
+        if (pid < 0) return 2;
+        if (pid == 0) {
+            close(ends[0]);
+            Tally tally = check_rows(engine, seed, count, job, jobs, job == 0 ? show : 0);
+            std::fflush(nullptr);
+            ssize_t written = write(ends[1], &tally, sizeof tally);
+            _exit(written == sizeof tally ? 0 : 3);
+        }
+        close(ends[1]);
+        workers.emplace_back(pid, ends[0]);
+    }
+    Tally total;
+    bool complete = true;
+    for (auto [pid, from] : workers) {
+        Tally tally;
+        complete = complete && read(from, &tally, sizeof tally) == sizeof tally;
+        close(from);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        complete = complete && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        total.rows += tally.rows;
+        total.refused += tally.refused;
+        total.filter_only += tally.filter_only;
+        total.mismatches += tally.mismatches;
+    }
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("engine %s, seed %" PRIu64 ", %" PRIu64 " jobs\n", engine == EngineKind::Hardware ? "hardware" : "software",
+                seed, jobs);
+    std::printf("rows checked: %" PRIu64 " (%" PRIu64 " refused, %" PRIu64 " of them by the filter's own rule)\n",
+                total.rows, total.refused, total.filter_only);
+    std::printf("mismatches: %" PRIu64 "\ntime: %.1f s\n", total.mismatches, seconds);
+    if (!complete) std::printf("a job did not finish\n");
+    return complete && total.rows == count && total.mismatches == 0 ? 0 : 1;
+}
