@@ -1,6 +1,7 @@
-// The page in headless Chromium, opened from a file:// URL: keys typed as
-// a person types them, the screen read from xterm.js's buffer (text and
-// colours) and from the DOM (the cursor's shape).
+// The page in headless Chromium, opened from a file:// URL (and once served
+// from the loopback): keys typed as a person types them, the screen read
+// from xterm.js's buffer (text and colours) and from the DOM (the text, the
+// cursor's shape).
 //
 //   DMSCONV_PAGE=build-web/dmsconv.html DMSCONV_ARTIFACTS=DIR node --test tests/web/browser.test.mjs
 //
@@ -8,7 +9,8 @@
 // test is skipped.
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
-import { mkdtempSync, rmSync } from "node:fs";
+import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { createServer } from "node:http";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { pathToFileURL } from "node:url";
@@ -22,7 +24,17 @@ const light_grey = 0xaaaaaa;
 
 let profile;
 let browser;
+// The page served as well, from this machine's loopback only.
+let server;
+let served_url;
 before(async () => {
+  const bytes = readFileSync(process.env.DMSCONV_PAGE);
+  server = createServer((request, response) => {
+    response.writeHead(200, { "content-type": "text/html; charset=utf-8" });
+    response.end(bytes);
+  });
+  await new Promise((done) => server.listen(0, "127.0.0.1", done));
+  served_url = `http://127.0.0.1:${server.address().port}/dmsconv.html`;
   profile = mkdtempSync(join(tmpdir(), "dmsconv-chromium-"));
   browser = await chromium.launchPersistentContext(profile, {
     executablePath: process.env.DMSCONV_CHROMIUM,
@@ -34,6 +46,7 @@ before(async () => {
 });
 after(async () => {
   await browser?.close();
+  server?.close();
   if (profile) rmSync(profile, { recursive: true, force: true });
 });
 
@@ -108,14 +121,16 @@ async function wait_cursor(page, shape) {
   assert.fail(`the cursor is ${await cursor_shape(page)}, not ${shape}`);
 }
 
-async function open_page() {
+// Opened from the file, or served: the page asks for nothing but itself.
+async function open_page(served) {
   const page = await browser.newPage();
+  const url = served ? served_url : page_url;
   const errors = [];
   page.on("pageerror", (error) => errors.push(error.message));
   page.on("request", (request) => {
-    if (!request.url().startsWith("file:") && !request.url().startsWith("data:")) errors.push(`fetched ${request.url()}`);
+    if (request.url() !== url && !request.url().startsWith("data:")) errors.push(`fetched ${request.url()}`);
   });
-  await page.goto(page_url);
+  await page.goto(url);
   await wait_row(page, 10, "Grados...... ");
   return { page, errors };
 }
@@ -146,10 +161,31 @@ const cases = [
       assert_colour(rows, 15, "Valor decimal:", light_grey);
       for (const [row, text] of [[10, "Grados...... 45"], [11, "Minutos..... 30"], [12, "Segundos.... 30"]])
         assert.ok(rows[row - 1].text.includes(text), `row ${row}: "${rows[row - 1].text}"`);
+      // The text is the page's own, for find-in-page and text tools, and
+      // what a screen reader is given.
+      const texts = ["CONVERSION DE COORDENADAS", "Valor decimal:", "45.50834", "press ENTER to finish"];
+      const dom = await page.textContent(".xterm-rows");
+      for (const text of texts) assert.ok(dom.includes(text), `the page's text has no "${text}"`);
+      // The screen reader's rows follow the screen a moment later.
+      let spoken = "";
+      for (let tries = 0; tries < 100 && !texts.every((t) => spoken.includes(t)); ++tries) {
+        if (tries > 0) await page.waitForTimeout(50);
+        spoken = await page.locator("body").ariaSnapshot();
+      }
+      for (const text of texts) assert.ok(spoken.includes(text), `a screen reader is not given "${text}":\n${spoken}`);
       if (artifacts) await page.screenshot({ path: join(artifacts, "dialogue.png") });
       await page.keyboard.press("Enter");
       assert.match(await wait_end(page), /exit code 0/);
       assert.ok((await screen(page))[16].text.includes("45.50834"), "the final screen did not stay");
+    },
+  },
+  {
+    name: "served over HTTP, the same dialogue",
+    served: true,
+    async run(page) {
+      await type_entries(page, ["45", "30", "30"]);
+      await wait_row(page, 17, "Grados...... 45.50834");
+      assert_colour(await screen(page), 17, "45.50834", yellow);
     },
   },
   {
@@ -162,6 +198,52 @@ const cases = [
       assert.equal(rows[11].text.trimEnd(), "Redo from start");
       await type_entries(page, ["7"]);
       await wait_row(page, 14, "Minutos..... ");
+    },
+  },
+  {
+    name: "typed characters become code page 437; one it lacks rings the bell and types nothing",
+    async run(page) {
+      await page.evaluate(() => {
+        window.bells = 0;
+        window.dmsconvTerminal.onBell(() => ++window.bells);
+      });
+      // As keys of a keyboard that has them: n with tilde and the degree
+      // sign are in code page 437, the euro sign is not.
+      const cdp = await page.context().newCDPSession(page);
+      for (const key of ["1", "\u00f1", "\u20ac", "\u00b0"]) {
+        await cdp.send("Input.dispatchKeyEvent", { type: "keyDown", key, text: key, unmodifiedText: key });
+        await cdp.send("Input.dispatchKeyEvent", { type: "keyUp", key });
+      }
+      await wait_row(page, 10, "Grados...... 1\u00f1\u00b0");
+      await page.waitForFunction(() => window.bells === 1, null, { timeout: 5000 });
+      await page.keyboard.press("Enter");
+      await wait_row(page, 12, "Redo from start");
+    },
+  },
+  {
+    name: "the terminal follows the page's size, showing the rows around the cursor",
+    async run(page) {
+      await type_entries(page, ["45", "30"]);
+      await wait_row(page, 12, "Segundos.... ");
+      await page.setViewportSize({ width: 520, height: 200 });
+      await page.waitForFunction(() => window.dmsconvTerminal.rows < 12 && window.dmsconvTerminal.cols < 80,
+        null, { timeout: 5000 });
+      await type_entries(page, ["30"]);
+      // The window of the 25 rows that holds the cursor: the result and
+      // the closing prompt in their places relative to each other.
+      await page.waitForFunction(() => {
+        const buffer = window.dmsconvTerminal.buffer.active;
+        return buffer.getLine(buffer.viewportY + buffer.cursorY).translateToString(true).includes("press ENTER to finish");
+      }, null, { timeout: 5000 });
+      const rows = (await screen(page)).map((r) => r.text);
+      const prompt = rows.findIndex((t) => t.includes("press ENTER to finish"));
+      assert.ok(rows[prompt - 4]?.includes("Grados...... 45.50834"), `no result 4 rows above the prompt:\n${rows.join("\n")}`);
+      assert.ok(rows[prompt - 6]?.includes("Valor decimal:"), `no label 6 rows above the prompt:\n${rows.join("\n")}`);
+      // Back to the whole screen: drawn again in full.
+      await page.setViewportSize({ width: 1024, height: 640 });
+      await wait_row(page, 4, "CONVERSION DE COORDENADAS");
+      await wait_row(page, 17, "Grados...... 45.50834");
+      await wait_row(page, 21, "press ENTER to finish");
     },
   },
   {
@@ -226,7 +308,7 @@ const cases = [
 
 for (const c of cases) {
   test(c.name, { timeout: 60000 }, async () => {
-    const { page, errors } = await open_page();
+    const { page, errors } = await open_page(c.served);
     try {
       await c.run(page);
       assert.deepEqual(errors, [], "the page failed or reached out");
