@@ -39,7 +39,9 @@ while IFS='|' read -r name fault typed want_status want_err; do
         tmux_cmd send-keys Enter
         ;;
     key)
-        wait_text "Grados......" "$name"
+        # The first read may be of the terminal's answers to the program's
+        # questions, before anything is shown: a key for the case it is not.
+        sleep 0.3
         tmux_cmd send-keys 4
         ;;
     esac
