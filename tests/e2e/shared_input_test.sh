@@ -3,10 +3,7 @@
 # exactly its own dialogue's bytes (a CR LF line end whole), and what
 # follows them is left for the next reader.
 set -u
-bin=$1
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-fail=0
+. "$(dirname "$0")/pipes_lib.sh"
 
 # A long line: more than one block of a file, and more than a pipe holds.
 head -c 150000 /dev/zero | tr '\0' 'x' > "$tmp/junk"
@@ -26,17 +23,17 @@ while IFS='|' read -r name long first second rest; do
     printf "$rest" >> "$tmp/both.in"
 
     ( "$bin"; "$bin"; cat ) < "$tmp/both.in" > "$tmp/file.out"
-    cmp -s "$tmp/file.out" "$tmp/want" || { echo "FAIL $name from a file"; fail=1; }
+    cmp -s "$tmp/file.out" "$tmp/want" || failed "$name from a file"
 
     cat "$tmp/both.in" | ( "$bin"; "$bin"; cat ) > "$tmp/pipe.out"
-    cmp -s "$tmp/pipe.out" "$tmp/want" || { echo "FAIL $name from a pipe"; fail=1; }
+    cmp -s "$tmp/pipe.out" "$tmp/want" || failed "$name from a pipe"
 
     # A pipe written in pieces: the first run sees the second's bytes
     # arrive while it still reads its own.
     size=$(wc -c < "$tmp/first.in")
     { head -c $((size - 2)) "$tmp/both.in"; sleep 0.2; tail -c +$((size - 1)) "$tmp/both.in"; } \
         | ( "$bin"; "$bin"; cat ) > "$tmp/slow.out"
-    cmp -s "$tmp/slow.out" "$tmp/want" || { echo "FAIL $name from a pipe written in pieces"; fail=1; }
+    cmp -s "$tmp/slow.out" "$tmp/want" || failed "$name from a pipe written in pieces"
 done <<'CASES'
 plain|short|45\n30\n30\n\n|10\n20\n30\n\n|rest\n
 refused entries|short|abc\n45\n30\n30\n\n|1\nx\n2\n3\n\n|rest\n
@@ -54,9 +51,8 @@ for way in file pipe; do
     else
         cat "$tmp/crlf.in" | ( "$bin" > "$tmp/a1"; "$bin" > "$tmp/a2"; cat > "$tmp/rest" )
     fi
-    grep -aq 'Grados\.\.\.\.\.\. 4\.085 ' "$tmp/a2" || { echo "FAIL CR LF from a $way: the second run's result is not 4.085"; fail=1; }
-    printf 'REST\r\n' | cmp -s - "$tmp/rest" || { echo "FAIL CR LF from a $way: the next reader does not get exactly REST CR LF"; fail=1; }
+    grep -aq 'Grados\.\.\.\.\.\. 4\.085 ' "$tmp/a2" || failed "CR LF from a $way: the second run's result is not 4.085"
+    printf 'REST\r\n' | cmp -s - "$tmp/rest" || failed "CR LF from a $way: the next reader does not get exactly REST CR LF"
 done
 
-[ $fail -eq 0 ] && echo "shared input: all passed"
-exit $fail
+finish "shared input"

@@ -5,22 +5,18 @@
 # the dialogue; one that keeps failing ends the run with a message and
 # status 1, never with bytes read twice or input lost unannounced.
 set -u
-bin=$1
 if ! command -v strace > /dev/null 2>&1; then
     echo "SKIP: strace is not installed"
     exit 0
 fi
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-fail=0
-failed() { echo "FAIL $*"; fail=1; }
+. "$(dirname "$0")/pipes_lib.sh"
 # The sanitizers' leak check cannot run under a tracer.
 export ASAN_OPTIONS=detect_leaks=0
 
 # The dialogue in two pieces, so that a pipe is looked at twice: the first
 # piece's bytes are consumed when the second arrives.
-dialogue() { printf '45\r\n30\n'; sleep 0.1; printf '30\n\nREST\n'; }
-dialogue > "$tmp/dialogue.in"
+in_two_pieces() { printf '45\r\n30\n'; sleep 0.1; printf '30\n\nREST\n'; }
+in_two_pieces > "$tmp/dialogue.in"
 # The pipe is a named one, so that strace can pick out its calls (-P) from
 # those of the dynamic loader.
 mkfifo "$tmp/fifo"
@@ -29,7 +25,7 @@ mkfifo "$tmp/fifo"
 while IFS='|' read -r name way fault want_status want_result want_rest want_err; do
     if [ "$way" = pipe ]; then
         input="$tmp/fifo"
-        dialogue > "$input" &
+        in_two_pieces > "$input" &
     else
         input="$tmp/dialogue.in"
     fi
@@ -55,5 +51,4 @@ the give-back seek fails once|file|lseek:error=EIO:when=1|0|45.50834|REST\n|
 the give-back seek keeps failing|file|lseek:error=EIO:when=1+|1|45.50834||dmsconv: standard input: the unused input could not be left for the next reader: Input/output error
 CASES
 
-[ $fail -eq 0 ] && echo "stream faults: all passed"
-exit $fail
+finish "stream faults"
