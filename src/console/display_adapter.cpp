@@ -244,7 +244,7 @@ void select_page(uint8_t page) { call10(static_cast<uint16_t>(0x0500 | page)); }
 
 void load_palette(uint8_t border) {
     const uint8_t* values = palette_values[static_cast<unsigned>(display.mode.palette)];
-    for (uint16_t i = 0; i < 16; ++i) machine().write_byte(scratch_at(i), values[i]);
+    machine().write_block(scratch_at(0), values, 16);
     machine().write_byte(scratch_at(16), border);
     Registers regs;
     regs.ax = 0x1002;
