@@ -182,4 +182,6 @@ constexpr uint16_t ega_misc = 0x87;          // byte
 constexpr uint16_t ega_switches = 0x88;      // byte: feature bits and switches
 constexpr uint16_t vga_flags = 0x89;         // byte: bit 0 VGA active
 constexpr uint16_t keyboard_flags3 = 0x96;   // byte: bit 4 enhanced keyboard
+// The far address of one of the fields above.
+constexpr FarPtr at(uint16_t offset) { return {segment, offset}; }
 }  // namespace bda

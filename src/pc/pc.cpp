@@ -53,8 +53,8 @@ void StandInPc::power_on() {
     memory_.set_byte(FarPtr{0xF000, 0xFFFE}, settings_.model_byte);
     uint16_t equipment = 0x0001;  // a diskette drive
     if (settings_.coprocessor) equipment |= 0x0002;
-    memory_.set_word(FarPtr{bda::segment, bda::equipment}, equipment);
-    memory_.set_byte(FarPtr{bda::segment, bda::keyboard_flags3}, settings_.enhanced_keyboard ? 0x10 : 0x00);
+    memory_.set_word(bda::at(bda::equipment), equipment);
+    memory_.set_byte(bda::at(bda::keyboard_flags3), settings_.enhanced_keyboard ? 0x10 : 0x00);
     keyboard_.power_on();
     video_.power_on();  // adds the display bits to the equipment list
 }
@@ -120,7 +120,7 @@ void StandInPc::run(const Route& route, Registers& regs) {
         video_.interrupt10(regs);
         return;
     case Service::Equipment:
-        regs.ax = memory_.word(FarPtr{bda::segment, bda::equipment});
+        regs.ax = memory_.word(bda::at(bda::equipment));
         return;
     case Service::System:
         system_services(regs);

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr FarPtr at(uint16_t offset) { return {bda::segment, offset}; }
+using bda::at;
 constexpr FarPtr cursor_of(uint8_t page) { return at(static_cast<uint16_t>(bda::cursor_positions + (page & 7) * 2)); }
 
 constexpr uint16_t blank_cell = 0x0720;  // space on light grey

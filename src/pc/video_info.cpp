@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr FarPtr at(uint16_t offset) { return {bda::segment, offset}; }
+using bda::at;
 
 // 0040:0087 (EGA/VGA miscellaneous):
 //   bit 7    the last mode set kept the memory
