@@ -226,7 +226,7 @@ void set_mode_shapes(CursorShape normal) {
 
 void load_palette(uint8_t border) {
     const uint8_t* values = palette_values[static_cast<unsigned>(display.mode.palette)];
-    for (uint16_t i = 0; i < 16; ++i) machine().write_byte(scratch_at(i), values[i]);
+    machine().write_block(scratch_at(0), values, 16);
     machine().write_byte(scratch_at(16), border);
     video_set_palette(scratch_buffer());
 }
