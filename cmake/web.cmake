@@ -15,19 +15,12 @@ set(DMSCONV_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-co
 # them here, where no x87 engine is built.
 list(APPEND DMSCONV_WARNINGS -Wno-unneeded-internal-declaration)
 
-# Everything of the program but the Linux binding: the host folder gives
-# the renderer, the key decoder, code page 437 and terminfo (a page has no
-# terminfo database: the xterm forms serve).
+# The program's sources as in the Linux build; of the Linux binding only
+# what the page uses is linked (the renderer, the key decoder, code page 437,
+# terminfo: a page has no terminfo database, so the xterm forms serve).
 file(GLOB_RECURSE DMSCONV_SOURCES CONFIGURE_DEPENDS src/*.cpp)
 list(FILTER DMSCONV_SOURCES EXCLUDE REGEX "/src/main\\.cpp$")
-list(FILTER DMSCONV_SOURCES EXCLUDE REGEX "/src/host/")
-list(APPEND DMSCONV_SOURCES
-  ${CMAKE_CURRENT_SOURCE_DIR}/src/host/key_decoder.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/src/host/screen_image.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/src/host/terminal_cp437.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/src/host/terminal_renderer.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/src/host/terminfo_entry.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/src/host/terminfo_parameters.cpp)
+list(FILTER DMSCONV_SOURCES EXCLUDE REGEX "/src/host/web_[^/]*$")  # each entry's host, below
 include(cmake/arithmetic_engines.cmake)
 
 add_compile_options(-fexceptions)
