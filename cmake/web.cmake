@@ -23,6 +23,11 @@ list(FILTER DMSCONV_SOURCES EXCLUDE REGEX "/src/main\\.cpp$")
 list(FILTER DMSCONV_SOURCES EXCLUDE REGEX "/src/host/web_[^/]*$")  # each entry's host, below
 include(cmake/arithmetic_engines.cmake)
 
+# Debian's Emscripten runs node at the link, which finds Emscripten's own
+# JavaScript modules through NODE_PATH (so that a plain cmake --build works
+# too; tools/web-build sets it for the configure step's checks as well).
+set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs)
+
 add_compile_options(-fexceptions)
 add_link_options(-fexceptions)
 
