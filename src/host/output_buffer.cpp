@@ -41,6 +41,10 @@ size_t hold(const char* bytes, size_t count) {
 
 size_t held() { return static_cast<size_t>(state.length - state.written); }
 
+char* bytes() { return state.bytes.data(); }
+
+volatile sig_atomic_t* length() { return &state.length; }
+
 int write_out() {
     int error = 0;
     while (state.written < state.length) {

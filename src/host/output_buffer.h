@@ -3,6 +3,7 @@
 // writes out; an ending signal's handler writes out what is left.
 #pragma once
 
+#include <csignal>
 #include <cstddef>
 
 namespace output_buffer {
@@ -10,6 +11,11 @@ namespace output_buffer {
 // Holds what fits of the bytes and returns how many.
 size_t hold(const char* bytes, size_t count);
 size_t held();
+// Where the bytes are held, and their count, for a writer that appends
+// itself (the bytes first, then the count) while nothing is being written
+// out.
+char* bytes();
+volatile sig_atomic_t* length();
 
 // Writes out what is held: 0, or the errno that stopped it (what was held
 // is then dropped). Returns early, with the rest still held, when an

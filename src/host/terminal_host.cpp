@@ -17,6 +17,7 @@
 #include <cstring>
 #include <deque>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "host/descriptors.h"
@@ -120,6 +121,14 @@ struct StandardHandles {
     bool input_can_wait = true;          // handle 0 is not a regular file
     bool output_can_wait = true;         // a write to handle 1 may block (a pipe, a terminal)
     int output_error = 0;                // a write-out before a key wait failed: told at the next write or flush
+    // What the DOS kernel may hold itself (HeldOutput): none while a failure
+    // waits to be told.
+    volatile size_t output_room = write_out_mark;
+
+    void set_output_error(int error) {
+        output_error = error;
+        output_room = error == 0 ? write_out_mark : 0;
+    }
 };
 
 // The terminal the program draws on and reads keys from.
@@ -368,7 +377,7 @@ struct TerminalHost::Impl {
     void write_out_before_wait() {
         if (output_buffer::held() == 0) return;
         int error = terminal_signals::write_held_output();
-        if (error != 0 && standard.output_error == 0) standard.output_error = error;
+        if (error != 0 && standard.output_error == 0) standard.set_output_error(error);
     }
 
     // The terminal is gone: nothing more can be read or shown.
@@ -578,6 +587,11 @@ bool TerminalHost::input_at_hand(uint8_t* byte) {
     return !h.standard.break_input && h.standard.input && h.standard.input->take_at_hand(byte);
 }
 
+HeldOutput TerminalHost::held_output() {
+    static_assert(std::is_same_v<sig_atomic_t, int>, "the held length is handed on as an int");
+    return {output_buffer::bytes(), output_buffer::length(), &impl_->standard.output_room};
+}
+
 HostIo TerminalHost::write_output(const uint8_t* bytes, size_t count) {
     Impl& h = *impl_;
     const auto* from = reinterpret_cast<const char*>(bytes);
@@ -595,7 +609,7 @@ HostIo TerminalHost::write_output_and_flush(const char* bytes, size_t count) {
         // The write-out before the last key wait failed: this write fails
         // with it, so the program learns of it now, not at its end.
         int error = h.standard.output_error;
-        h.standard.output_error = 0;
+        h.standard.set_output_error(0);
         return {0, error};
     }
     for (size_t held = 0; held < count;) {
@@ -614,7 +628,7 @@ HostIo TerminalHost::flush_output() {
     int error = terminal_signals::write_held_output();
     if (h.standard.output_error != 0) {
         error = h.standard.output_error;
-        h.standard.output_error = 0;
+        h.standard.set_output_error(0);
     }
     return {0, error};
 }
@@ -698,7 +712,10 @@ void TerminalHost::delay_ms(unsigned ms) {
 }
 
 std::vector<std::string_view> TerminalHost::environment() {
+    size_t count = 0;
+    for (char** e = environ; e && *e; ++e) ++count;
     std::vector<std::string_view> strings;
+    strings.reserve(count);
     for (char** e = environ; e && *e; ++e) strings.emplace_back(*e);
     return strings;
 }

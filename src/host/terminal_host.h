@@ -39,6 +39,7 @@ public:
     bool input_at_hand(uint8_t* byte) override;
     bool input_can_wait() override;
     HostIo write_output(const uint8_t* bytes, size_t count) override;
+    HeldOutput held_output() override;
     HostIo flush_output() override;
     bool next_key(uint16_t& code, bool wait) override;
     void video_scrolled(const ScrollEvent& event) override;

@@ -66,6 +66,7 @@ uint16_t DosKernel::load_process(const std::vector<std::string_view>& environmen
     // What the handles are does not change while the process runs.
     handle_kinds_[0] = host_.handle_kind(0);
     handle_kinds_[1] = host_.handle_kind(1);
+    held_ = handle_kinds_[1] == HandleKind::Console ? HeldOutput{} : host_.held_output();
 
     // Environment block: "NAME=value" strings, an empty string, then (DOS 3
     // and later) a count word and the program's path. At most 32 KiB.

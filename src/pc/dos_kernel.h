@@ -3,6 +3,7 @@
 // on the host's standard input and output.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -26,8 +27,8 @@ public:
     // path below stays small.
     [[gnu::noinline]] void interrupt21(Registers& regs);
     // INT 21h with the two calls behind every byte the program reads and
-    // writes served inline, and the rest by interrupt21.
-    void serve21(Registers& regs) {
+    // writes served first, and the rest by interrupt21.
+    [[gnu::noinline]] void serve21(Registers& regs) {
         if (regs.ah() == 0x40) {
             if (!write_redirected(regs)) interrupt21(regs);
         } else if (!read_byte_at_hand(regs)) {
@@ -48,6 +49,21 @@ public:
             return false;
         }
         memory_.set_byte(FarPtr{regs.ds, regs.dx}, byte);
+        regs.ax = 1;
+        regs.carry = false;
+        return true;
+    }
+
+    // INT 21h AH=40h of one byte to a redirected handle 1, when the host's
+    // held output has room for it: appended to it here, with no call. False
+    // when it is not that call.
+    bool hold_written(Registers& regs) {
+        if (regs.ah() != 0x40 || regs.bx != 1 || regs.cx != 1 || held_.bytes == nullptr) return false;
+        auto length = static_cast<size_t>(*held_.length);
+        if (length + 1 >= *held_.room) return false;
+        held_.bytes[length] = static_cast<char>(memory_.byte(FarPtr{regs.ds, regs.dx}.linear()));
+        std::atomic_signal_fence(std::memory_order_release);  // the byte, then the length
+        *held_.length = static_cast<int>(length + 1);
         regs.ax = 1;
         regs.carry = false;
         return true;
@@ -128,6 +144,7 @@ private:
     uint16_t block_end_ = 0;
     uint16_t extended_error_ = 0;
     HandleKind handle_kinds_[2] = {HandleKind::Console, HandleKind::Console};
+    HeldOutput held_;  // the host's, when handle 1 is redirected
     int output_failure_ = 0;
     bool ended_through_int20_ = false;
     bool lf_owed_ = false;  // a lone LF was delivered as CR; LF comes next

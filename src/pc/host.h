@@ -18,6 +18,19 @@ struct HostIo {
     int error = 0;
 };
 
+// Standard output that the host holds and lets the DOS kernel append to
+// itself, so the usual write of a byte makes no call into the host. Bytes
+// [0, *length) are held. The kernel appends only while *length + count
+// stays below *room (the host sets the room to 0 when it must see every
+// write), storing the bytes before the new length, since a signal handler
+// may write out what is held at any moment; every other write goes to
+// Host::write_output. A host that holds nothing this way leaves bytes null.
+struct HeldOutput {
+    char* bytes = nullptr;
+    volatile int* length = nullptr;
+    const volatile size_t* room = nullptr;
+};
+
 // A scroll of a window of video memory, reported before the BIOS moves the
 // cells, so a renderer can scroll what it shows instead of redrawing.
 struct ScrollEvent {
@@ -45,6 +58,7 @@ public:
     virtual bool input_can_wait() { return true; }
     // Handle 1 when it is not the console; the host may buffer.
     virtual HostIo write_output(const uint8_t* bytes, size_t count) = 0;
+    virtual HeldOutput held_output() { return {}; }
     virtual HostIo flush_output() = 0;
 
     // The keyboard: BIOS key codes, AH the scan code and AL the character.

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <new>
 
+#include <sys/mman.h>
+
 #include "pc/machine.h"
 
 class PcMemory {
@@ -16,20 +18,22 @@ public:
     static constexpr uint32_t size_bytes = 0x100000;
 
     // Zero pages, touched only where used: the program's one machine takes a
-    // block of the program's own zero-filled data (no mapping to make at
-    // start); further machines at the same time (tests, tools) get theirs
-    // from calloc. The block is given back zero-filled for the next machine:
-    // only the parts written since are cleared.
+    // block mapped at its first start and kept for the process (in the
+    // program's own zero-filled data it would page-align all of that data,
+    // and the small variables around it would each touch a page of their
+    // own); further machines at the same time (tests, tools) get theirs from
+    // calloc. The block is given back zero-filled for the next machine: only
+    // the parts written since are cleared.
     PcMemory() {
         if (!shared_taken_.exchange(true)) {
-            bytes_ = shared_;
+            bytes_ = shared_block();
             return;
         }
         bytes_ = static_cast<uint8_t*>(std::calloc(size_bytes, 1));
         if (!bytes_) throw std::bad_alloc();
     }
     ~PcMemory() {
-        if (bytes_ == shared_) {
+        if (bytes_ == shared_block()) {
             for (uint32_t part = 0; part < parts; ++part) {
                 if (written_ & (uint64_t{1} << part)) std::memset(bytes_ + part * part_bytes, 0, part_bytes);
             }
@@ -134,7 +138,14 @@ private:
 
     uint8_t* bytes_;
     uint64_t written_ = 0;
-    alignas(4096) static inline uint8_t shared_[size_bytes];
+    [[gnu::noinline]] static uint8_t* shared_block() {
+        static uint8_t* const block = [] {
+            void* mapped = mmap(nullptr, size_bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (mapped == MAP_FAILED) throw std::bad_alloc();
+            return static_cast<uint8_t*>(mapped);
+        }();
+        return block;
+    }
     static inline std::atomic<bool> shared_taken_{false};
 };
 

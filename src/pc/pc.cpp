@@ -1,5 +1,6 @@
 #include "pc/pc.h"
 
+#include <array>
 #include <cstring>
 
 namespace {
@@ -10,29 +11,43 @@ constexpr uint16_t bios_segment = 0xF000;
 constexpr uint16_t dos_segment = 0x0070;
 constexpr uint16_t iret_offset = 0xFF53;
 
-bool is_bios_vector(uint8_t n) { return n < 0x20 || n == 0x4A || n == 0x70; }
-bool is_dos_vector(uint8_t n) { return n >= 0x20 && n <= 0x2F; }
+constexpr bool is_bios_vector(uint8_t n) { return n < 0x20 || n == 0x4A || n == 0x70; }
+constexpr bool is_dos_vector(uint8_t n) { return n >= 0x20 && n <= 0x2F; }
+
+constexpr FarPtr service_vector(uint8_t n) {
+    if (is_bios_vector(n)) return {bios_segment, static_cast<uint16_t>(0xE000 + n * 0x10)};
+    if (is_dos_vector(n)) return {dos_segment, static_cast<uint16_t>(0x0400 + n * 0x10)};
+    return {bios_segment, iret_offset};
+}
 
 }  // namespace
 
 StandInPc::StandInPc(const PcSettings& settings, Host& host)
     : settings_(settings), host_(host), video_(memory_, host, settings.video), keyboard_(memory_, host),
       dos_(*this, memory_, host, video_, keyboard_, settings.dos) {
+    program_handlers_.reserve(16);  // as many as the program installs: one allocation
     power_on();
 }
 
-FarPtr StandInPc::builtin_vector(uint8_t n) {
-    if (is_bios_vector(n)) return {bios_segment, static_cast<uint16_t>(0xE000 + n * 0x10)};
-    if (is_dos_vector(n)) return {dos_segment, static_cast<uint16_t>(0x0400 + n * 0x10)};
-    return {bios_segment, iret_offset};
-}
+FarPtr StandInPc::builtin_vector(uint8_t n) { return service_vector(n); }
 
 void StandInPc::power_on() {
-    for (int n = 0; n < 256; ++n) memory_.set_vector(static_cast<uint8_t>(n), builtin_vector(static_cast<uint8_t>(n)));
-    // Free user vectors hold nothing at power-on.
-    for (int n = 0x60; n <= 0x67; ++n) memory_.set_vector(static_cast<uint8_t>(n), FarPtr{0, 0});
-    for (int n = 0xF0; n <= 0xFF; ++n) memory_.set_vector(static_cast<uint8_t>(n), FarPtr{0, 0});
-    memory_.set_vector(0xEF, FarPtr{0, 0});
+    // The vector table as power-on leaves it, made once at compile time and
+    // written as one block.
+    static constexpr std::array<uint8_t, 256 * 4> vectors = [] {
+        std::array<uint8_t, 256 * 4> table{};
+        for (int n = 0; n < 256; ++n) {
+            // Free user vectors hold nothing at power-on.
+            if ((n >= 0x60 && n <= 0x67) || n >= 0xEF) continue;
+            FarPtr v = service_vector(static_cast<uint8_t>(n));
+            table[n * 4] = static_cast<uint8_t>(v.offset);
+            table[n * 4 + 1] = static_cast<uint8_t>(v.offset >> 8);
+            table[n * 4 + 2] = static_cast<uint8_t>(v.segment);
+            table[n * 4 + 3] = static_cast<uint8_t>(v.segment >> 8);
+        }
+        return table;
+    }();
+    memory_.write(0, vectors.data(), vectors.size());
     for (const PcSettings::Vector& v : settings_.start_vectors) memory_.set_vector(v.number, FarPtr{v.segment, v.offset});
 
     memory_.set_byte(FarPtr{0xF000, 0xFFFE}, settings_.model_byte);
@@ -134,11 +149,24 @@ void StandInPc::run_program_handler(uint16_t index, Registers& regs) {
 }
 
 void StandInPc::interrupt(uint8_t n, Registers& regs) {
+    // The call behind every byte the program writes, when the host holds
+    // it: served here, with no call of its own.
+    const Route& route = routes_[n];
+    if (route.service == Service::Dos21 && route.generation == handlers_generation_ && route.vector == vector_at(n) &&
+        dos_.hold_written(regs))
+        return;
+    dispatch(n, regs);
+}
+
+uint32_t StandInPc::vector_at(uint8_t n) const {
     // The vector's four bytes: offset, then segment (the table is never at
     // the 1 MiB wrap).
     const uint8_t* entry = memory_.data() + n * 4u;
-    uint32_t vector = static_cast<uint32_t>(entry[0] | (entry[1] << 8)) << 0 |
-                      static_cast<uint32_t>(entry[2] | (entry[3] << 8)) << 16;
+    return static_cast<uint32_t>(entry[0] | (entry[1] << 8)) | static_cast<uint32_t>(entry[2] | (entry[3] << 8)) << 16;
+}
+
+void StandInPc::dispatch(uint8_t n, Registers& regs) {
+    uint32_t vector = vector_at(n);
     Route& route = routes_[n];
     if (route.generation != handlers_generation_ || route.vector != vector) route = route_for(vector);
     if (route.service == Service::Dos21) {

@@ -62,6 +62,9 @@ private:
     };
 
     void power_on();
+    uint32_t vector_at(uint8_t n) const;  // segment:offset as the table holds it
+    // Every interrupt but the usual write of a byte.
+    [[gnu::noinline]] void dispatch(uint8_t n, Registers& regs);
     [[gnu::noinline]] Route route_for(uint32_t vector) const;  // a vector changed or a handler came
     // Every service but the common read of one byte at hand and the common
     // write.

@@ -254,6 +254,14 @@ void VideoBios::scroll_up(uint8_t top, uint8_t left, uint8_t bottom, uint8_t rig
     bool blank_all = lines == 0 || lines >= height;
     uint16_t blank = static_cast<uint16_t>(' ' | (fill << 8));
     size_t width = right - left + 1u;
+    if (width == cols) {
+        // Whole rows lie one after the other: one move, then one fill.
+        unsigned kept = blank_all ? 0 : height - lines;
+        uint32_t first = base + top * cols * 2u;
+        if (kept > 0) memory_.move(first, first + lines * cols * 2u, kept * width * 2);
+        memory_.fill_words(first + kept * cols * 2u, (height - kept) * width, blank);
+        return;
+    }
     for (unsigned r = top; r <= bottom; ++r) {
         uint32_t row = base + (r * cols + left) * 2;
         unsigned from = r + lines;

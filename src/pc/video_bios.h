@@ -61,7 +61,10 @@ public:
     uint8_t crtc_register(uint8_t index) const { return card_.crtc[index & 0x1F]; }
     uint8_t hercules_config() const { return card_.hercules_config; }
     uint16_t scan_lines() const { return card_.scan_lines; }
-    static constexpr FarPtr functionality_table_at = {0xC000, 0x0100};
+    // The static functionality table of AH=1Bh: in the system BIOS's
+    // segment, on the page of the model byte, so the machine's start
+    // touches no page of memory for it alone.
+    static constexpr FarPtr functionality_table_at = {0xF000, 0xFE00};
 
 private:
     // The card's own state, beside what the BIOS data area holds.
