@@ -54,7 +54,8 @@ constexpr std::string_view usage_head =
 
 constexpr std::string_view usage_tail =
     "\n"
-    "Arguments that do not begin with '-' are ignored.\n"
+    "Arguments that do not begin with '-' are ignored; with --batch, which\n"
+    "reads standard input alone, they are refused.\n"
     "\n"
     "Keys: Enter ends an entry; Backspace, Del, Left, Right, Home, End,\n"
     "Ctrl-Left and Ctrl-Right edit it; Ins switches between overwrite and\n"

@@ -140,58 +140,6 @@ struct Reference {
         std::snprintf(exponent, sizeof exponent, "E%c%02d", x < 0 ? '-' : '+', x < 0 ? -x : x);
         return text.append(exponent);
     }
-
-    // Whether `text` (digits with point and exponent, no sign) is the exact
-    // value rounded to seven digits with ties away from zero.
-    bool exactly_rounded(uint32_t magnitude, int k, const std::string& text) const {
-        if (magnitude == 0) return text == "0";
-        // Read back the digits D and exponent q of the text.
-        uint64_t d = 0;
-        int q = 0, exponent = 0;
-        bool point = false;
-        size_t i = 0;
-        for (; i < text.size() && text[i] != 'E'; ++i) {
-            if (text[i] == '.') {
-                point = true;
-                continue;
-            }
-            d = d * 10 + static_cast<uint64_t>(text[i] - '0');
-            if (point) --q;
-        }
-        if (i < text.size()) exponent = std::atoi(text.c_str() + i + 1);
-        q += exponent;
-        // On the grid 10^(k-7): D_grid x 10^(k-7) = D x 10^q.
-        int up = q - (k - 7);
-        if (up < 0) return false;
-        for (int u = 0; u < up; ++u) d *= 10;
-        // (2D - 1) x 10^(k-7) <= 2m < (2D + 1) x 10^(k-7), in integers.
-        uint64_t s;
-        int e;
-        split(magnitude, s, e);
-        int a = 7 - k;  // 2m x 10^a against (2D +- 1)
-        Natural twice_m = Natural::of(2 * s);
-        Natural low = Natural::of(2 * d - 1), high = Natural::of(2 * d + 1);
-        if (a >= 0) twice_m = times_power(twice_m, a);
-        else {
-            low = times_power(low, -a);
-            high = times_power(high, -a);
-        }
-        if (e >= 0) twice_m.shift_left(static_cast<unsigned>(e));
-        else {
-            low.shift_left(static_cast<unsigned>(-e));
-            high.shift_left(static_cast<unsigned>(-e));
-        }
-        return compare(low, twice_m) <= 0 && compare(twice_m, high) < 0;
-    }
-
-    Natural times_power(Natural n, int p) const {
-        for (int i = 0; i < p; i += 9) {
-            uint32_t factor = 1;
-            for (int j = i; j < p && j < i + 9; ++j) factor *= 10;
-            n.multiply(factor);
-        }
-        return n;
-    }
 };
 
 struct Tally {
@@ -207,7 +155,7 @@ Tally sweep(const Reference& reference, uint32_t worker, uint32_t workers, uint3
         uint32_t magnitude = static_cast<uint32_t>(index);
         int k = 0;
         std::string expected = reference.shown(magnitude, k);
-        if (!reference.exactly_rounded(magnitude, k, expected)) {
+        if (!exact::is_seven_digit_rounding(magnitude, k, expected)) {
             ++tally.moved_by_bias;
             if (listed++ < 5) std::fprintf(stderr, "not the exact 7-digit rounding: %08X shown %s\n", magnitude, expected.c_str());
         }

@@ -26,7 +26,7 @@ public:
 // afterwards, also when the field is refused.
 class EndedField {
 public:
-    EndedField(uint8_t* end) : end_(end), saved_(*end) { *end = 0; }
+    explicit EndedField(uint8_t* end) : end_(end), saved_(*end) { *end = 0; }
     ~EndedField() { *end_ = saved_; }
     EndedField(const EndedField&) = delete;
     EndedField& operator=(const EndedField&) = delete;

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "arithmetic/arithmetic.h"
+#include "decimal/display_digits.h"
 
 // The field at `text`, ended by a 0 byte, as one entry of the dialogue
 // takes it: an empty field is 0. A field the entry refuses raises its error
@@ -15,7 +16,7 @@
 Single angle_field_value(const uint8_t* text);
 
 // Room for the longest number text, "-1.234567E-38", and more.
-constexpr size_t angle_text_room = 32;
+constexpr size_t angle_text_room = display_text_capacity;
 // The value as the result line shows it after its label, without the
 // blank kept for the sign and the one after: "45.50834", "-11.5", ".0015".
 // Gives the length written to `text` (angle_text_room bytes).

@@ -8,6 +8,7 @@
 #include "console/display_adapter.h"
 
 #include "console/display_adapter_internal.h"
+#include "console/video_services.h"
 #include "runtime/process.h"
 
 namespace {
@@ -77,18 +78,6 @@ constexpr uint16_t functionality_memory_code = 0x31;
 FarPtr scratch_buffer() { return {data_segment(), image::transfer_buffer}; }
 FarPtr scratch_at(uint16_t offset) { return {data_segment(), static_cast<uint16_t>(image::transfer_buffer + offset)}; }
 
-void int10(Registers& regs) { machine().interrupt(0x10, regs); }
-
-Registers call10(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
-    Registers regs;
-    regs.ax = ax;
-    regs.bx = bx;
-    regs.cx = cx;
-    regs.dx = dx;
-    int10(regs);
-    return regs;
-}
-
 bool monochrome_equipment(uint8_t equipment) { return (equipment & 0x30) == 0x30; }
 
 bool monochrome_display(DisplayType type) {
@@ -107,13 +96,7 @@ void detect_adapter() {
     bool mono = monochrome_equipment(equipment);
 
     // 2. Functionality and state information: MCGA or VGA.
-    Registers regs;
-    regs.ax = 0x1B00;
-    regs.bx = 0;
-    regs.es = scratch_buffer().segment;
-    regs.di = scratch_buffer().offset;
-    int10(regs);
-    if (regs.al() == 0x1B) {
+    if (video_functionality_state(scratch_buffer()) == 0x1B) {
         display.display = DisplayType::McgaVga;
         display.adapter = AdapterClass::Mcga;
         display.video_kb = static_cast<uint16_t>((machine().read_byte(scratch_at(functionality_memory_code)) + 1) * 64);
@@ -143,12 +126,12 @@ void detect_adapter() {
     } else {
         // 3. EGA information, believed when its colour/monochrome answer
         // agrees with the equipment list.
-        regs = call10(0x1200, 0x0010);
-        if (regs.bl() <= 3 && (regs.bh() != 0) == mono) {
+        EgaInformation ega = video_ega_information();
+        if (ega.memory_code <= 3 && ega.monochrome == mono) {
             display.adapter = AdapterClass::Ega;
             display.has_palette = true;
-            display.video_kb = static_cast<uint16_t>((regs.bl() + 1) * 64);
-            uint8_t switches = regs.cl() & 0x0F;
+            display.video_kb = static_cast<uint16_t>((ega.memory_code + 1) * 64);
+            uint8_t switches = ega.switches & 0x0F;
             display.display = switches == 9  ? DisplayType::EnhancedColour
                               : switches > 9 ? DisplayType::Monochrome
                                              : DisplayType::PlainColour;
@@ -163,13 +146,13 @@ void detect_adapter() {
     }
 
     // 5. A Hercules display driver.
-    regs = call10(0xEF00, 0, 0, 0xFFFF);
-    if (regs.dl() != 0xFF) {
+    HerculesAnswer hercules = video_hercules_query();
+    if (hercules.driver) {
         if (display.adapter == AdapterClass::Mda) {
             display.adapter = AdapterClass::Hercules;
-            display.video_kb = regs.dh() == 0 ? 32 : 64;
+            display.video_kb = hercules.dh == 0 ? 32 : 64;
         }
-        if (!(display.adapter == AdapterClass::Hercules && regs.dh() != 0))
+        if (!(display.adapter == AdapterClass::Hercules && hercules.dh != 0))
             machine().port_out(hercules_config_port, 0x01);
     }
 }
@@ -240,17 +223,12 @@ void set_mode_shapes(CursorShape normal) {
     display.insert_shape = static_cast<CursorShape>(0x0400 | (normal & 0x00FF));
 }
 
-void select_page(uint8_t page) { call10(static_cast<uint16_t>(0x0500 | page)); }
 
 void load_palette(uint8_t border) {
     const uint8_t* values = palette_values[static_cast<unsigned>(display.mode.palette)];
-    for (uint16_t i = 0; i < 16; ++i) machine().write_byte(scratch_at(i), values[i]);
+    machine().write_block(scratch_at(0), values, 16);
     machine().write_byte(scratch_at(16), border);
-    Registers regs;
-    regs.ax = 0x1002;
-    regs.es = scratch_buffer().segment;
-    regs.dx = scratch_buffer().offset;
-    int10(regs);
+    video_set_palette(scratch_buffer());
 }
 
 uint16_t cell_offset(uint8_t row, uint8_t column) {
@@ -290,17 +268,16 @@ void reset_display_adapter() { display = {}; }
 DisplayStart start_display() {
     // 1. The equipment byte, and the mode, columns and page found.
     display.start_equipment = machine().read_byte(bda_at(bda_equipment));
-    Registers regs = call10(0x0F00);
-    uint8_t found_mode = regs.al() & 0x7F;
-    uint8_t found_columns = regs.ah();
-    uint8_t found_page = regs.bh();
+    VideoModeFound found = video_get_mode();
+    uint8_t found_mode = found.mode & 0x7F;
+    uint8_t found_columns = found.columns;
+    uint8_t found_page = found.page;
 
     // 2. Adapter and display.
     detect_adapter();
 
     // 3. Rows: only an EGA-class BIOS changes DL.
-    regs = call10(0x1130, 0x0000, 0, 0x0018);
-    uint8_t found_rows = static_cast<uint8_t>(regs.dl() + 1);
+    uint8_t found_rows = video_font_rows();
 
     // 4.-7. Descriptor, highest page, palette, rows; the page offsets.
     adopt_mode(choose_mode(found_mode, found_columns, found_rows));
@@ -309,7 +286,7 @@ DisplayStart start_display() {
     uint8_t page = found_page <= display.mode.highest_page ? found_page : 0;
     display.output_page = page;
     display.shown_page = page;
-    select_page(page);
+    video_select_page(page);
 
     // 9. A mode set at the first access when the mode found cannot be kept.
     display.mode_set_pending = !is_text_mode(found_mode) || found_columns != display.mode.descriptor.columns ||
@@ -324,10 +301,11 @@ DisplayStart start_display() {
     set_mode_shapes(display.mode.bios_mode == 7 && display.mode.rows == 25 ? 0x0C0C : 0x0707);
 
     // 11. The cursor found; a hidden or split shape cannot be given back.
-    regs = call10(0x0300, static_cast<uint16_t>(display.output_page << 8));
-    display.start_shape = regs.ch() > regs.cl() ? display.normal_shape : regs.cx;
+    VideoCursor cursor = video_get_cursor(display.output_page);
+    bool split = (cursor.shape >> 8) > (cursor.shape & 0xFF);
+    display.start_shape = split ? display.normal_shape : cursor.shape;
     CursorPosition at = {1, 1};
-    if (!display.mode_set_pending) at = {static_cast<uint8_t>(regs.dh() + 1), static_cast<uint8_t>(regs.dl() + 1)};
+    if (!display.mode_set_pending) at = {static_cast<uint8_t>(cursor.row + 1), static_cast<uint8_t>(cursor.column + 1)};
     if (at.row == display.mode.rows) {
         --at.row;
         display.scroll_pending = true;
@@ -340,9 +318,9 @@ DisplayStart start_display() {
 void display_set_mode(CursorPosition cursor, bool cursor_visible) {
     bool tall = display.mode.rows == 43 || display.mode.rows == 50;
     if (display.adapter == AdapterClass::Mcga || display.adapter == AdapterClass::Vga)
-        call10(display.mode.rows == 43 ? 0x1201 : 0x1202, 0x0030);  // 350 or 400 scan lines
-    call10(display.mode.bios_mode);                                 // blanks the screen
-    if (tall) call10(0x1112, 0x0000);                               // 8 x 8 characters
+        video_select_scan_lines(display.mode.rows == 43 ? 0x01 : 0x02);  // 350 or 400 scan lines
+    video_set_mode(display.mode.bios_mode);                              // blanks the screen
+    if (tall) video_load_8x8_font();                                     // 8 x 8 characters
     set_mode_shapes(display.mode.bios_mode == 7 ? 0x0C0C : 0x0707);
     display.shape_cache = no_shape;
     display_set_cursor(cursor, cursor_visible ? display.normal_shape : hidden_cursor_shape);
@@ -352,7 +330,7 @@ bool prepare_display(CursorPosition cursor, bool cursor_visible) {
     display.prepared = true;
     if (display.mode_set_pending) {
         display_set_mode(cursor, cursor_visible);
-        select_page(display.shown_page);
+        video_select_page(display.shown_page);
     }
     return display.scroll_pending;
 }
@@ -389,9 +367,9 @@ CursorPosition display_select_start_page() {
     uint8_t page = display.start_pages <= display.mode.highest_page ? display.start_pages : 0;
     display.output_page = page;
     display.shown_page = page;
-    select_page(page);
-    Registers regs = call10(0x0300, static_cast<uint16_t>(display.shown_page << 8));
-    return {static_cast<uint8_t>(regs.dh() + 1), static_cast<uint8_t>(regs.dl() + 1)};
+    video_select_page(page);
+    VideoCursor cursor = video_get_cursor(display.shown_page);
+    return {static_cast<uint8_t>(cursor.row + 1), static_cast<uint8_t>(cursor.column + 1)};
 }
 
 void display_show_start_cursor(CursorPosition at) { display_set_cursor(at, display.start_shape); }
@@ -417,30 +395,21 @@ void display_scroll_up(uint8_t top, uint8_t bottom, uint8_t left, uint8_t right,
     // AH=06h works on the displayed page: make it the output page for the call.
     machine().write_byte(bda_at(bda_shown_page), display.output_page);
     machine().write_word(bda_at(bda_page_start), display.page_offset[display.output_page]);
-    Registers regs;
-    regs.set_ah(0x06);
-    regs.set_al(lines);
-    regs.set_bh(fill);
-    regs.set_ch(static_cast<uint8_t>(top - 1));
-    regs.set_cl(static_cast<uint8_t>(left - 1));
-    regs.set_dh(static_cast<uint8_t>(bottom - 1));
-    regs.set_dl(static_cast<uint8_t>(right - 1));
-    int10(regs);
+    video_scroll_up(static_cast<uint8_t>(top - 1), static_cast<uint8_t>(left - 1), static_cast<uint8_t>(bottom - 1),
+                    static_cast<uint8_t>(right - 1), lines, fill);
     machine().write_byte(bda_at(bda_shown_page), display.shown_page);
     machine().write_word(bda_at(bda_page_start), display.page_offset[display.shown_page]);
 }
 
 void display_fill_row(uint8_t row, uint8_t column, uint8_t count, uint8_t attribute) {
-    uint16_t page = static_cast<uint16_t>(display.output_page << 8);
-    call10(0x0200, page, 0, static_cast<uint16_t>(((row - 1) << 8) | (column - 1)));
-    call10(0x0900 | ' ', static_cast<uint16_t>(page | attribute), count);
+    video_set_cursor(display.output_page, static_cast<uint8_t>(row - 1), static_cast<uint8_t>(column - 1));
+    video_write_blanks(display.output_page, attribute, count);
 }
 
 void display_set_cursor(CursorPosition at, CursorShape shape) {
-    call10(0x0200, static_cast<uint16_t>(display.output_page << 8), 0,
-           static_cast<uint16_t>(((at.row - 1) << 8) | (at.column - 1)));
+    video_set_cursor(display.output_page, static_cast<uint8_t>(at.row - 1), static_cast<uint8_t>(at.column - 1));
     if (shape == display.shape_cache) return;
-    call10(0x0100, 0, shape);
+    video_set_cursor_shape(shape);
     // The EGA BIOS maps the start line for a 14-line character; with the
     // 8-line font of 43 rows the start register is written directly.
     bool visible = (shape & 0x2000) == 0;
@@ -451,7 +420,7 @@ void display_set_cursor(CursorPosition at, CursorShape shape) {
     display.shape_cache = shape;
 }
 
-void display_set_border(uint8_t value) { call10(0x0B00, value); }
+void display_set_border(uint8_t value) { video_set_border(value); }
 
 CursorShape normal_cursor_shape() { return display.normal_shape; }
 CursorShape insert_cursor_shape() { return display.insert_shape; }

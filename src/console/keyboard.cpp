@@ -9,6 +9,8 @@ namespace {
 
 using Kind = EditKey::Kind;
 
+constexpr uint8_t code(EditCode c) { return static_cast<uint8_t>(c); }
+
 struct KeyboardState {
     bool enhanced = false;  // INT 16h functions 10h/11h in place of 00h/01h
     bool key_kept = false;  // found by entry_key_waiting, not yet read
@@ -23,39 +25,39 @@ struct ControlEntry {
 };
 // clang-format off
 constexpr ControlEntry control_table[32] = {
-    // kind              code      byte  key
-    {Kind::Refused,     0x00},  // 00h   (never looked up)
-    {Kind::Character,   0x01},  // 01h   Ctrl-A
-    {Kind::EditingCode, 0x02},  // 02h   Ctrl-B: word left
-    {Kind::EditingCode, 0x03},  // 03h   Ctrl-C: Break
-    {Kind::Character,   0x04},  // 04h   Ctrl-D
-    {Kind::EditingCode, 0x05},  // 05h   Ctrl-E: erase to the end
-    {Kind::EditingCode, 0x06},  // 06h   Ctrl-F: word right
-    {Kind::EditingCode, 0x07},  // 07h   Ctrl-G
-    {Kind::EditingCode, 0x08},  // 08h   Backspace, Ctrl-H
-    {Kind::EditingCode, 0x09},  // 09h   Tab, Ctrl-I
-    {Kind::EditingCode, 0x0A},  // 0Ah   Ctrl-J
-    {Kind::EditingCode, 0x0B},  // 0Bh   Ctrl-K: home
-    {Kind::EditingCode, 0x0C},  // 0Ch   Ctrl-L
-    {Kind::EditingCode, 0x0D},  // 0Dh   Enter, Ctrl-M
-    {Kind::EditingCode, 0x0E},  // 0Eh   Ctrl-N: end
-    {Kind::Character,   0x0F},  // 0Fh   Ctrl-O
-    {Kind::Character,   0x10},  // 10h   Ctrl-P
-    {Kind::Character,   0x11},  // 11h   Ctrl-Q
-    {Kind::EditingCode, 0x12},  // 12h   Ctrl-R: insert mode
-    {Kind::Character,   0x13},  // 13h   Ctrl-S
-    {Kind::EditingCode, 0x14},  // 14h   Ctrl-T: function-key line
-    {Kind::EditingCode, 0x15},  // 15h   Ctrl-U: erase the entry
-    {Kind::Character,   0x16},  // 16h   Ctrl-V
-    {Kind::Character,   0x17},  // 17h   Ctrl-W
-    {Kind::Character,   0x18},  // 18h   Ctrl-X
-    {Kind::Character,   0x19},  // 19h   Ctrl-Y
-    {Kind::Character,   0x1A},  // 1Ah   Ctrl-Z
-    {Kind::EditingCode, 0x15},  // 1Bh   Esc: erase the entry
-    {Kind::EditingCode, 0x1C},  // 1Ch   Ctrl-\: right
-    {Kind::EditingCode, 0x1D},  // 1Dh   Ctrl-]: left
-    {Kind::EditingCode, 0x1E},  // 1Eh   Ctrl-^
-    {Kind::EditingCode, 0x1F},  // 1Fh   Ctrl-_
+    // kind           code                           byte  key
+    {Kind::Refused,     0x00},                         // 00h   (never looked up)
+    {Kind::Character,   0x01},                         // 01h   Ctrl-A
+    {Kind::EditingCode, code(EditCode::WordLeft)},     // 02h   Ctrl-B: word left
+    {Kind::EditingCode, code(EditCode::Break)},        // 03h   Ctrl-C: Break
+    {Kind::Character,   0x04},                         // 04h   Ctrl-D
+    {Kind::EditingCode, code(EditCode::EraseToEnd)},   // 05h   Ctrl-E: erase to the end
+    {Kind::EditingCode, code(EditCode::WordRight)},    // 06h   Ctrl-F: word right
+    {Kind::EditingCode, code(EditCode::CtrlG)},        // 07h   Ctrl-G
+    {Kind::EditingCode, code(EditCode::Backspace)},    // 08h   Backspace, Ctrl-H
+    {Kind::EditingCode, code(EditCode::Tab)},          // 09h   Tab, Ctrl-I
+    {Kind::EditingCode, code(EditCode::LineFeed)},     // 0Ah   Ctrl-J
+    {Kind::EditingCode, code(EditCode::Home)},         // 0Bh   Ctrl-K: home
+    {Kind::EditingCode, code(EditCode::CtrlHome)},     // 0Ch   Ctrl-L
+    {Kind::EditingCode, code(EditCode::Enter)},        // 0Dh   Enter, Ctrl-M
+    {Kind::EditingCode, code(EditCode::End)},          // 0Eh   Ctrl-N: end
+    {Kind::Character,   0x0F},                         // 0Fh   Ctrl-O
+    {Kind::Character,   0x10},                         // 10h   Ctrl-P
+    {Kind::Character,   0x11},                         // 11h   Ctrl-Q
+    {Kind::EditingCode, code(EditCode::Insert)},       // 12h   Ctrl-R: insert mode
+    {Kind::Character,   0x13},                         // 13h   Ctrl-S
+    {Kind::EditingCode, code(EditCode::KeyLine)},      // 14h   Ctrl-T: function-key line
+    {Kind::EditingCode, code(EditCode::EraseEntry)},   // 15h   Ctrl-U: erase the entry
+    {Kind::Character,   0x16},                         // 16h   Ctrl-V
+    {Kind::Character,   0x17},                         // 17h   Ctrl-W
+    {Kind::Character,   0x18},                         // 18h   Ctrl-X
+    {Kind::Character,   0x19},                         // 19h   Ctrl-Y
+    {Kind::Character,   0x1A},                         // 1Ah   Ctrl-Z
+    {Kind::EditingCode, code(EditCode::EraseEntry)},   // 1Bh   Esc: erase the entry
+    {Kind::EditingCode, code(EditCode::Right)},        // 1Ch   Ctrl-\: right
+    {Kind::EditingCode, code(EditCode::Left)},         // 1Dh   Ctrl-]: left
+    {Kind::EditingCode, code(EditCode::Up)},           // 1Eh   Ctrl-^
+    {Kind::EditingCode, code(EditCode::Down)},         // 1Fh   Ctrl-_
 };
 
 // Extended keys (character code 00h, or E0h/F0h from an enhanced keyboard)
@@ -66,34 +68,34 @@ struct ScanEntry {
     uint8_t code;  // editing code; the scan code itself for the other kinds
 };
 constexpr ScanEntry scan_table[] = {
-    // first last  kind               code     keys
-    {0x54, 0x71, Kind::Refused,     0x00},  // F1-F10 with Shift, Ctrl or Alt
-    {0x3B, 0x44, Kind::FunctionKey, 0x00},  // F1-F10
-    {0x85, 0x86, Kind::FunctionKey, 0x00},  // F11, F12
-    {0x87, 0x8C, Kind::FunctionKey, 0x00},  // F11, F12 with Shift, Ctrl or Alt
-    {0x10, 0x19, Kind::FunctionKey, 0x00},  // Alt-Q ... Alt-P
-    {0x1E, 0x26, Kind::FunctionKey, 0x00},  // Alt-A ... Alt-L
-    {0x2C, 0x32, Kind::FunctionKey, 0x00},  // Alt-Z ... Alt-M
-    {0x73, 0x73, Kind::EditingCode, 0x02},  // Ctrl-Left: word left
-    {0x75, 0x75, Kind::EditingCode, 0x05},  // Ctrl-End: erase to the end
-    {0x74, 0x74, Kind::EditingCode, 0x06},  // Ctrl-Right: word right
-    {0x47, 0x47, Kind::EditingCode, 0x0B},  // Home
-    {0x77, 0x77, Kind::EditingCode, 0x0C},  // Ctrl-Home
-    {0x4F, 0x4F, Kind::EditingCode, 0x0E},  // End
-    {0x52, 0x52, Kind::EditingCode, 0x12},  // Ins
-    {0x76, 0x76, Kind::EditingCode, 0x1A},  // Ctrl-PgDn
-    {0x4D, 0x4D, Kind::EditingCode, 0x1C},  // Right
-    {0x4B, 0x4B, Kind::EditingCode, 0x1D},  // Left
-    {0x48, 0x48, Kind::EditingCode, 0x1E},  // Up
-    {0x50, 0x50, Kind::EditingCode, 0x1F},  // Down
-    {0x53, 0x53, Kind::EditingCode, 0x7F},  // Del
-    {0x03, 0x03, Kind::Refused,     0x00},  // Ctrl-2
-    {0x0F, 0x0F, Kind::Refused,     0x00},  // Shift-Tab
-    {0x49, 0x49, Kind::Refused,     0x00},  // PgUp
-    {0x51, 0x51, Kind::Refused,     0x00},  // PgDn
-    {0x72, 0x72, Kind::Refused,     0x00},  // Ctrl-PrtSc
-    {0x78, 0x83, Kind::Refused,     0x00},  // Alt-1 ... Alt-=
-    {0x84, 0x84, Kind::Refused,     0x00},  // Ctrl-PgUp
+    // first last  kind           code                           keys
+    {0x54, 0x71, Kind::Refused,     0x00},                         // F1-F10 with Shift, Ctrl or Alt
+    {0x3B, 0x44, Kind::FunctionKey, 0x00},                         // F1-F10
+    {0x85, 0x86, Kind::FunctionKey, 0x00},                         // F11, F12
+    {0x87, 0x8C, Kind::FunctionKey, 0x00},                         // F11, F12 with Shift, Ctrl or Alt
+    {0x10, 0x19, Kind::FunctionKey, 0x00},                         // Alt-Q ... Alt-P
+    {0x1E, 0x26, Kind::FunctionKey, 0x00},                         // Alt-A ... Alt-L
+    {0x2C, 0x32, Kind::FunctionKey, 0x00},                         // Alt-Z ... Alt-M
+    {0x73, 0x73, Kind::EditingCode, code(EditCode::WordLeft)},     // Ctrl-Left: word left
+    {0x75, 0x75, Kind::EditingCode, code(EditCode::EraseToEnd)},   // Ctrl-End: erase to the end
+    {0x74, 0x74, Kind::EditingCode, code(EditCode::WordRight)},    // Ctrl-Right: word right
+    {0x47, 0x47, Kind::EditingCode, code(EditCode::Home)},         // Home
+    {0x77, 0x77, Kind::EditingCode, code(EditCode::CtrlHome)},     // Ctrl-Home
+    {0x4F, 0x4F, Kind::EditingCode, code(EditCode::End)},          // End
+    {0x52, 0x52, Kind::EditingCode, code(EditCode::Insert)},       // Ins
+    {0x76, 0x76, Kind::EditingCode, code(EditCode::CtrlPgDn)},     // Ctrl-PgDn
+    {0x4D, 0x4D, Kind::EditingCode, code(EditCode::Right)},        // Right
+    {0x4B, 0x4B, Kind::EditingCode, code(EditCode::Left)},         // Left
+    {0x48, 0x48, Kind::EditingCode, code(EditCode::Up)},           // Up
+    {0x50, 0x50, Kind::EditingCode, code(EditCode::Down)},         // Down
+    {0x53, 0x53, Kind::EditingCode, code(EditCode::Delete)},       // Del
+    {0x03, 0x03, Kind::Refused,     0x00},                         // Ctrl-2
+    {0x0F, 0x0F, Kind::Refused,     0x00},                         // Shift-Tab
+    {0x49, 0x49, Kind::Refused,     0x00},                         // PgUp
+    {0x51, 0x51, Kind::Refused,     0x00},                         // PgDn
+    {0x72, 0x72, Kind::Refused,     0x00},                         // Ctrl-PrtSc
+    {0x78, 0x83, Kind::Refused,     0x00},                         // Alt-1 ... Alt-=
+    {0x84, 0x84, Kind::Refused,     0x00},                         // Ctrl-PgUp
 };
 // clang-format on
 
@@ -129,7 +131,7 @@ EditKey read_redirected_key() {
 KeyTranslation translate_bios_key(uint16_t ax, bool enhanced_keyboard) {
     uint8_t ch = static_cast<uint8_t>(ax & 0xFF);
     uint8_t scan = static_cast<uint8_t>(ax >> 8);
-    if (ax == 0x0000) return {false, {Kind::EditingCode, 0x03}};  // Ctrl-Break
+    if (ax == 0x0000) return {false, EditKey::editing(EditCode::Break)};  // Ctrl-Break
     if (ch == 0x00 || (enhanced_keyboard && (ch == 0xE0 || ch == 0xF0))) return extended_key(scan);
     if (ch == 0xFD) return {true, {}};
     if (ch >= 0x01 && ch <= 0x1F) return {false, control_key(ch)};

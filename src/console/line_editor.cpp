@@ -251,38 +251,38 @@ void no_function() { beep(); }
 enum class InsertRule { TurnsOff, Keeps, Toggles };
 
 struct EditAction {
-    uint8_t code;
+    EditCode code;
     InsertRule insert;
     void (*act)();
 };
 // clang-format off
 constexpr EditAction edit_actions[] = {
-    // code insert mode          action          keys
-    {0x0D, InsertRule::TurnsOff, finish_line},   // Enter, Ctrl-M
-    {0x08, InsertRule::Keeps,    backspace},     // Backspace, Ctrl-H
-    {0x7F, InsertRule::Keeps,    delete_char},   // Del
-    {0x09, InsertRule::Keeps,    tab},           // Tab, Ctrl-I
-    {0x15, InsertRule::TurnsOff, erase_entry},   // Esc, Ctrl-U
-    {0x05, InsertRule::TurnsOff, erase_to_end},  // Ctrl-E, Ctrl-End
-    {0x0B, InsertRule::TurnsOff, home},          // Home, Ctrl-K
-    {0x0E, InsertRule::TurnsOff, move_to_end},   // End, Ctrl-N
-    {0x1D, InsertRule::TurnsOff, left},          // Left, Ctrl-]
-    {0x1C, InsertRule::TurnsOff, right},         // Right, Ctrl-backslash
-    {0x02, InsertRule::TurnsOff, word_left},     // Ctrl-Left, Ctrl-B
-    {0x06, InsertRule::TurnsOff, word_right},    // Ctrl-Right, Ctrl-F
-    {0x12, InsertRule::Toggles,  nothing},       // Ins, Ctrl-R
-    {0x14, InsertRule::Keeps,    key_line},      // Ctrl-T
-    {0x0A, InsertRule::TurnsOff, nothing},       // Ctrl-J
-    {0x03, InsertRule::TurnsOff, break_off},     // Ctrl-C, Ctrl-Break
-    {0x07, InsertRule::Keeps,    no_function},   // Ctrl-G
-    {0x0C, InsertRule::Keeps,    no_function},   // Ctrl-L, Ctrl-Home
-    {0x1A, InsertRule::Keeps,    no_function},   // Ctrl-PgDn
-    {0x1E, InsertRule::Keeps,    no_function},   // Up, Ctrl-^
-    {0x1F, InsertRule::Keeps,    no_function},   // Down, Ctrl-_
+    // code                insert mode           action          keys
+    {EditCode::Enter,       InsertRule::TurnsOff, finish_line},   // Enter, Ctrl-M
+    {EditCode::Backspace,   InsertRule::Keeps,    backspace},     // Backspace, Ctrl-H
+    {EditCode::Delete,      InsertRule::Keeps,    delete_char},   // Del
+    {EditCode::Tab,         InsertRule::Keeps,    tab},           // Tab, Ctrl-I
+    {EditCode::EraseEntry,  InsertRule::TurnsOff, erase_entry},   // Esc, Ctrl-U
+    {EditCode::EraseToEnd,  InsertRule::TurnsOff, erase_to_end},  // Ctrl-E, Ctrl-End
+    {EditCode::Home,        InsertRule::TurnsOff, home},          // Home, Ctrl-K
+    {EditCode::End,         InsertRule::TurnsOff, move_to_end},   // End, Ctrl-N
+    {EditCode::Left,        InsertRule::TurnsOff, left},          // Left, Ctrl-]
+    {EditCode::Right,       InsertRule::TurnsOff, right},         // Right, Ctrl-backslash
+    {EditCode::WordLeft,    InsertRule::TurnsOff, word_left},     // Ctrl-Left, Ctrl-B
+    {EditCode::WordRight,   InsertRule::TurnsOff, word_right},    // Ctrl-Right, Ctrl-F
+    {EditCode::Insert,      InsertRule::Toggles,  nothing},       // Ins, Ctrl-R
+    {EditCode::KeyLine,     InsertRule::Keeps,    key_line},      // Ctrl-T
+    {EditCode::LineFeed,    InsertRule::TurnsOff, nothing},       // Ctrl-J
+    {EditCode::Break,       InsertRule::TurnsOff, break_off},     // Ctrl-C, Ctrl-Break
+    {EditCode::CtrlG,       InsertRule::Keeps,    no_function},   // Ctrl-G
+    {EditCode::CtrlHome,    InsertRule::Keeps,    no_function},   // Ctrl-L, Ctrl-Home
+    {EditCode::CtrlPgDn,    InsertRule::Keeps,    no_function},   // Ctrl-PgDn
+    {EditCode::Up,          InsertRule::Keeps,    no_function},   // Up, Ctrl-^
+    {EditCode::Down,        InsertRule::Keeps,    no_function},   // Down, Ctrl-_
 };
 // clang-format on
 
-void run_editing_code(uint8_t code) {
+void run_editing_code(EditCode code) {
     place_pending();
     const EditAction* action = nullptr;
     for (const EditAction& a : edit_actions)
@@ -319,7 +319,7 @@ void act_on(EditKey key) {
         beep();
         break;
     case EditKey::Kind::EditingCode:
-        run_editing_code(key.code);
+        run_editing_code(key.editing_code());
         break;
     case EditKey::Kind::EndOfInput:
         input_ran_out();

@@ -1,7 +1,7 @@
 #include "pc/keyboard_bios.h"
 
 namespace {
-constexpr FarPtr at(uint16_t offset) { return {bda::segment, offset}; }
+using bda::at;
 
 // The buffer holds codes as the enhanced keyboard gives them. Functions 00h
 // and 01h give the 84-key keyboard's form:

@@ -53,8 +53,8 @@ void StandInPc::power_on() {
     memory_.set_byte(FarPtr{0xF000, 0xFFFE}, settings_.model_byte);
     uint16_t equipment = 0x0001;  // a diskette drive
     if (settings_.coprocessor) equipment |= 0x0002;
-    memory_.set_word(FarPtr{bda::segment, bda::equipment}, equipment);
-    memory_.set_byte(FarPtr{bda::segment, bda::keyboard_flags3}, settings_.enhanced_keyboard ? 0x10 : 0x00);
+    memory_.set_word(bda::at(bda::equipment), equipment);
+    memory_.set_byte(bda::at(bda::keyboard_flags3), settings_.enhanced_keyboard ? 0x10 : 0x00);
     keyboard_.power_on();
     video_.power_on();  // adds the display bits to the equipment list
 }
@@ -105,7 +105,7 @@ StandInPc::Route StandInPc::route_for(uint32_t vector) const {
         {0x20, Service::Dos20}, {0x21, Service::Dos21},     {0x24, Service::Critical},
     };
     for (auto [n, service] : builtins) {
-        if (!(at == builtin_vector(n))) continue;
+        if (!(at == service_vector(n))) continue;
         route.service = service;
         return route;
     }
@@ -120,7 +120,7 @@ void StandInPc::run(const Route& route, Registers& regs) {
         video_.interrupt10(regs);
         return;
     case Service::Equipment:
-        regs.ax = memory_.word(FarPtr{bda::segment, bda::equipment});
+        regs.ax = memory_.word(bda::at(bda::equipment));
         return;
     case Service::System:
         system_services(regs);
@@ -152,8 +152,8 @@ void StandInPc::interrupt(uint8_t n, Registers& regs) {
     // The call behind every byte the program writes, when the host holds
     // it: served here, with no call of its own.
     const Route& route = routes_[n];
-    if (route.service == Service::Dos21 && route.generation == handlers_generation_ && route.vector == vector_at(n) &&
-        dos_.hold_written(regs))
+    if (regs.ah() == 0x40 && route.service == Service::Dos21 && route.generation == handlers_generation_ &&
+        route.vector == vector_at(n) && dos_.hold_written(regs))
         return;
     dispatch(n, regs);
 }

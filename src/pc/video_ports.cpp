@@ -41,7 +41,7 @@ bool VideoBios::mono_ports() const {
     case VideoCard::Vga:
         break;
     }
-    return memory_.word(FarPtr{bda::segment, bda::crtc_port}) == 0x3B4;
+    return memory_.word(bda::at(bda::crtc_port)) == 0x3B4;
 }
 
 uint8_t VideoBios::status_value() {

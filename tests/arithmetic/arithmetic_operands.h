@@ -63,7 +63,7 @@ inline uint64_t edge_significand(Random& random) {
 
 // Biased exponents where the formats change behaviour.
 inline uint32_t edge_exponent(Random& random) {
-    constexpr uint32_t bias = 16383;
+    constexpr uint32_t bias = extended_bias;
     static constexpr int32_t around[] = {
         0,            // extended subnormals
         1,            // smallest extended normal

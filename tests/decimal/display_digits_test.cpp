@@ -59,49 +59,14 @@ int exact_decimal_exponent(uint32_t bits) {
     return j + 1;
 }
 
-// Whether `text` (sign, then digits with point and exponent) shows the exact
-// value of `bits` rounded to seven significant digits, ties away from zero:
-// with D the shown digits on the grid 10^(k-7),
-// (2D - 1) x 10^(k-7) <= 2|value| < (2D + 1) x 10^(k-7).
+// The shown text (sign, then the number) against the exact seven-digit
+// rounding of the value.
 testing::AssertionResult is_exact_seven_digit_rounding(uint32_t bits, const std::string& text) {
     uint32_t magnitude = bits & 0x7FFFFFFF;
     char sign = (bits >> 31) && magnitude ? '-' : ' ';
     if (text.empty() || text[0] != sign) return testing::AssertionFailure() << "sign of " << text;
-    uint64_t d = 0;
-    int q = 0;
-    bool point = false;
-    size_t i = 1;
-    for (; i < text.size() && text[i] != 'E'; ++i) {
-        if (text[i] == '.') {
-            point = true;
-            continue;
-        }
-        d = d * 10 + static_cast<uint64_t>(text[i] - '0');
-        if (point) --q;
-    }
-    if (i < text.size()) q += std::stoi(text.substr(i + 1));
-    int k = exact_decimal_exponent(magnitude);
-    for (; q > k - 7; --q) d *= 10;
-    if (q != k - 7) return testing::AssertionFailure() << text << " has more than seven digits";
-    uint32_t field = magnitude >> 23;
-    uint64_t s = magnitude & 0x7FFFFF;
-    int e = field ? static_cast<int>(field) - 150 : -149;
-    if (field) s |= 0x800000;
-    Big twice = Big::of(2 * s), low = Big::of(2 * d - 1), high = Big::of(2 * d + 1);
-    int a = 7 - k;
-    if (a >= 0) {
-        twice = twice.times(Big::power_of_ten(a));
-    } else {
-        low = low.times(Big::power_of_ten(-a));
-        high = high.times(Big::power_of_ten(-a));
-    }
-    if (e >= 0) {
-        twice.shift_left(e);
-    } else {
-        low.shift_left(-e);
-        high.shift_left(-e);
-    }
-    if (compare(low, twice) <= 0 && compare(twice, high) < 0) return testing::AssertionSuccess();
+    if (exact::is_seven_digit_rounding(magnitude, exact_decimal_exponent(magnitude), text.substr(1)))
+        return testing::AssertionSuccess();
     return testing::AssertionFailure() << std::hex << "0x" << bits << " shown as \"" << text << "\"";
 }
 
@@ -290,6 +255,13 @@ TEST(NumberDisplaySteps, DecimalExponentIsExactAtPowersOfTen) {
 }
 
 TEST_P(NumberDisplay, RandomValuesShowTheirExactSevenDigitRounding) {
+    // The check itself tells a digit off in the last place, an eighth digit
+    // and a wrong decade: 0.1 (3DCCCCCDh, .1000000015) and 1/3 (3EAAAAABh).
+    EXPECT_TRUE(is_exact_seven_digit_rounding(0x3DCCCCCD, " .1"));
+    EXPECT_FALSE(is_exact_seven_digit_rounding(0x3DCCCCCD, " .1000001"));
+    EXPECT_FALSE(is_exact_seven_digit_rounding(0x3EAAAAAB, " .33333333"));
+    EXPECT_FALSE(is_exact_seven_digit_rounding(0x3EAAAAAB, " 3.333333"));
+    EXPECT_TRUE(is_exact_seven_digit_rounding(0x3EAAAAAB, " .3333333"));
     // Bit patterns spread over every binade, both signs.
     std::mt19937 random(2024);
     for (int i = 0; i < 2000; ++i) {

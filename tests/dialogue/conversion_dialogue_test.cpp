@@ -3,20 +3,15 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "support/program_run.h"
 
 namespace {
 
-struct ExpectedRow {
-    int row;
-    const char* text;
-    uint8_t attribute;  // of the row's text; blank cells stay 07h
-};
-
 // The screen after the dialogue with three empty entries (the result 0).
 // Texts with their trailing blanks, which carry the row's attribute.
-constexpr ExpectedRow screen_80x25[] = {
+const std::vector<ExpectedRow> screen_80x25 = {
     {4, "          CONVERSION DE COORDENADAS", 0x0E},
     {5, "          de valores angulares a valor decimal:", 0x0E},
     {8, "          Valores angulares:", 0x07},
@@ -32,19 +27,7 @@ TEST(ConversionDialogue, WholeScreenOn80x25) {
     ProgramRun run;
     for (int i = 0; i < 4; ++i) run.host.type(0x1C0D);
     EXPECT_EQ(run.run(), 0);
-    int next = 0;
-    for (int row = 1; row <= 25; ++row) {
-        const ExpectedRow* expected = next < static_cast<int>(std::size(screen_80x25)) && screen_80x25[next].row == row
-                                          ? &screen_80x25[next++]
-                                          : nullptr;
-        std::string text = expected ? expected->text : "";
-        std::string trimmed = text.substr(0, text.find_last_not_of(' ') + 1);
-        EXPECT_EQ(run.row_text(row), trimmed) << "row " << row << "\n" << run.screen_dump();
-        for (int column = 1; column <= 80; ++column) {
-            uint8_t attribute = column <= static_cast<int>(text.size()) ? expected->attribute : 0x07;
-            ASSERT_EQ(run.cell(row, column).attribute, attribute) << "row " << row << " column " << column;
-        }
-    }
+    EXPECT_TRUE(run.screen_is(screen_80x25));
     EXPECT_EQ(run.cursor_row(), 22);
     EXPECT_EQ(run.cursor_column(), 1);
 }
@@ -73,7 +56,7 @@ TEST(ConversionDialogue, RedirectedOutputIsTheDialogueInDosForm) {
         run.host.input = "\n\n\n\n";
         for (int i = 0; i < 4; ++i) run.host.type(0x1C0D);
         EXPECT_EQ(run.run(), 0) << c.why;
-        EXPECT_EQ(run.host.output, golden("empty_entries.out")) << c.why;
+        EXPECT_EQ(run.host.output, golden("transcripts/empty_entries.out")) << c.why;
         EXPECT_EQ(run.host.output.find('\x1b'), std::string::npos) << "no escape sequences: " << c.why;
         for (int row = 1; row <= 20; ++row) EXPECT_EQ(run.row_text(row), "") << "cleared screen, row " << row;
     }

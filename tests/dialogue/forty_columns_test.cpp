@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "support/program_run.h"
 
@@ -9,16 +10,10 @@ namespace {
 const std::string subtitle = "          de valores angulares a valor decimal:";
 const std::string closing = "                          press ENTER to finish";
 
-struct ExpectedRow {
-    int row;
-    std::string text;   // with the trailing blanks written, which carry the attribute
-    uint8_t attribute;  // of the row's text; blank cells stay 07h
-};
-
 // The dialogue with four empty entries (the result 0) on a 40 x 25 colour
 // screen: the two 47-character texts go on into the next row, and every
 // row after the subtitle is one further down than on 80 columns.
-const ExpectedRow screen_40x25[] = {
+const std::vector<ExpectedRow> screen_40x25 = {
     {4, "          CONVERSION DE COORDENADAS", 0x0E},
     {5, subtitle.substr(0, 40), 0x0E},
     {6, subtitle.substr(40), 0x0E},
@@ -42,18 +37,7 @@ TEST(FortyColumns, LongTextsContinueOnTheNextRow) {
     ASSERT_EQ(run.columns(), 40);
     ASSERT_EQ(run.rows(), 25);
     EXPECT_EQ(run.pc->video().view().mode, 1) << "the mode found is kept";
-    size_t next = 0;
-    for (int row = 1; row <= 25; ++row) {
-        const ExpectedRow* expected =
-            next < std::size(screen_40x25) && screen_40x25[next].row == row ? &screen_40x25[next++] : nullptr;
-        std::string text = expected ? expected->text : "";
-        std::string trimmed = text.substr(0, text.find_last_not_of(' ') + 1);
-        EXPECT_EQ(run.row_text(row), trimmed) << "row " << row << "\n" << run.screen_dump();
-        for (int column = 1; column <= 40; ++column) {
-            uint8_t attribute = column <= static_cast<int>(text.size()) ? expected->attribute : 0x07;
-            ASSERT_EQ(run.cell(row, column).attribute, attribute) << "row " << row << " column " << column;
-        }
-    }
+    EXPECT_TRUE(run.screen_is(screen_40x25));
     EXPECT_EQ(run.cursor_row(), 24);
     EXPECT_EQ(run.cursor_column(), 1);
 }

@@ -4,10 +4,7 @@
 # input that has run out; a closed standard output fails like any lost
 # output (a message on standard error, status 1).
 set -u
-bin=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-fail=0
+. "$(dirname "$0")/pipes_lib.sh"
 cd "$tmp" || exit 1
 export bin
 
@@ -17,14 +14,14 @@ check() {
     rm -f out err
     timeout 10 sh -c "$5" < /dev/null
     status=$?
-    [ "$status" -eq "$2" ] || { echo "FAIL $1: exit status $status, wanted $2"; fail=1; }
+    expect_status "$1" "$2" $status
     if [ -n "$3" ] && ! grep -aqF "$3" out; then
-        echo "FAIL $1: output lacks \"$3\""; od -c out | tail -n 5; fail=1
+        failed "$1: output lacks \"$3\""; od -c out | tail -n 5
     fi
     if [ -n "$4" ] && ! grep -aqF "$4" err; then
-        echo "FAIL $1: standard error lacks \"$4\": $(cat err)"; fail=1
+        failed "$1: standard error lacks \"$4\": $(cat err)"
     fi
-    if [ -z "$4" ] && [ -s err ]; then echo "FAIL $1: standard error has $(cat err)"; fail=1; fi
+    if [ -z "$4" ] && [ -s err ]; then failed "$1: standard error has $(cat err)"; fi
 }
 
 check "input closed" 0 "Input past end of file in module DMSCONV1" "" '"$bin" <&- > out 2> err'
@@ -35,5 +32,4 @@ check "all three closed" 1 "" "" '"$bin" <&- >&- 2>&-'
 check "output closed, input a pipe" 1 "" "dmsconv: standard output: Bad file descriptor" \
     'printf "1\n2\n3\n\n" | "$bin" >&- 2> err'
 
-[ $fail -eq 0 ] && echo "closed descriptors: all passed"
-exit $fail
+finish "closed descriptors"

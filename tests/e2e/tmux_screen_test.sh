@@ -4,7 +4,7 @@
 set -u
 . "$(dirname "$0")/tmux_lib.sh"
 
-golden=$(cd "$(dirname "$0")" && pwd)/golden
+golden=$(cd "$(dirname "$0")/../golden/tmux" && pwd)
 
 dialogue() {  # WIDTH HEIGHT GOLDEN PROMPT-ROW
     tmux_start screen "$1" "$2"
@@ -35,10 +35,10 @@ dialogue() {  # WIDTH HEIGHT GOLDEN PROMPT-ROW
     cmp -s "$tmp/before" "$tmp/after" || failed "$1x$2: terminal modes not given back"
 }
 
-dialogue 80 25 tmux_80x25.txt 22
-dialogue 40 25 tmux_40x25.txt 24
-dialogue 80 24 tmux_80x25.txt 22
-dialogue 100 40 tmux_80x25.txt 22
+dialogue 80 25 80x25.txt 22
+dialogue 40 25 40x25.txt 24
+dialogue 80 24 80x25.txt 22
+dialogue 100 40 80x25.txt 22
 
 # The mode follows the terminal's rows: the key line (Ctrl-T) sits on the
 # last row of 25, 43 or 50.

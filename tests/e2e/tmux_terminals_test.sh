@@ -8,10 +8,10 @@ set -u
 
 esc=$(printf '\033')
 
-# Entries of our own (golden/crafted.terminfo), compiled into a directory
+# Entries of our own (golden/terminfo/crafted.terminfo), compiled into a directory
 # of their own.
 if command -v tic > /dev/null 2>&1; then
-    tic -x -o "$tmp/terminfo" "$(dirname "$0")/golden/crafted.terminfo" 2> /dev/null || failed "tic could not compile the crafted entries"
+    tic -x -o "$tmp/terminfo" "$(dirname "$0")/../golden/terminfo/crafted.terminfo" 2> /dev/null || failed "tic could not compile the crafted entries"
     crafted="dmsconv-strcup:lines dmsconv-strcolour:cells"
 else
     echo "tic is not installed: crafted entries left out"

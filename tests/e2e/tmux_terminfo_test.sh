@@ -10,7 +10,7 @@ set -u
 . "$(dirname "$0")/tmux_lib.sh"
 
 command -v tic > /dev/null 2>&1 || { echo "SKIP: tic is not installed"; exit 0; }
-tic -x -o "$tmp/terminfo" "$(dirname "$0")/golden/crafted.terminfo" 2> /dev/null || give_up "tic could not compile the crafted entries"
+tic -x -o "$tmp/terminfo" "$(dirname "$0")/../golden/terminfo/crafted.terminfo" 2> /dev/null || give_up "tic could not compile the crafted entries"
 
 # A copy of the system's entry whose extended string table size is 0.
 system_entry=""

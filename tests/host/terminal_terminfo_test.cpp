@@ -76,7 +76,7 @@ TEST(TerminfoCaps, EntriesGiveWhatTheyHaveAndNoMore) {
     EXPECT_FALSE(TerminalRenderer(unknown, 24, 80).line_mode());
 }
 
-// Entries of our own (golden/crafted.terminfo: a cup that takes strings; a
+// Entries of our own (golden/terminfo/crafted.terminfo: a cup that takes strings; a
 // csr, colours and cursor style that do), compiled with tic into a
 // directory of their own.
 class CraftedEntries : public ::testing::Test {
@@ -87,7 +87,7 @@ protected:
         char pattern[] = "/tmp/dmsconv-terminfo-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir_ = pattern;
-        std::string tic = "tic -x -o '" + dir_ + "' '" DMSCONV_GOLDEN_DIR "/crafted.terminfo' 2> /dev/null";
+        std::string tic = "tic -x -o '" + dir_ + "' '" DMSCONV_GOLDEN_DIR "/terminfo/crafted.terminfo' 2> /dev/null";
         ASSERT_EQ(std::system(tic.c_str()), 0);
         const char* old = std::getenv("TERMINFO");
         had_terminfo_ = old != nullptr;

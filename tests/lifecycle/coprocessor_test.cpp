@@ -162,7 +162,8 @@ TEST(ArithmeticStart, DefaultMachineHasACoprocessorExactlyWhereTheHardwareEngine
     run.host.output_kind = HandleKind::File;
     for (int i = 0; i < 4; ++i) run.host.type(0x1C0D);
     EXPECT_EQ(run.run(), 0);
-    EXPECT_EQ(run.settings.coprocessor, engine_available(EngineKind::Hardware));
+    bool listed = (run.pc->memory().word(bda::at(bda::equipment)) & 0x0002) != 0;  // INT 11h bit 1
+    EXPECT_EQ(listed, engine_available(EngineKind::Hardware));
     EXPECT_EQ(coprocessor_in_use(), engine_available(EngineKind::Hardware));
 }
 

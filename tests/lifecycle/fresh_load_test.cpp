@@ -102,14 +102,25 @@ std::string second_run_in_a_fresh_process() {
     for (char** e = environ; *e != nullptr; ++e) env.push_back(*e);
     env.push_back(variable.data());
     env.push_back(nullptr);
-    char* argv[] = {const_cast<char*>("/proc/self/exe"), filter.data(), nullptr};
+#ifdef DMSCONV_TEST_EMULATOR
+    // A cross build's tests run under the emulator, and so must this one:
+    // the host cannot start the binary by itself.
+    char self[4096] = {};
+    if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0) return "no path of this binary";
+    std::string command = std::string(DMSCONV_TEST_EMULATOR " '") + self + "' " + filter;
+    const char* program = "/bin/sh";
+    char* argv[] = {const_cast<char*>("sh"), const_cast<char*>("-c"), command.data(), nullptr};
+#else
+    const char* program = "/proc/self/exe";
+    char* argv[] = {const_cast<char*>(program), filter.data(), nullptr};
+#endif
     pid_t child = 0;
     std::string outcome = "the fresh process did not run";
     // Its own report stays out of this one's.
     posix_spawn_file_actions_t quiet;
     posix_spawn_file_actions_init(&quiet);
     posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
-    int spawned = posix_spawn(&child, "/proc/self/exe", &quiet, nullptr, argv, env.data());
+    int spawned = posix_spawn(&child, program, &quiet, nullptr, argv, env.data());
     posix_spawn_file_actions_destroy(&quiet);
     if (spawned == 0) {
         int status = 0;

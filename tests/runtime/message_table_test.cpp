@@ -7,18 +7,16 @@
 
 namespace {
 
-TEST(MessageTable, StoredFormIsHeadingAscendingRecordsAndEndRecord) {
+TEST(MessageTable, StoredFormIsHeadingRecordsAndEndRecord) {
+    // (That the keys ascend is held at compile time, next to the table.)
     std::span<const uint8_t> table = message_table_bytes();
     ASSERT_GE(table.size(), 11u);
     EXPECT_EQ(std::string(table.begin(), table.begin() + 8), "<<FMSG>>");
     size_t at = 8;
-    int previous = -1;
     for (;;) {
         ASSERT_LT(at + 2, table.size());
         int key = table[at] | (table[at + 1] << 8);
         at += 2;
-        EXPECT_GT(key, previous) << "keys ascend";
-        previous = key;
         if (key == 0xFFFF) {
             EXPECT_EQ(table[at], 0xFF) << "the end record's text is FFh";
             EXPECT_EQ(at + 1, table.size()) << "nothing after the end record";

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace exact {
 
@@ -284,6 +285,55 @@ inline uint64_t round_to_ieee(Binary64 x, int precision, int emin, int emax, int
     if (exponent < emin) return q;  // subnormal: field 0, fraction q
     uint64_t fraction = (q << (precision - 1 - top)) & ((uint64_t{1} << (precision - 1)) - 1);
     return (static_cast<uint64_t>(exponent + bias) << (precision - 1)) | fraction;
+}
+
+// --- the number display's seven digits ------------------------------------
+
+// Whether `text` (the digits with their point and exponent as the display
+// writes them, no sign) shows the positive finite Single `magnitude`, with
+// 10^(k-1) <= magnitude < 10^k, rounded exactly to seven significant digits,
+// ties away from zero: with D the digits on the grid 10^(k-7),
+// (2D - 1) x 10^(k-7) <= 2 x magnitude < (2D + 1) x 10^(k-7).
+inline bool is_seven_digit_rounding(uint32_t magnitude, int k, const std::string& text) {
+    if (magnitude == 0) return text == "0";
+    // The digits D and the exponent q of the text.
+    uint64_t d = 0;
+    int q = 0;
+    bool point = false;
+    size_t i = 0;
+    for (; i < text.size() && text[i] != 'E'; ++i) {
+        if (text[i] == '.') {
+            point = true;
+            continue;
+        }
+        d = d * 10 + static_cast<uint64_t>(text[i] - '0');
+        if (point) --q;
+    }
+    if (i < text.size()) q += std::atoi(text.c_str() + i + 1);
+    // More than seven digits cannot lie on the grid.
+    int up = q - (k - 7);
+    if (up < 0) return false;
+    for (int u = 0; u < up; ++u) d *= 10;
+    // magnitude = s x 2^e.
+    uint32_t field = magnitude >> 23;
+    uint64_t s = magnitude & 0x7FFFFF;
+    int e = field ? static_cast<int>(field) - 150 : -149;
+    if (field) s |= 0x800000;
+    Natural twice = Natural::of(2 * s), low = Natural::of(2 * d - 1), high = Natural::of(2 * d + 1);
+    int a = 7 - k;  // 2 x magnitude x 10^a against 2D -+ 1
+    if (a >= 0) {
+        twice = twice.times(Natural::power_of_ten(static_cast<unsigned>(a)));
+    } else {
+        low = low.times(Natural::power_of_ten(static_cast<unsigned>(-a)));
+        high = high.times(Natural::power_of_ten(static_cast<unsigned>(-a)));
+    }
+    if (e >= 0) {
+        twice.shift_left(static_cast<unsigned>(e));
+    } else {
+        low.shift_left(static_cast<unsigned>(-e));
+        high.shift_left(static_cast<unsigned>(-e));
+    }
+    return compare(low, twice) <= 0 && compare(twice, high) < 0;
 }
 
 }  // namespace exact

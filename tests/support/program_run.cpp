@@ -54,3 +54,24 @@ std::string ProgramRun::screen_dump() const {
     for (int r = 1; r <= rows(); ++r) dump += std::to_string(r) + ":" + row_text(r) + "\n";
     return dump;
 }
+
+testing::AssertionResult ProgramRun::screen_is(const std::vector<ExpectedRow>& rows_expected) const {
+    size_t next = 0;
+    for (int row = 1; row <= rows(); ++row) {
+        const ExpectedRow* expected =
+            next < rows_expected.size() && rows_expected[next].row == row ? &rows_expected[next++] : nullptr;
+        std::string text = expected ? expected->text : "";
+        std::string trimmed = text.substr(0, text.find_last_not_of(' ') + 1);
+        if (row_text(row) != trimmed)
+            return testing::AssertionFailure() << "row " << row << " is \"" << row_text(row) << "\", not \"" << trimmed
+                                               << "\"\n" << screen_dump();
+        for (int column = 1; column <= columns(); ++column) {
+            uint8_t attribute = column <= static_cast<int>(text.size()) ? expected->attribute : 0x07;
+            if (cell(row, column).attribute != attribute)
+                return testing::AssertionFailure() << "row " << row << " column " << column << ": attribute "
+                                                   << int{cell(row, column).attribute} << ", not " << int{attribute};
+        }
+    }
+    if (next != rows_expected.size()) return testing::AssertionFailure() << "rows listed out of order or beyond the page";
+    return testing::AssertionSuccess();
+}

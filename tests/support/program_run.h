@@ -1,6 +1,8 @@
 // Runs the whole program on the scripted host and gives what came out.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -13,6 +15,14 @@
 struct Cell {
     uint8_t ch = ' ';
     uint8_t attribute = 0x07;
+};
+
+// A row of an expected screen: its text, with the trailing blanks written
+// (which carry the attribute), and the attribute of that text.
+struct ExpectedRow {
+    int row;
+    std::string text;
+    uint8_t attribute;
 };
 
 struct ProgramRun {
@@ -49,4 +59,7 @@ public:
     uint16_t cursor_shape() const;
     // Every row, trailing blanks removed, "|" between them: for messages.
     std::string screen_dump() const;
+    // The whole shown page against `rows` (in row order): the text and
+    // attribute of each row listed, blanks of attribute 07h everywhere else.
+    testing::AssertionResult screen_is(const std::vector<ExpectedRow>& rows) const;
 };

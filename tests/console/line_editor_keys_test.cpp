@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "line_entry_fixture.h"
+#include "line_editor_fixture.h"
 
 namespace {
 
@@ -13,7 +13,7 @@ std::string trimmed(std::string s) {
     return s;
 }
 
-class LineEntryKeys : public LineEntryFixture {};
+class LineEditorKeys : public LineEditorFixture {};
 
 struct KeyCase {
     const char* name;
@@ -113,7 +113,7 @@ constexpr KeyCase key_cases[] = {
 };
 // clang-format on
 
-TEST_F(LineEntryKeys, EveryKeyActsOnLineCursorScreenAndBell) {
+TEST_F(LineEditorKeys, EveryKeyActsOnLineCursorScreenAndBell) {
     for (const KeyCase& c : key_cases) {
         SCOPED_TRACE(c.name);
         start_entry();
@@ -138,7 +138,7 @@ TEST_F(LineEntryKeys, EveryKeyActsOnLineCursorScreenAndBell) {
 
 // Without the enhanced keyboard E0h is no key prefix: Alt and 224 on the
 // keypad types the character.
-TEST_F(LineEntryKeys, E0hIsACharacterOnTheOldKeyboard) {
+TEST_F(LineEditorKeys, E0hIsACharacterOnTheOldKeyboard) {
     start_entry({}, false);
     prompt_at(5, 1, "P> ");
     press_text("ab");
@@ -148,7 +148,7 @@ TEST_F(LineEntryKeys, E0hIsACharacterOnTheOldKeyboard) {
     EXPECT_EQ(row_text(5), "P> ab\xe0");
 }
 
-TEST_F(LineEntryKeys, ByteFFhIsOneCellAndOneByteOfTheLine) {
+TEST_F(LineEditorKeys, ByteFFhIsOneCellAndOneByteOfTheLine) {
     start_entry();
     prompt_at(5, 1, "P> ");
     press({0x00FF, 'x'});
@@ -159,7 +159,7 @@ TEST_F(LineEntryKeys, ByteFFhIsOneCellAndOneByteOfTheLine) {
     EXPECT_EQ(after.cursor_column, 6);
 }
 
-TEST_F(LineEntryKeys, CtrlTShowsTheKeyNumbersAndLeavesTheEntry) {
+TEST_F(LineEditorKeys, CtrlTShowsTheKeyNumbersAndLeavesTheEntry) {
     start_entry();
     prompt_at(5, 1, "P> ");
     press_text("12");
@@ -180,7 +180,7 @@ TEST_F(LineEntryKeys, CtrlTShowsTheKeyNumbersAndLeavesTheEntry) {
     EXPECT_EQ(row_text(25), "") << "a second Ctrl-T blanks the row";
 }
 
-TEST_F(LineEntryKeys, EnterGivesTheLineAndEndsEditing) {
+TEST_F(LineEditorKeys, EnterGivesTheLineAndEndsEditing) {
     const uint16_t enters[] = {key::enter, 0x320D /* Ctrl-M */};
     for (uint16_t enter : enters) {
         start_entry();
@@ -203,32 +203,6 @@ TEST_F(LineEntryKeys, EnterGivesTheLineAndEndsEditing) {
     EditLine empty = read_entry_line();
     EXPECT_EQ(empty.length, 0);
     EXPECT_EQ(empty.text[0], 0);
-}
-
-// Enhanced keyboards mark the grey keys with E0h (and some with F0h) in AL.
-TEST(KeyTranslation, EnhancedKeyboardMarksExtendedKeysWithE0hAndF0h) {
-    const struct {
-        uint16_t ax;
-        bool enhanced;
-        EditKey::Kind kind;
-        uint8_t code;
-    } cases[] = {
-        {0x48E0, true, EditKey::Kind::EditingCode, 0x1E},   // grey Up
-        {0x53E0, true, EditKey::Kind::EditingCode, 0x7F},   // grey Del
-        {0x4BF0, true, EditKey::Kind::EditingCode, 0x1D},
-        {0x48E0, false, EditKey::Kind::Character, 0xE0},
-        {0x4BF0, false, EditKey::Kind::Character, 0xF0},
-        {0x0000, true, EditKey::Kind::EditingCode, 0x03},   // Ctrl-Break
-        {0x0000, false, EditKey::Kind::EditingCode, 0x03},
-        {0x011B, true, EditKey::Kind::EditingCode, 0x15},   // Esc
-    };
-    for (const auto& c : cases) {
-        KeyTranslation t = translate_bios_key(c.ax, c.enhanced);
-        EXPECT_FALSE(t.discarded) << std::hex << c.ax;
-        EXPECT_EQ(t.key, (EditKey{c.kind, c.code})) << std::hex << c.ax << " enhanced " << c.enhanced;
-    }
-    EXPECT_TRUE(translate_bios_key(0x8DE0, true).discarded) << "grey Ctrl-Up";
-    EXPECT_TRUE(translate_bios_key(0x00FD, true).discarded);
 }
 
 struct ByteCase {
@@ -281,7 +255,7 @@ constexpr ByteCase byte_cases[] = {
 
 // Redirected input, the screen as output: each byte is a key. The input
 // then runs out, which places what is pending and ends the program.
-TEST_F(LineEntryKeys, EveryByteOfRedirectedInputIsAKey) {
+TEST_F(LineEditorKeys, EveryByteOfRedirectedInputIsAKey) {
     for (const ByteCase& c : byte_cases) {
         SCOPED_TRACE(testing::Message() << "byte " << std::hex << int(c.byte));
         start_entry({true, false});
@@ -307,7 +281,7 @@ TEST_F(LineEntryKeys, EveryByteOfRedirectedInputIsAKey) {
 
 // The stand-in delivers a lone line feed as CR LF, so 0Ah arrives after the
 // 0Dh that ended the line before: it starts the next entry doing nothing.
-TEST_F(LineEntryKeys, RedirectedLineFeedAfterEnterDoesNothing) {
+TEST_F(LineEditorKeys, RedirectedLineFeedAfterEnterDoesNothing) {
     start_entry({true, false});
     host.input = "12\r\n34\r\n";
     prompt_at(5, 1, "P> ");
@@ -320,7 +294,7 @@ TEST_F(LineEntryKeys, RedirectedLineFeedAfterEnterDoesNothing) {
     EXPECT_EQ(row_text(6), "Q> 34");
 }
 
-TEST_F(LineEntryKeys, RedirectedByte14hTogglesTheKeyLine) {
+TEST_F(LineEditorKeys, RedirectedByte14hTogglesTheKeyLine) {
     start_entry({true, false});
     prompt_at(5, 1, "P> ");
     host.input = "7\x14\r";

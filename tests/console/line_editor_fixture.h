@@ -26,7 +26,7 @@ struct EditorWait {
     std::vector<std::string> rows;  // the watched rows
 };
 
-class LineEntryFixture : public ConsoleFixture {
+class LineEditorFixture : public ConsoleFixture {
 protected:
     std::vector<EditorWait> waits;
     std::vector<int> watched_rows;  // rows whose text each wait records
@@ -77,12 +77,12 @@ protected:
     }
 
 private:
-    static LineEntryFixture*& current() {
-        static LineEntryFixture* fixture = nullptr;
+    static LineEditorFixture*& current() {
+        static LineEditorFixture* fixture = nullptr;
         return fixture;
     }
     static void record(const EditLine& line) {
-        LineEntryFixture& f = *current();
+        LineEditorFixture& f = *current();
         VideoBios::View v = f.pc->video().view();
         f.waits.push_back({std::string(reinterpret_cast<const char*>(line.text), line.length), line.cursor,
                            line.insert_mode, line.pending_count, f.host.bells, v.cursor_row + 1, v.cursor_column + 1,
