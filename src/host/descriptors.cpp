@@ -48,7 +48,7 @@ ssize_t write_step(int fd, const char* bytes, size_t count, int& failures_in_row
     if (error == EAGAIN) {
         // Non-blocking and full: wait for room.
         pollfd p{fd, POLLOUT, 0};
-        if (poll(&p, 1, -1) > 0 && (p.revents & (POLLNVAL)) != 0) error = EBADF;
+        if (poll(&p, 1, -1) > 0 && (p.revents & POLLNVAL) != 0) error = EBADF;
     }
     // A write that failed moved no byte, so the same bytes go again.
     if (may_pass(error) && pause_before_retry(failures_in_row)) return 0;
