@@ -202,7 +202,8 @@ bool TerminfoEntry::flag(std::string_view name) const {
 }
 
 int TerminfoEntry::number(std::string_view name) const {
-    if (auto index = standard_index(standard_numbers, name)) return *index < numbers_.size() ? numbers_[*index] : absent;
+    if (auto index = standard_index(standard_numbers, name))
+        return *index < numbers_.size() ? numbers_[*index] : absent;
     const Extended* e = extended(Kind::Number, name);
     return e != nullptr ? e->number : absent;
 }

@@ -165,7 +165,8 @@ Layout layout_of(const std::string& b) {
 // the extended capabilities out and the standard ones readable.
 TEST_F(TerminfoFiles, DamagedEntriesAreRefusedOrReadWithoutTheDamagedPart) {
     std::string folder = compile(
-        "dmsconv-damage|d,\n\tcolors#8, cup=\\E[%i%p1%d;%p2%dH, sgr0=\\E[m, Ss=\\E[%p1%d q, Se=\\E[2 q, XT,\n", "damage");
+        "dmsconv-damage|d,\n\tcolors#8, cup=\\E[%i%p1%d;%p2%dH, sgr0=\\E[m, Ss=\\E[%p1%d q, Se=\\E[2 q, XT,\n",
+        "damage");
     const std::string good = bytes_of(folder + "/d/dmsconv-damage");
     const Layout l = layout_of(good);
     constexpr size_t sgr0 = 39;
@@ -183,11 +184,13 @@ TEST_F(TerminfoFiles, DamagedEntriesAreRefusedOrReadWithoutTheDamagedPart) {
         {"cut in the numbers", [&](std::string& b) { b.resize(l.numbers + 3); }, Want::Refused},
         {"names without their NUL", [](std::string& b) { b[12 + static_cast<size_t>(short_at(b, 2)) - 1] = 'x'; },
          Want::Refused},
-        {"sgr0 past the table", [&](std::string& b) { set_short(b, l.strings + 2 * sgr0, l.table_bytes); }, Want::NoSgr0},
+        {"sgr0 past the table", [&](std::string& b) { set_short(b, l.strings + 2 * sgr0, l.table_bytes); },
+         Want::NoSgr0},
         {"sgr0 without its NUL", [&](std::string& b) { b[l.table + static_cast<size_t>(l.table_bytes) - 1] = 'x'; },
          Want::NoSgr0},
         {"extended table of size 0", [&](std::string& b) { set_short(b, l.extended + 8, 0); }, Want::StandardOnly},
-        {"extended table past the end", [&](std::string& b) { set_short(b, l.extended + 8, 0x7FFF); }, Want::StandardOnly},
+        {"extended table past the end", [&](std::string& b) { set_short(b, l.extended + 8, 0x7FFF); },
+         Want::StandardOnly},
         {"negative extended count", [&](std::string& b) { set_short(b, l.extended + 4, -1); }, Want::StandardOnly},
         {"extended header cut", [&](std::string& b) { b.resize(l.extended + 5); }, Want::StandardOnly},
         {"extended name past the table",
@@ -207,8 +210,11 @@ TEST_F(TerminfoFiles, DamagedEntriesAreRefusedOrReadWithoutTheDamagedPart) {
         ASSERT_TRUE(entry) << c.damage;
         EXPECT_EQ(entry->string("cup"), "\x1b[%i%p1%d;%p2%dH") << c.damage;
         EXPECT_EQ(entry->number("colors"), 8) << c.damage;
-        EXPECT_EQ(entry->string("sgr0"), c.want == Want::NoSgr0 ? std::nullopt : std::optional<std::string_view>("\x1b[m"))
-            << c.damage;
+        if (c.want == Want::NoSgr0) {
+            EXPECT_EQ(entry->string("sgr0"), std::nullopt) << c.damage;
+        } else {
+            EXPECT_EQ(entry->string("sgr0"), "\x1b[m") << c.damage;
+        }
         bool extended = c.want != Want::StandardOnly;
         EXPECT_EQ(entry->string("Ss").has_value(), extended) << c.damage;
         EXPECT_EQ(entry->flag("XT"), extended) << c.damage;
@@ -227,7 +233,8 @@ TEST_F(TerminfoFiles, DamagedEntriesAreRefusedOrReadWithoutTheDamagedPart) {
 // readable entry is the one; a damaged file does not hide a later entry.
 TEST_F(TerminfoFiles, TheSearchTakesTheFirstReadableEntryInOrder) {
     auto entry_with_colours = [&](const std::string& folder, int colours) {
-        return compile("dmsconv-search|s,\n\tcolors#" + std::to_string(colours) + ", cup=\\E[%i%p1%d;%p2%dH,\n", folder);
+        std::string source = "dmsconv-search|s,\n\tcolors#" + std::to_string(colours) + ", cup=\\E[%i%p1%d;%p2%dH,\n";
+        return compile(source, folder);
     };
     std::string terminfo = entry_with_colours("terminfo", 1);
     std::string home = dir_ + "/home";
