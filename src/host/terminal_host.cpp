@@ -500,8 +500,8 @@ struct TerminalHost::Impl {
                     if (--cooked.front().bytes == 0) cooked.pop_front();
                 }
                 keyboard.decoder->push(bytes, static_cast<size_t>(n));
-            } else if (n == 0) {
-                hang_up();  // the terminal is gone
+            } else if (n == 0 || (fds[1].revents & POLLHUP)) {
+                hang_up();  // the terminal is gone (its read fails with EIO then)
             } else if (int error = errno;
                        (error != EINTR && error != EAGAIN) || !pause_before_retry(terminal.read_failures)) {
                 device_failed("keyboard", error);
