@@ -39,6 +39,8 @@ for case in TERM:143 HUP:129 USR1:138 ALRM:142 RTMIN:162; do
     sig=${case%:*}
     want=${case#*:}
     name="SIG$sig while waiting on a pipe"
+    # The prompt looked for is this run's, not the one before's.
+    rm -f "$tmp/out"
     sleep 30 > "$tmp/fifo" &
     writer=$!
     "$bin" < "$tmp/fifo" > "$tmp/out" &
@@ -54,6 +56,7 @@ for case in TERM:143 HUP:129 USR1:138 ALRM:142 RTMIN:162; do
 done
 
 # Ignored at start: the signal changes nothing, the dialogue goes on.
+rm -f "$tmp/out"
 sleep 30 > "$tmp/fifo" &
 writer=$!
 (trap '' USR1 TERM; exec "$bin" < "$tmp/fifo" > "$tmp/out") &
