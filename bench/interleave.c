@@ -1,17 +1,19 @@
 /* Runs programs one after the other, round after round (A B A B ...), each
    with standard input from a file (or through a pipe fed by this runner)
-   and standard output to /dev/null, and prints per program the median wall
-   time, its ratio to the first program's, the median minor page faults and
-   the peak resident size. Interleaving puts every program under the same
-   machine load.
+   and standard output to /dev/null (tty: to a terminal of its own, an 80x25
+   pseudo-terminal whose output this runner reads), and prints per program
+   the median wall time, its ratio to the first program's, the median minor
+   page faults and the peak resident size. Interleaving puts every program
+   under the same machine load.
 
-     interleave ROUNDS INPUT file|pipe PROGRAM...   (a PROGRAM is one path) */
+     interleave ROUNDS INPUT file|pipe|tty PROGRAM...   (a PROGRAM is one path) */
 #define _GNU_SOURCE
 #include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -31,16 +33,28 @@ static double median(double* v, int n) {
 static char* input_bytes;
 static size_t input_size;
 
+/* A new pseudo-terminal of 80x25; its master, and the name of its slave. */
+static int open_terminal(char* slave, size_t room) {
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0 || ptsname_r(master, slave, room) != 0) exit(2);
+    struct winsize size = {25, 80, 0, 0};
+    ioctl(master, TIOCSWINSZ, &size);
+    return master;
+}
+
 /* One run; gives the wall time in microseconds and the child's usage. */
-static double run(const char* program, const char* input, int through_pipe, struct rusage* usage) {
+static double run(const char* program, const char* input, int through_pipe, int on_terminal, struct rusage* usage) {
     struct timespec a, b;
     int ends[2] = {-1, -1};
+    char slave[64];
+    int master = on_terminal ? open_terminal(slave, sizeof slave) : -1;
     if (through_pipe && pipe(ends) != 0) exit(2);
     clock_gettime(CLOCK_MONOTONIC, &a);
     pid_t pid = fork();
     if (pid == 0) {
         int in = through_pipe ? ends[0] : open(input, O_RDONLY);
-        int out = open("/dev/null", O_WRONLY);
+        if (on_terminal) setsid(); /* the terminal becomes the controlling one */
+        int out = open(on_terminal ? slave : "/dev/null", O_RDWR);
         dup2(in, 0);
         dup2(out, 1);
         dup2(out, 2);
@@ -58,6 +72,12 @@ static double run(const char* program, const char* input, int through_pipe, stru
         }
         close(ends[1]);
     }
+    if (on_terminal) { /* what it draws, until the terminal closes with it */
+        char drawn[4096];
+        while (read(master, drawn, sizeof drawn) > 0) {
+        }
+        close(master);
+    }
     int status;
     wait4(pid, &status, 0, usage);
     clock_gettime(CLOCK_MONOTONIC, &b);
@@ -66,12 +86,13 @@ static double run(const char* program, const char* input, int through_pipe, stru
 
 int main(int argc, char** argv) {
     if (argc < 5) {
-        fprintf(stderr, "usage: interleave ROUNDS INPUT file|pipe PROGRAM...\n");
+        fprintf(stderr, "usage: interleave ROUNDS INPUT file|pipe|tty PROGRAM...\n");
         return 2;
     }
     int rounds = atoi(argv[1]);
     const char* input = argv[2];
     int through_pipe = strcmp(argv[3], "pipe") == 0;
+    int on_terminal = strcmp(argv[3], "tty") == 0;
     int programs = argc - 4;
     signal(SIGPIPE, SIG_IGN);
     if (through_pipe) {
@@ -89,12 +110,12 @@ int main(int argc, char** argv) {
     long* peak = calloc((size_t)programs, sizeof *peak);
     for (int p = 0; p < programs; ++p) { /* warm the caches */
         struct rusage u;
-        run(argv[4 + p], input, through_pipe, &u);
+        run(argv[4 + p], input, through_pipe, on_terminal, &u);
     }
     for (int r = 0; r < rounds; ++r) {
         for (int p = 0; p < programs; ++p) {
             struct rusage u;
-            times[p * rounds + r] = run(argv[4 + p], input, through_pipe, &u);
+            times[p * rounds + r] = run(argv[4 + p], input, through_pipe, on_terminal, &u);
             faults[p * rounds + r] = (double)u.ru_minflt;
             if (u.ru_maxrss > peak[p]) peak[p] = u.ru_maxrss;
         }

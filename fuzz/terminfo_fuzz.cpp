@@ -45,22 +45,24 @@ void draw(const TerminalCaps& caps) {
     image.rows = rows;
     image.cells.assign(columns * rows, 0x0720);
     renderer.adopt(image);
-    for (int i = 0; i < columns; ++i) image.cells[static_cast<size_t>(columns + i)] = static_cast<uint16_t>('a' | (i * 0x11) << 8);
+    for (int i = 0; i < columns; ++i)
+        image.cells[static_cast<size_t>(columns + i)] = static_cast<uint16_t>('a' | (i * 0x11) << 8);
     image.cursor_row = rows - 1;
     image.cursor_column = columns - 1;
     renderer.present(image);
     renderer.scrolled(ScrollEvent{0xB8000, columns, 0, rows - 1, 0, columns - 1, 1, 0x1F});
     image.cursor_shape = 0x0407;
     renderer.present(image);
-    check(renderer.leave_sequence(image).size() + renderer.restore_sequence().size() + TerminalQueries::most_restore_bytes <=
-          terminfo_restore_bytes);
+    const size_t restore = renderer.leave_sequence(image).size() + renderer.restore_sequence().size();
+    check(restore + TerminalQueries::most_restore_bytes <= terminfo_restore_bytes);
     renderer.finish(image);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    std::optional<TerminfoEntry> entry = TerminfoEntry::parse(std::string_view(reinterpret_cast<const char*>(data), size));
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    std::optional<TerminfoEntry> entry = TerminfoEntry::parse(bytes);
     if (!entry) return 0;
     for (const char* name : strings) {
         std::optional<std::string_view> value = entry->string(name);

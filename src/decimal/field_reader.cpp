@@ -215,7 +215,8 @@ template <bool whole_field>
     if (point) p = read_digits(fraction, n);
     int fraction_digits = point ? static_cast<int>(p - fraction) : 0;
     int digit_count = static_cast<int>(p - digits) - (point ? 1 : 0);
-    if (digit_count == 0 || digit_count > significant_digits || (!whole_field && *p == '.')) [[unlikely]]
+    bool digits_in_range = static_cast<unsigned>(digit_count - 1) < significant_digits;  // 1 to 18
+    if (!digits_in_range || (!whole_field && *p == '.')) [[unlikely]]
         return false;
     int exponent = 0;
     bool letter = byte_kinds[*p] & byte_kind::exponent_letter;
@@ -235,7 +236,7 @@ template <bool whole_field>
         t.terminator = *p;
         t.terminator_position = t.number_end;
     }
-    t.plain_integer = !point && !letter;
+    t.plain_integer = !(point | letter);
     // At most 18 digits: n below 2^32 has at most 10 significant ones.
     t.int_fits_32_bits = n <= UINT32_MAX;
     t.digits = n;
@@ -278,22 +279,9 @@ bool is_suffix(uint8_t c) { return c == '!' || c == '#' || c == '%' || c == '&';
         r = read_decimal_in_full(line, position);
 }
 
-}  // namespace
-
-FieldRecord read_number(const uint8_t* line, size_t position, int radix) {
+// Every form of a field, step by step.
+[[gnu::noinline]] FieldRecord read_field_in_full(const uint8_t* line, size_t position) {
     FieldRecord r;
-    r.radix = radix;
-    read_number_into(line, position, radix, r);
-    return r;
-}
-
-FieldRecord read_field(const uint8_t* line, size_t position) {
-    FieldRecord r;
-    // The usual field: the number in its usual form right at the start, and
-    // the terminator right after it.
-    if (read_usual_decimal<true>(line, position, r)) [[likely]]
-        return r;
-    r = FieldRecord{};
     // 1. Blanks before the number.
     size_t i = skip_field_blanks(line, position);
     // 2. The radix: &H, &O, or & alone for octal.
@@ -313,4 +301,22 @@ FieldRecord read_field(const uint8_t* line, size_t position) {
     r.terminator = line[i];
     r.terminator_position = i;
     return r;
+}
+
+}  // namespace
+
+FieldRecord read_number(const uint8_t* line, size_t position, int radix) {
+    FieldRecord r;
+    r.radix = static_cast<uint8_t>(radix);
+    read_number_into(line, position, radix, r);
+    return r;
+}
+
+FieldRecord read_field(const uint8_t* line, size_t position) {
+    // The usual field: the number in its usual form right at the start, and
+    // the terminator right after it.
+    FieldRecord r;
+    if (read_usual_decimal<true>(line, position, r)) [[likely]]
+        return r;
+    return read_field_in_full(line, position);
 }

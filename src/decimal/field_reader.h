@@ -43,26 +43,26 @@ constexpr int decimal_digit_count(uint64_t n) {
 // What one field's text says, read once.
 struct FieldRecord {
     // The number: its radix, 10, 8 (&O, or & alone) or 16 (&H), and its sign.
-    int radix = 10;
+    uint8_t radix = 10;
     bool minus_sign = false;
+    bool plain_integer = false;     // radix 10: digits, and no point or exponent letter
+    bool int_fits_32_bits = false;  // radix 10: those digits are below 2^32
+    bool too_wide = false;          // radix 8 and 16: the digits need more than 32 bits
+    // The suffix passed over after the number, or 0 for none.
+    uint8_t suffix = 0;
+    // The byte after the field's blanks: ',' or 0 for a field that ends as
+    // a field should, anything else for one that does not.
+    uint8_t terminator = 0;
     // Radix 10: the first 18 significant digits as an integer (all of a
     // plain integer's that fit); the value is digits x 10^digit_power, the
     // typed exponent (saturated at 32767) included. M is the digits padded
     // to 18 (m()), and k the power that goes with it, clamped to
     // lowest_power..highest_power (k()).
     // Radix 8 and 16: the magnitude of the digits, unless too_wide.
+    int32_t digit_power = 0;
     uint64_t digits = 0;
-    int digit_power = 0;
-    bool plain_integer = false;   // radix 10: digits, and no point or exponent letter
-    bool int_fits_32_bits = false;  // radix 10: those digits are below 2^32
-    bool too_wide = false;        // radix 8 and 16: the digits need more than 32 bits
     // After the number (radix 10: also after the blanks it passed over).
     size_t number_end = 0;
-    // The suffix passed over after the number, or 0 for none.
-    uint8_t suffix = 0;
-    // The byte after the field's blanks: ',' or 0 for a field that ends as
-    // a field should, anything else for one that does not.
-    uint8_t terminator = 0;
     size_t terminator_position = 0;
 
     bool non_zero() const { return digits != 0; }

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "host/descriptors.h"
+
 InputReader::InputReader(int fd, const struct stat& st, ReadyToWait ready_to_wait)
     : fd_(fd), ready_to_wait_(ready_to_wait) {
     if (S_ISREG(st.st_mode)) {
@@ -15,7 +17,7 @@ InputReader::InputReader(int fd, const struct stat& st, ReadyToWait ready_to_wai
         // A small file needs no large block (and no heap to grow for it):
         // one with room to spare, so the whole file never fills it.
         if (st.st_size < static_cast<off_t>(block_bytes))
-            block_size_ = std::max<size_t>(static_cast<size_t>(st.st_size) + 1, 512);
+            block_size_ = std::max<size_t>(static_cast<size_t>(st.st_size) + 1, 64);
     } else if (S_ISFIFO(st.st_mode)) {
         int ends[2];
         if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return;
@@ -74,8 +76,8 @@ HostIo InputReader::fill_from_file() {
 
 HostIo InputReader::fill_from_pipe() {
     // Every byte looked at so far was used: take them out of the pipe.
-    consume(filled_);
-    next_ = filled_ = 0;
+    if (int error = consume(filled_); error != 0) return {0, error};
+    next_ = filled_ = consumed_ = 0;
     for (;;) {
         ssize_t n = tee(fd_, look_write_, capacity_, SPLICE_F_NONBLOCK);
         if (n > 0) {
@@ -116,16 +118,22 @@ HostIo InputReader::read_one(uint8_t* byte) {
     }
 }
 
-void InputReader::consume(size_t count) {
-    size_t done = 0;
-    while (done < count) {
-        ssize_t n = ::read(fd_, buffer_.get() + done, count - done);
+int InputReader::consume(size_t count) {
+    // These bytes were looked at, so they are there: a read that fails took
+    // none of them and is tried again; one that keeps failing is reported,
+    // never passed over (the next look would hand the same bytes out twice).
+    for (int failures = 0; consumed_ < count;) {
+        ssize_t n = ::read(fd_, buffer_.get(), std::min(count - consumed_, capacity_));
         if (n > 0) {
-            done += static_cast<size_t>(n);
-        } else if (n == 0 || errno != EINTR) {
-            return;
+            consumed_ += static_cast<size_t>(n);
+            failures = 0;
+        } else if (n == 0) {
+            return EIO;  // fewer bytes than were looked at: not the same pipe any more
+        } else if (int error = errno; !pause_before_retry(failures)) {
+            return error;
         }
     }
+    return 0;
 }
 
 bool InputReader::wait_readable() {
@@ -144,17 +152,44 @@ bool InputReader::wait_readable() {
     return true;
 }
 
-void InputReader::give_back() {
+bool InputReader::after_cr() const { return next_ > 0 && buffer_[next_ - 1] == '\r'; }
+
+bool InputReader::lf_follows_buffer() {
+    uint8_t byte = 0;
+    if (way_ == Way::File) {
+        off_t at = lseek(fd_, 0, SEEK_CUR);
+        return at >= 0 && pread(fd_, &byte, 1, at) == 1 && byte == '\n';
+    }
+    // A pipe whose looked-at bytes are consumed: a look at one more.
+    return tee(fd_, look_write_, 1, SPLICE_F_NONBLOCK) == 1 && ::read(look_read_, &byte, 1) == 1 && byte == '\n';
+}
+
+int InputReader::give_back() {
     size_t unused = filled_ - next_;
+    // The LF of a last CR, if it is there to read, goes with it.
+    auto lf_owed = [&] { return after_cr() && (unused > 0 ? buffer_[next_] == '\n' : lf_follows_buffer()); };
+    int error = 0;
     switch (way_) {
-    case Way::File:
-        if (unused > 0) (void)lseek(fd_, -static_cast<off_t>(unused), SEEK_CUR);
-        break;
-    case Way::Pipe:
-        consume(next_);
-        break;
-    case Way::Bytes:
+    case Way::File: {
+        // Back over what was not used, or on over the LF past the buffer.
+        off_t move = -static_cast<off_t>(unused) + (lf_owed() ? 1 : 0);
+        for (int failures = 0; move != 0;) {
+            if (lseek(fd_, move, SEEK_CUR) >= 0) break;
+            if (int seek_error = errno; !pause_before_retry(failures)) {
+                error = seek_error;
+                break;
+            }
+        }
         break;
     }
-    next_ = filled_ = 0;
+    case Way::Pipe:
+        error = consume(next_);
+        if (error == 0 && lf_owed()) error = consume(next_ + 1);
+        if (error != 0) return error;  // what is left to consume stays known
+        break;
+    case Way::Bytes:  // a byte read to look at could not be left in the input
+        break;
+    }
+    next_ = filled_ = consumed_ = 0;
+    return error;
 }

@@ -10,6 +10,11 @@
 //                 all used, or at the end
 //   anything else one byte per read
 //
+// A CR LF is one line end: when the last byte used is a CR and its LF is
+// there to read, the LF is taken with it, so the next reader does not
+// start with an empty line (not one byte at a time: a byte read cannot be
+// left in the input).
+//
 // A read that has to wait polls the input together with the signal wake
 // descriptor, so a Break can end the wait.
 #pragma once
@@ -57,8 +62,10 @@ public:
     }
 
     // Hands back what was read ahead and not used (idempotent). After it,
-    // the input's position is right after the last byte read().
-    void give_back();
+    // the input's position is right after the last byte read() (and the LF
+    // of its CR). 0, or the errno with which the input refused to move
+    // there: the next reader then starts elsewhere.
+    int give_back();
 
 private:
     enum class Way { File, Pipe, Bytes };
@@ -70,8 +77,13 @@ private:
     HostIo fill_from_file();
     HostIo fill_from_pipe();
     HostIo read_one(uint8_t* byte);
-    // Consumes the first `count` bytes of the pipe (already looked at).
-    void consume(size_t count);
+    // Consumes the first `count` bytes of the pipe (already looked at): 0,
+    // or the errno of a read that kept failing.
+    int consume(size_t count);
+    // The last byte handed out was a CR.
+    bool after_cr() const;
+    // The input has a LF right after the buffer's bytes now (left there).
+    bool lf_follows_buffer();
     // Blocks until the input is readable or a signal event waits; false
     // with errno set when the wait failed, EINTR for an event.
     bool wait_readable();
@@ -87,5 +99,6 @@ private:
     size_t block_size_ = block_bytes;  // what the buffer will hold
     size_t next_ = 0;    // next byte to hand out
     size_t filled_ = 0;  // bytes in buffer_
+    size_t consumed_ = 0;  // of a pipe's bytes in buffer_, those already taken out of it
     bool at_end_ = false;
 };

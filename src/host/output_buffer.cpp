@@ -47,22 +47,18 @@ volatile sig_atomic_t* length() { return &state.length; }
 
 int write_out() {
     int error = 0;
-    while (state.written < state.length) {
+    for (int failures = 0; state.written < state.length;) {
         int from = state.written;
         state.writing = 1;
-        ssize_t n = write(1, state.bytes.data() + from, static_cast<size_t>(state.length - from));
+        ssize_t n = write_step(1, state.bytes.data() + from, static_cast<size_t>(state.length - from), failures);
         int write_error = errno;
         if (n > 0) state.written = from + static_cast<int>(n);
         state.writing = 0;
         if (state.end_deferred) return 0;
-        if (n > 0) continue;
-        if (n < 0 && write_error == EINTR) continue;
-        if (n < 0 && write_error == EAGAIN) {
-            if (wait_writable(1)) continue;
-            write_error = errno;
+        if (n < 0) {
+            error = write_error;
+            break;
         }
-        error = n == 0 ? EIO : write_error;
-        break;
     }
     // The length first: a handler in between sees nothing left to write.
     state.length = 0;
@@ -76,19 +72,11 @@ void defer_end(int signal_number) { state.end_deferred = signal_number; }
 
 int deferred_end() { return state.end_deferred; }
 
-void write_rest() {
-    for (int tries = 0; tries < 1000; ++tries) {
-        int from = state.written, to = state.length;
-        if (from >= to) return;
-        ssize_t n = write(1, state.bytes.data() + from, static_cast<size_t>(to - from));
-        if (n > 0) {
-            state.written = from + static_cast<int>(n);
-        } else if (n < 0 && errno == EAGAIN) {
-            if (!wait_writable(1)) return;
-        } else if (!(n < 0 && errno == EINTR)) {
-            return;
-        }
-    }
+void write_rest(long long deadline_ms) {
+    int from = state.written, to = state.length;
+    if (from >= to) return;
+    size_t n = write_until(1, state.bytes.data() + from, static_cast<size_t>(to - from), deadline_ms);
+    state.written = from + static_cast<int>(n);
 }
 
 }  // namespace output_buffer

@@ -30,7 +30,8 @@ bool writing();
 void defer_end(int signal_number);
 // The ending signal that waits for the write to return; 0: none.
 int deferred_end();
-// Writes out what has not gone out yet. Async-signal-safe.
-void write_rest();
+// Writes out what has not gone out yet, as far as standard output takes it
+// before deadline_ms (monotonic_ms()). Async-signal-safe.
+void write_rest(long long deadline_ms);
 
 }  // namespace output_buffer

@@ -15,7 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
+#include <list>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -91,14 +91,6 @@ uint8_t typed_byte(uint8_t byte, tcflag_t flags) {
 // Held standard output goes out once this much of it is held.
 constexpr size_t write_out_mark = 4096;
 
-// A poll that fails for no signal (ENOMEM, a failing kernel): retried after
-// a pause that doubles, then given up.
-constexpr int poll_failures_allowed = 10;
-void pause_after_failure(int failures) {
-    timespec pause{0, (1L << (failures < 8 ? failures : 8)) * 1000000L};  // 2 ms to 256 ms
-    nanosleep(&pause, nullptr);
-}
-
 bool truecolour_terminal() {
     const char* colorterm = getenv("COLORTERM");
     if (colorterm == nullptr) return false;
@@ -139,6 +131,7 @@ struct TerminalLink {
     int rows = 25, columns = 80;
     unsigned long continued_seen = 0;  // continuations already followed
     int poll_failures = 0;             // polls in a row that failed for no signal
+    int read_failures = 0;             // key reads in a row that failed with EINTR or EAGAIN
 };
 
 // The keys: how they are read from the terminal, and those decoded and not
@@ -147,10 +140,14 @@ struct KeyboardState {
     bool readable = false;  // keys can be read from the terminal
     bool reading = false;   // the program has read the keyboard: raw mode is its setting
     bool in_lines = false;  // raw mode cannot be had (modes unreadable, or refused): keys come in lines
-    size_t cooked_left = 0;     // bytes still to read that were queued in line mode
-    tcflag_t cooked_flags = 0;  // the input flags they were queued with
+    // Bytes still to read that were queued in line mode, oldest first, each
+    // run with the input flags it was queued with: a take after a stop or a
+    // continue adds what was queued since, and keeps what is still owed.
+    std::list<terminal_modes::TypedAhead> cooked;
     std::unique_ptr<KeyDecoder> decoder;
-    std::deque<uint16_t> queue;
+    std::list<uint16_t> queue;
+    // (Lists: nothing is allocated until a run or a key comes, where a deque
+    // takes memory at its construction, in runs that read no key too.)
 };
 
 // What the terminal shows and what gives it back.
@@ -218,13 +215,21 @@ struct TerminalHost::Impl {
             } else {
                 if (follow_continuation()) bytes = display.renderer->present(image);  // stopped meanwhile: all of it
                 terminal_modes::note_drawn();
-                write_all(terminal.fd, bytes.data(), bytes.size());
+                send(bytes);
             }
         }
         // An end by a signal, or a stop, leaves the cursor on a row of its
         // own below the screen, as the normal end does.
         std::string leave = display.renderer->leave_sequence(image);
         hand_restore_sequence(leave + display.renderer->restore_sequence() + answers.meta_restore, leave.size());
+    }
+
+    // Sends bytes to the terminal, all of them: a write that failed moved
+    // none, so they go again after a pause (write_whole); a terminal that
+    // keeps failing ends the program.
+    void send(const std::string& bytes) {
+        if (int error = write_whole(terminal.fd, bytes.data(), bytes.size()); error != 0)
+            device_failed("terminal", error);
     }
 
     void hand_restore_sequence(const std::string& restore, size_t leave) {
@@ -240,13 +245,12 @@ struct TerminalHost::Impl {
         if (keyboard.in_lines) return;
         terminal_modes::TypedAhead ahead;
         if (terminal_modes::enter_raw(ahead)) {
-            keyboard.cooked_left = ahead.bytes;
-            keyboard.cooked_flags = ahead.input_flags;
+            follow_typed_ahead(ahead);
             if (!answers.asked) {
                 ask_terminal();
             } else if (!answers.meta_escape.empty()) {
                 // Taken again after a stop, which gave Meta back.
-                write_all(terminal.fd, answers.meta_escape.data(), answers.meta_escape.size());
+                send(answers.meta_escape);
             }
         } else if (terminal_modes::in_foreground()) {
             read_keys_in_lines();  // raw mode refused
@@ -264,7 +268,7 @@ struct TerminalHost::Impl {
         if (questions.empty()) return;
         if (subjects.cursor_style) display.renderer->hold_cursor_styles();
         clock_gettime(CLOCK_MONOTONIC, &answers.asked_at);
-        write_all(terminal.fd, questions.data(), questions.size());
+        send(questions);
     }
 
     // Milliseconds the answers may still take (-1: none owed).
@@ -296,7 +300,7 @@ struct TerminalHost::Impl {
         answers.meta_escape = answers.queries.meta_escape();
         if (!answers.meta_escape.empty()) {
             // Alt-A arrives as Esc a from now on, not as a Latin-1 character.
-            write_all(terminal.fd, answers.meta_escape.data(), answers.meta_escape.size());
+            send(answers.meta_escape);
             answers.meta_restore = answers.queries.meta_restore();
             terminal_modes::note_drawn();
         }
@@ -306,6 +310,7 @@ struct TerminalHost::Impl {
     // At the end: an answer still owed is read here, for a short time, so
     // that it is not left for the shell to read as typed text.
     void drain_answers() {
+        if (!answers.queries.owed() || !terminal_modes::raw_active()) return;  // no clock to read for nothing
         timespec start{};
         clock_gettime(CLOCK_MONOTONIC, &start);
         while (answers.queries.owed() && terminal_modes::raw_active()) {
@@ -322,12 +327,30 @@ struct TerminalHost::Impl {
         }
     }
 
+    // The terminal now queues `ahead.bytes`: those still owed from before
+    // (unless another reader took some while the program was stopped: the
+    // oldest go first), then what came since, with the flags it came with.
+    void follow_typed_ahead(const terminal_modes::TypedAhead& ahead) {
+        std::list<terminal_modes::TypedAhead>& cooked = keyboard.cooked;
+        size_t owed = 0;
+        for (const auto& run : cooked) owed += run.bytes;
+        for (; owed > ahead.bytes; cooked.pop_front()) {
+            size_t gone = owed - ahead.bytes;
+            if (gone < cooked.front().bytes) {
+                cooked.front().bytes -= gone;
+                owed = ahead.bytes;
+                break;
+            }
+            owed -= cooked.front().bytes;
+        }
+        if (ahead.bytes > owed) cooked.push_back({ahead.bytes - owed, ahead.input_flags});
+    }
+
     // The terminal keeps its line mode: keys come in lines, translated as
     // the usual line mode does (Enter as LF).
     void read_keys_in_lines() {
         keyboard.in_lines = true;
-        keyboard.cooked_left = SIZE_MAX;
-        keyboard.cooked_flags = ICRNL;
+        keyboard.cooked.assign(1, {SIZE_MAX, ICRNL});
     }
 
     // Keys are the program's input, so the terminal is taken for them.
@@ -383,12 +406,13 @@ struct TerminalHost::Impl {
     // The terminal is gone: nothing more can be read or shown.
     [[noreturn]] void hang_up() { terminal_signals::end_by_signal(SIGHUP); }
 
-    // The keyboard cannot be read any more: said on standard error, and the
-    // program ends with the terminal given back.
-    [[noreturn]] void keyboard_failed(int error) {
+    // The keyboard cannot be read or the screen written any more: said on
+    // standard error, and the program ends with the terminal given back.
+    [[noreturn]] void device_failed(const char* device, int error) {
+        if (standard.input) (void)standard.input->give_back();  // a failure of its own would only repeat this report
         terminal_signals::write_held_output();
         terminal_modes::give_back();
-        std::fprintf(stderr, "dmsconv: keyboard: %s\n", std::strerror(error));
+        std::fprintf(stderr, "dmsconv: %s: %s\n", device, std::strerror(error));
         _exit(1);
     }
 
@@ -460,8 +484,7 @@ struct TerminalHost::Impl {
             // that fails otherwise is retried after a pause, then given up.
             int error = errno;
             if (error == EINTR && terminal_signals::event_waiting()) return;
-            if (++terminal.poll_failures >= poll_failures_allowed) keyboard_failed(error);
-            pause_after_failure(terminal.poll_failures);
+            if (!pause_before_retry(terminal.poll_failures)) device_failed("keyboard", error);
             return;
         }
         terminal.poll_failures = 0;
@@ -473,11 +496,18 @@ struct TerminalHost::Impl {
             uint8_t bytes[256];
             ssize_t n = read(terminal.fd, bytes, sizeof bytes);
             if (n > 0) {
-                for (ssize_t i = 0; i < n && keyboard.cooked_left > 0; ++i, --keyboard.cooked_left)
-                    bytes[i] = typed_byte(bytes[i], keyboard.cooked_flags);
+                terminal.read_failures = 0;
+                std::list<terminal_modes::TypedAhead>& cooked = keyboard.cooked;
+                for (ssize_t i = 0; i < n && !cooked.empty(); ++i) {
+                    bytes[i] = typed_byte(bytes[i], cooked.front().input_flags);
+                    if (--cooked.front().bytes == 0) cooked.pop_front();
+                }
                 keyboard.decoder->push(bytes, static_cast<size_t>(n));
-            } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
-                hang_up();
+            } else if (n == 0 || (fds[1].revents & POLLHUP)) {
+                hang_up();  // the terminal is gone (its read fails with EIO then)
+            } else if (int error = errno;
+                       (error != EINTR && error != EAGAIN) || !pause_before_retry(terminal.read_failures)) {
+                device_failed("keyboard", error);
             }
         }
         if (fds[1].revents & POLLNVAL) hang_up();
@@ -554,7 +584,7 @@ void TerminalHost::finish_line() {
     if (!h.display.renderer || h.pc == nullptr) return;
     h.present();
     std::string bytes = h.display.renderer->finish(h.display.image);  // the image just presented
-    if (!bytes.empty()) write_all(h.terminal.fd, bytes.data(), bytes.size());
+    if (!bytes.empty()) h.send(bytes);
     h.hand_restore_sequence(h.display.renderer->restore_sequence() + h.answers.meta_restore, 0);  // the cursor is there now
 }
 
@@ -723,12 +753,18 @@ std::vector<std::string_view> TerminalHost::environment() {
 void TerminalHost::end_process(int exit_code, bool) {
     Impl& h = *impl_;
     if (h.pc != nullptr) h.pc->shut_down();
-    if (h.standard.input) h.standard.input->give_back();
+    int input_error = h.standard.input ? h.standard.input->give_back() : 0;
     finish_line();
     h.drain_answers();
     // A terminal left raw must not pass for success either.
     if (int error = give_back(); error != 0 && error != EIO) {
         std::fprintf(stderr, "dmsconv: the terminal's modes could not be set back: %s\n", std::strerror(error));
+        if (exit_code == 0) exit_code = 1;
+    }
+    // Neither must input left where the next reader does not expect it.
+    if (input_error != 0) {
+        std::fprintf(stderr, "dmsconv: standard input: the unused input could not be left for the next reader: %s\n",
+                     std::strerror(input_error));
         if (exit_code == 0) exit_code = 1;
     }
     // Output that never arrived must not pass for success: say so where the

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -13,8 +14,10 @@
 namespace terminal_modes {
 namespace {
 
-constexpr size_t restore_room = 256;
 constexpr size_t keypad_room = 32;
+// How long the end may wait for the terminal to take its last bytes: a
+// terminal that does not read must not hold up the end.
+constexpr long long give_back_ms = 250;
 
 // A sequence a handler may write: plain bytes and a length.
 struct Sequence {
@@ -32,15 +35,14 @@ struct ModesState {
     volatile sig_atomic_t drawn = 0;   // the restore sequence is owed
     volatile sig_atomic_t restore_error = 0;  // errno of a failed setting back of the modes
     Sequence keypad_on, keypad_off;
-    // Two buffers so a handler never sees one half written.
-    std::array<std::array<char, restore_room>, 2> restore{};
-    std::array<size_t, 2> restore_length{};
+    // Two buffers so a handler never sees one half written: the main flow
+    // fills the other one, then switches. Any length: a sequence cut short
+    // could leave the cursor hidden.
+    std::array<std::string, 2> restore{};
     std::array<size_t, 2> restore_leave{};  // of which the move off the screen
     volatile sig_atomic_t restore_current = 0;
 };
 ModesState state = {};
-
-void write_sequence(const Sequence& sequence) { write_all(state.tty, sequence.bytes.data(), sequence.length); }
 
 void set_sequence(Sequence& into, const std::string& bytes) {
     into.length = bytes.size() <= keypad_room ? bytes.size() : 0;  // one cut short would do harm
@@ -86,7 +88,7 @@ bool enter_raw(TypedAhead& typed_ahead) {
     if (result != 0) return false;
     state.raw = 1;
     if (state.keypad_on.length > 0) {
-        write_sequence(state.keypad_on);
+        (void)write_whole(state.tty, state.keypad_on.bytes.data(), state.keypad_on.length);
         state.keypad = 1;
     }
     // Leaving line mode makes every byte of a line not yet ended readable;
@@ -103,15 +105,19 @@ bool raw_active() { return state.raw != 0; }
 void note_drawn() { state.drawn = 1; }
 
 void set_restore_sequence(const std::string& bytes, size_t leave) {
-    int next = 1 - state.restore_current;
-    size_t length = bytes.size() < restore_room ? bytes.size() : restore_room;
-    memcpy(state.restore[static_cast<size_t>(next)].data(), bytes.data(), length);
-    state.restore_length[static_cast<size_t>(next)] = length;
-    state.restore_leave[static_cast<size_t>(next)] = leave < length ? leave : length;
-    state.restore_current = next;
+    auto next = static_cast<size_t>(1 - state.restore_current);
+    state.restore[next] = bytes;
+    state.restore_leave[next] = leave < bytes.size() ? leave : bytes.size();
+    std::atomic_signal_fence(std::memory_order_release);  // filled before a handler can see it
+    state.restore_current = static_cast<sig_atomic_t>(next);
 }
 
 int give_back() {
+    if (state.tty < 0) return state.restore_error;  // no terminal: no clock to read for a deadline
+    return give_back(monotonic_ms() + give_back_ms);
+}
+
+int give_back(long long deadline_ms) {
     if (state.tty < 0) return state.restore_error;
     // Also from the background: when Ctrl-Z stops the whole job, the shell
     // may take the terminal before this runs. With SIGTTOU blocked the
@@ -121,10 +127,8 @@ int give_back() {
     sigemptyset(&ttou);
     sigaddset(&ttou, SIGTTOU);
     sigprocmask(SIG_BLOCK, &ttou, &before);
-    if (state.keypad) {
-        state.keypad = 0;
-        write_sequence(state.keypad_off);
-    }
+    // The modes first: they take effect at once, whether or not anyone
+    // reads what the terminal is sent.
     if (state.raw) {
         state.raw = 0;
         int result = -1;
@@ -134,11 +138,15 @@ int give_back() {
         }
         if (result != 0 && state.restore_error == 0) state.restore_error = errno;
     }
+    if (state.keypad) {
+        state.keypad = 0;
+        write_until(state.tty, state.keypad_off.bytes.data(), state.keypad_off.length, deadline_ms);
+    }
     if (state.drawn) {
         state.drawn = 0;
-        auto current = static_cast<size_t>(state.restore_current);
-        size_t from = in_foreground() ? 0 : state.restore_leave[current];
-        write_all(state.tty, state.restore[current].data() + from, state.restore_length[current] - from);
+        const std::string& restore = state.restore[static_cast<size_t>(state.restore_current)];
+        size_t from = in_foreground() ? 0 : state.restore_leave[static_cast<size_t>(state.restore_current)];
+        write_until(state.tty, restore.data() + from, restore.size() - from, deadline_ms);
     }
     sigprocmask(SIG_SETMASK, &before, nullptr);
     return state.restore_error;

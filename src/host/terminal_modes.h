@@ -46,10 +46,13 @@ void note_drawn();
 // first has put its own cursor where it wants it).
 void set_restore_sequence(const std::string& bytes, size_t leave = 0);
 
-// Gives the terminal back: its modes as found, keypad-transmit off, then
-// the restore sequence. Idempotent and async-signal-safe; a no-op without a
-// terminal. Returns 0, or the errno with which setting the modes back
-// failed (every later call returns it too).
+// Gives the terminal back: its modes as found, then keypad-transmit off and
+// the restore sequence, as far as the terminal takes them before
+// deadline_ms (monotonic_ms()); without one, a fraction of a second from
+// now. Idempotent and async-signal-safe; a no-op without a terminal.
+// Returns 0, or the errno with which setting the modes back failed (every
+// later call returns it too).
 int give_back();
+int give_back(long long deadline_ms);
 
 }  // namespace terminal_modes

@@ -42,6 +42,11 @@ constexpr int ending_signals[] = {
 constexpr int crash_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
 // clang-format on
 
+// How long an end by a signal waits for readers: for the terminal to take
+// its restore sequence, then for standard output to take the held output,
+// then for standard error to take a message.
+constexpr long long terminal_ms = 250, output_ms = 250, message_ms = 100;
+
 // The ending signals, the real-time ones included (their default action
 // ends the process too).
 sigset_t every_ending_signal() {
@@ -220,11 +225,16 @@ int write_held_output() {
 void end_by_signal(int signal_number) {
     // No other ending signal interrupts this one.
     sigprocmask(SIG_BLOCK, &state.ending_set, nullptr);
-    if (signal_number != SIGPIPE) output_buffer::write_rest();
-    int error = terminal_modes::give_back();
+    // Bounded: whatever the readers do, the process ends well within a
+    // second, the terminal's modes set back first of all. (The held output
+    // goes to a file or pipe, never to the terminal, so the order of the
+    // two writes does not matter to either reader.)
+    const long long start_ms = monotonic_ms();
+    int error = terminal_modes::give_back(start_ms + terminal_ms);
+    if (signal_number != SIGPIPE) output_buffer::write_rest(start_ms + terminal_ms + output_ms);
     if (error != 0 && error != EIO) {  // EIO: the terminal is gone, nothing to give back to
         static const char message[] = "dmsconv: the terminal's modes could not be set back\n";
-        write_all(2, message, sizeof message - 1);
+        write_until(2, message, sizeof message - 1, monotonic_ms() + message_ms);
     }
     struct sigaction default_action {};
     default_action.sa_handler = SIG_DFL;

@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <optional>
 
+#include "host/terminal_queries.h"
 #include "host/terminfo_parameters.h"
 
 namespace {
@@ -28,34 +29,27 @@ std::string without_padding(std::string_view value) {
     return text;
 }
 
-// The strings of one entry as the program may use them.
-class Taker {
-public:
-    explicit Taker(const TerminfoEntry& entry) : entry_(entry) {}
-
-    // The string, or empty where the entry lacks it, it is longer than
-    // `room`, or it does not expand for each list of parameters given (the
-    // extremes the program passes).
-    std::string take(const char* name, int parameters = 0, std::initializer_list<std::initializer_list<int>> uses = {},
-                     size_t room = terminfo_string_room) const {
-        std::optional<std::string_view> value = entry_.string(name);
-        if (!value) return {};
-        std::string text = without_padding(*value);
-        if (text.empty() || text.size() > room || !terminfo_numeric_parameters(text.c_str(), parameters)) return {};
-        for (std::initializer_list<int> use : uses)
-            if (!terminfo_expand(text, use)) return {};
-        return text;
-    }
-
-private:
-    const TerminfoEntry& entry_;
-};
+// The entry's string as the program may use it, or empty where the entry
+// lacks it, it is longer than `room`, or it does not expand for each list
+// of parameters given (the extremes the program passes).
+std::string take(const TerminfoEntry& entry, const char* name, int parameters = 0,
+                 std::initializer_list<std::initializer_list<int>> uses = {}, size_t room = terminfo_string_room) {
+    std::optional<std::string_view> value = entry.string(name);
+    if (!value) return {};
+    std::string text = without_padding(*value);
+    if (text.empty() || text.size() > room || !terminfo_numeric_parameters(text.c_str(), parameters)) return {};
+    for (std::initializer_list<int> use : uses)
+        if (!terminfo_expand(text, use)) return {};
+    return text;
+}
 
 bool starts_with(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
 
 // The restore sequence: the cursor's move off the screen (a cup and CR LF),
-// sgr0, cnorm, the cursor style's reset, and the key decoder's meta mode.
-static_assert(terminfo_max_output + 2 + 3 * terminfo_restore_part_room + 8 <= terminfo_restore_bytes);
+// sgr0, cnorm, the cursor style's reset, and what the terminal's answers
+// put back (its own cursor style instead of the reset, and Meta).
+static_assert(terminfo_max_output + 2 + 3 * terminfo_restore_part_room + TerminalQueries::most_restore_bytes <=
+              terminfo_restore_bytes);
 
 constexpr const char* decscusr = "\x1b[%p1%d q";
 constexpr int largest_position = 9999;  // rows and columns a terminal may have, 0-based
@@ -112,27 +106,26 @@ TerminalCaps terminfo_caps(const Terminfo& terminal, bool truecolour, bool multi
         return caps;
     }
     const TerminfoEntry& entry = *terminal.entry;
-    const Taker t(entry);
     const std::string& termtype = terminal.termtype;
     constexpr int far = largest_position;
     TerminalCaps caps;
     caps.truecolour = truecolour;
-    caps.cup = t.take("cup", 2, {{0, 0}, {far, far}});
-    caps.csr = t.take("csr", 2, {{0, 0}, {far, far}});
-    caps.ind = t.take("ind");
-    caps.clear = t.take("clear");
-    caps.sgr0 = t.take("sgr0", 0, {}, terminfo_restore_part_room);
-    caps.setaf = t.take("setaf", 1, {{0}, {15}});
-    caps.setab = t.take("setab", 1, {{0}, {15}});
-    caps.bold = t.take("bold");
-    caps.blink = t.take("blink");
-    caps.civis = t.take("civis");
-    caps.cnorm = t.take("cnorm", 0, {}, terminfo_restore_part_room);
-    caps.bel = t.take("bel");
-    caps.smkx = t.take("smkx");  // none in the entry: no keypad-transmit mode
-    caps.rmkx = t.take("rmkx");
-    caps.cursor_style = t.take("Ss", 1, {{0}, {2}, {4}});
-    std::string own_style = t.take("Se", 0, {}, terminfo_restore_part_room);
+    caps.cup = take(entry, "cup", 2, {{0, 0}, {far, far}});
+    caps.csr = take(entry, "csr", 2, {{0, 0}, {far, far}});
+    caps.ind = take(entry, "ind");
+    caps.clear = take(entry, "clear");
+    caps.sgr0 = take(entry, "sgr0", 0, {}, terminfo_restore_part_room);
+    caps.setaf = take(entry, "setaf", 1, {{0}, {15}});
+    caps.setab = take(entry, "setab", 1, {{0}, {15}});
+    caps.bold = take(entry, "bold");
+    caps.blink = take(entry, "blink");
+    caps.civis = take(entry, "civis");
+    caps.cnorm = take(entry, "cnorm", 0, {}, terminfo_restore_part_room);
+    caps.bel = take(entry, "bel");
+    caps.smkx = take(entry, "smkx");  // none in the entry: no keypad-transmit mode
+    caps.rmkx = take(entry, "rmkx");
+    caps.cursor_style = take(entry, "Ss", 1, {{0}, {2}, {4}});
+    std::string own_style = take(entry, "Se", 0, {}, terminfo_restore_part_room);
     if (caps.cursor_style.empty() && (starts_with(termtype, "xterm") || starts_with(termtype, "tmux") || multiplexed))
         caps.cursor_style = decscusr;
     if (!caps.cursor_style.empty()) {
@@ -168,9 +161,9 @@ TerminalCaps terminfo_caps(const Terminfo& terminal, bool truecolour, bool multi
 
 TerminalLineDrawing terminfo_line_drawing(const Terminfo& terminal) {
     if (!terminal.entry) return {};
-    const Taker t(*terminal.entry);
-    TerminalLineDrawing drawing{t.take("acsc"), t.take("smacs", 0, {}, terminfo_restore_part_room),
-                                t.take("rmacs", 0, {}, terminfo_restore_part_room)};
+    const TerminfoEntry& entry = *terminal.entry;
+    TerminalLineDrawing drawing{take(entry, "acsc"), take(entry, "smacs", 0, {}, terminfo_restore_part_room),
+                                take(entry, "rmacs", 0, {}, terminfo_restore_part_room)};
     if (drawing.acsc.empty() || drawing.smacs.empty() || drawing.rmacs.empty()) return {};
     return drawing;
 }

@@ -11,11 +11,11 @@
 // longest of those that go into the restore sequence written when the
 // program ends (sgr0, cnorm, the cursor style's reset). A longer one counts
 // as missing. With the cup expansion (terminfo_max_output) the restore
-// sequence stays within terminfo_restore_bytes, a fixed buffer's worth for
-// the signal handlers.
+// sequence, which an end by a signal writes as it stands, stays within
+// terminfo_restore_bytes.
 inline constexpr size_t terminfo_string_room = 128;
 inline constexpr size_t terminfo_restore_part_room = 48;
-inline constexpr size_t terminfo_restore_bytes = 224;
+inline constexpr size_t terminfo_restore_bytes = 240;
 
 // Whether a parameterised string takes only numbers, and at most that many:
 // no %s or %l (which read a string argument) and no %p above the count.

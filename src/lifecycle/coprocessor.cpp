@@ -61,6 +61,11 @@ public:
         if (!holds(offset)) load(offset);
         return block_[offset - start_];
     }
+    // The `count` bytes from `offset` on (count at most the block's size).
+    const uint8_t* bytes(uint16_t offset, uint16_t count) {
+        if (!holds(offset) || offset - start_ + count > filled_) load(offset);
+        return block_.data() + (offset - start_);
+    }
     // The offset of the 0 that ends the string at `offset`, or the limit.
     uint16_t string_end(uint16_t offset) {
         while (offset < environment_limit_bytes) {
@@ -94,15 +99,10 @@ bool scan_no87(uint16_t segment) {
     static constexpr char name[] = "NO87=";
     EnvironmentView environment(segment);
     uint16_t offset = 0;
-    while (offset < environment_limit_bytes && environment.at(offset) != 0) {
-        bool match = true;
-        for (uint16_t i = 0; i < 5; ++i) {
-            if (environment.at(static_cast<uint16_t>(offset + i)) != static_cast<uint8_t>(name[i])) {
-                match = false;
-                break;
-            }
-        }
-        if (match) {
+    while (offset < environment_limit_bytes) {
+        const uint8_t* entry = environment.bytes(offset, 5);
+        if (entry[0] == 0) break;
+        if (std::memcmp(entry, name, 5) == 0) {
             uint16_t at = static_cast<uint16_t>(offset + 5);
             while (environment.at(at) == ' ') ++at;
             std::string value;

@@ -60,7 +60,7 @@ DosKernel::DosKernel(Machine& machine, PcMemory& memory, Host& host, VideoBios& 
     memory_.set_word(FarPtr{dos_segment, static_cast<uint16_t>(disk_header + 4)}, 0x0800);
 }
 
-uint16_t DosKernel::load_process(const std::vector<std::string_view>& environment) {
+uint16_t DosKernel::load_process(std::vector<std::string_view> environment) {
     psp_ = settings_.psp_segment;
     block_end_ = settings_.memory_top_segment;
     // What the handles are does not change while the process runs.
@@ -70,11 +70,12 @@ uint16_t DosKernel::load_process(const std::vector<std::string_view>& environmen
 
     // Environment block: "NAME=value" strings, an empty string, then (DOS 3
     // and later) a count word and the program's path. At most 32 KiB.
-    // Its size first (the block sits right below the PSP), then its bytes.
-    auto usable = [](std::string_view entry) { return !entry.empty() && entry.find('\0') == std::string_view::npos; };
+    // The strings it can hold (none empty, none with a 0 in it), their size
+    // (the block sits right below the PSP), then their bytes.
+    auto unusable = [](std::string_view entry) { return entry.empty() || entry.find('\0') != std::string_view::npos; };
+    environment.erase(std::remove_if(environment.begin(), environment.end(), unusable), environment.end());
     size_t strings = 0, taken = 0;
     for (std::string_view entry : environment) {
-        if (!usable(entry)) continue;
         if (strings + entry.size() + 1 > 0x7F00) break;
         strings += entry.size() + 1;
         ++taken;
@@ -85,13 +86,10 @@ uint16_t DosKernel::load_process(const std::vector<std::string_view>& environmen
     uint16_t env_paragraphs = static_cast<uint16_t>((size + 15) / 16);
     environment_segment_ = static_cast<uint16_t>(psp_ - env_paragraphs - 1);
     uint32_t at = FarPtr{environment_segment_, 0}.linear();
-    for (std::string_view entry : environment) {
-        if (taken == 0) break;
-        if (!usable(entry)) continue;
-        memory_.write(at, reinterpret_cast<const uint8_t*>(entry.data()), entry.size());
-        at += static_cast<uint32_t>(entry.size());
+    for (size_t i = 0; i < taken; ++i) {
+        memory_.write(at, reinterpret_cast<const uint8_t*>(environment[i].data()), environment[i].size());
+        at += static_cast<uint32_t>(environment[i].size());
         memory_.set_byte(at++, 0);
-        --taken;
     }
     if (strings == 0) memory_.set_byte(at++, 0);
     memory_.set_byte(at++, 0);

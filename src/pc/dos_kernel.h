@@ -21,14 +21,14 @@ public:
               const DosSettings& settings);
 
     // Builds the environment block, the PSP and the memory block; gives the PSP.
-    uint16_t load_process(const std::vector<std::string_view>& environment);
+    uint16_t load_process(std::vector<std::string_view> environment);
 
     // INT 21h, every service; kept out of line, so the interrupt's fast
     // path below stays small.
     [[gnu::noinline]] void interrupt21(Registers& regs);
     // INT 21h with the two calls behind every byte the program reads and
     // writes served first, and the rest by interrupt21.
-    [[gnu::noinline]] void serve21(Registers& regs) {
+    void serve21(Registers& regs) {
         if (regs.ah() == 0x40) {
             if (!write_redirected(regs)) interrupt21(regs);
         } else if (!read_byte_at_hand(regs)) {
@@ -54,17 +54,22 @@ public:
         return true;
     }
 
-    // INT 21h AH=40h of one byte to a redirected handle 1, when the host's
-    // held output has room for it: appended to it here, with no call. False
-    // when it is not that call.
+    // INT 21h AH=40h to a redirected handle 1, of bytes that do not wrap,
+    // when the host's held output has room for them: appended to it here,
+    // with no call. False when it is not that call.
     bool hold_written(Registers& regs) {
-        if (regs.ah() != 0x40 || regs.bx != 1 || regs.cx != 1 || held_.bytes == nullptr) return false;
+        if (regs.ah() != 0x40 || regs.bx != 1 || held_.bytes == nullptr) return false;
+        uint32_t linear = FarPtr{regs.ds, regs.dx}.linear();
+        if (uint32_t{regs.dx} + regs.cx > 0x10000 || linear + regs.cx > PcMemory::size_bytes) return false;
         auto length = static_cast<size_t>(*held_.length);
-        if (length + 1 >= *held_.room) return false;
-        held_.bytes[length] = static_cast<char>(memory_.byte(FarPtr{regs.ds, regs.dx}.linear()));
-        std::atomic_signal_fence(std::memory_order_release);  // the byte, then the length
-        *held_.length = static_cast<int>(length + 1);
-        regs.ax = 1;
+        if (length + regs.cx >= *held_.room) return false;
+        // A loop, not a call: the program writes a few bytes at a time.
+        const uint8_t* from = memory_.data() + linear;
+        char* to = held_.bytes + length;
+        for (uint16_t i = 0; i < regs.cx; ++i) to[i] = static_cast<char>(from[i]);
+        std::atomic_signal_fence(std::memory_order_release);  // the bytes, then their length
+        *held_.length = static_cast<int>(length + regs.cx);
+        regs.ax = regs.cx;
         regs.carry = false;
         return true;
     }

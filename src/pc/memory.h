@@ -64,10 +64,18 @@ public:
     uint16_t word(FarPtr at) const { return word(at.linear()); }
     void set_word(FarPtr at, uint16_t value) { set_word(at.linear(), value); }
 
-    FarPtr vector(uint8_t n) const { return {word(n * 4u + 2), word(n * 4u)}; }
+    // The vector table lies in the first part, away from the wrap.
+    FarPtr vector(uint8_t n) const {
+        const uint8_t* at = bytes_ + n * 4u;
+        return {static_cast<uint16_t>(at[2] | (at[3] << 8)), static_cast<uint16_t>(at[0] | (at[1] << 8))};
+    }
     void set_vector(uint8_t n, FarPtr to) {
-        set_word(n * 4u, to.offset);
-        set_word(n * 4u + 2, to.segment);
+        uint8_t* at = bytes_ + n * 4u;
+        written_ |= 1;
+        at[0] = static_cast<uint8_t>(to.offset);
+        at[1] = static_cast<uint8_t>(to.offset >> 8);
+        at[2] = static_cast<uint8_t>(to.segment);
+        at[3] = static_cast<uint8_t>(to.segment >> 8);
     }
 
     // Blocks: straight copies, byte by byte only across the 1 MiB wrap.

@@ -105,7 +105,7 @@ StandInPc::Route StandInPc::route_for(uint32_t vector) const {
         {0x20, Service::Dos20}, {0x21, Service::Dos21},     {0x24, Service::Critical},
     };
     for (auto [n, service] : builtins) {
-        if (!(at == builtin_vector(n))) continue;
+        if (!(at == service_vector(n))) continue;
         route.service = service;
         return route;
     }
@@ -152,8 +152,8 @@ void StandInPc::interrupt(uint8_t n, Registers& regs) {
     // The call behind every byte the program writes, when the host holds
     // it: served here, with no call of its own.
     const Route& route = routes_[n];
-    if (route.service == Service::Dos21 && route.generation == handlers_generation_ && route.vector == vector_at(n) &&
-        dos_.hold_written(regs))
+    if (regs.ah() == 0x40 && route.service == Service::Dos21 && route.generation == handlers_generation_ &&
+        route.vector == vector_at(n) && dos_.hold_written(regs))
         return;
     dispatch(n, regs);
 }

@@ -281,7 +281,7 @@ void VideoBios::write_repeated(uint8_t page, uint8_t ch, uint8_t attribute, uint
     unsigned first = (cursor >> 8) * cols + (cursor & 0xFF);
     unsigned end = std::min<unsigned>(first + count, cols * rows());
     uint32_t base = page_linear(page);
-    for (unsigned i = first; i < end; ++i) memory_.set_word(base + i * 2, static_cast<uint16_t>(ch | (attribute << 8)));
+    if (first < end) memory_.fill_words(base + first * 2, end - first, static_cast<uint16_t>(ch | (attribute << 8)));
 }
 
 // AH=0Eh on the displayed page. A cursor left just past the last column

@@ -200,7 +200,12 @@ void VideoBios::functionality_state(Registers& regs) {
     buffer[0x29] = static_cast<uint8_t>(highest_page() + 1);
     buffer[0x2A] = card_.scan_lines == 200 ? 0 : card_.scan_lines == 350 ? 1 : 2;
     buffer[0x31] = memory_code(vga ? settings_.vga_memory_kb : 64);
-    for (uint16_t i = 0; i < 64; ++i) memory_.set_byte(FarPtr{regs.es, static_cast<uint16_t>(regs.di + i)}, buffer[i]);
+    FarPtr to{regs.es, regs.di};
+    if (uint32_t{to.offset} + sizeof buffer <= 0x10000) {
+        memory_.write(to.linear(), buffer, sizeof buffer);
+    } else {  // across the end of the segment: offsets wrap within it
+        for (uint16_t i = 0; i < 64; ++i) memory_.set_byte(FarPtr{to.segment, static_cast<uint16_t>(to.offset + i)}, buffer[i]);
+    }
     regs.set_al(0x1B);
 }
 

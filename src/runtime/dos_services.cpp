@@ -120,17 +120,6 @@ uint16_t dos_read(uint16_t handle, uint8_t* bytes, uint16_t count) {
     return got;
 }
 
-void dos_write_byte(uint16_t handle, uint8_t byte) {
-    Machine& m = machine();
-    m.write_byte(transfer_buffer(), byte);
-    Registers regs = call(0x40);
-    regs.bx = handle;
-    regs.cx = 1;
-    regs.ds = data_segment();
-    regs.dx = image::transfer_buffer;
-    m.interrupt(0x21, regs);
-}
-
 void dos_write(uint16_t handle, const uint8_t* bytes, uint16_t count) {
     while (count > 0) {
         uint16_t part = std::min(count, image::transfer_buffer_bytes);

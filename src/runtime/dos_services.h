@@ -30,8 +30,6 @@ uint16_t dos_extended_error();                     // AH=59h, BX=0
 uint16_t dos_read(uint16_t handle, uint8_t* bytes, uint16_t count);
 // AH=40h: the result is not checked by the callers.
 void dos_write(uint16_t handle, const uint8_t* bytes, uint16_t count);
-// AH=40h of one byte, the call behind every byte of redirected output.
-void dos_write_byte(uint16_t handle, uint8_t byte);
 
 // Device information bits (AX=4400h).
 namespace device_info {

@@ -237,6 +237,27 @@ TEST_F(TextScreen, RedirectedOutputGoesToHandleOneInDosForm) {
     EXPECT_EQ(row_text(1), "") << "clear still acts on the screen";
 }
 
+// A text goes out in as few DOS writes as the transfer buffer allows, in
+// its DOS form: what a write of each byte would have given.
+TEST_F(TextScreen, RedirectedTextGoesOutInWritesOfUpTo256Bytes) {
+    start({false, true});
+    std::string text, want;
+    for (int i = 0; i < 130; ++i) {
+        text += std::string("x\n") + char(0) + "\t";
+        want += "x\r\n\t";
+    }
+    seam->calls.clear();
+    write_text(TextString(text));
+    EXPECT_EQ(host.output, want);
+    std::vector<uint16_t> writes;
+    for (const MachineCall& c : seam->calls)
+        if (c.kind == MachineCall::Kind::Interrupt && c.number == 0x21 && c.in.ah() == 0x40) writes.push_back(c.in.cx);
+    ASSERT_EQ(writes.size(), 3u) << "520 bytes: two full writes and the rest";
+    EXPECT_EQ(writes[0] + writes[1] + writes[2], want.size());
+    for (uint16_t cx : writes) EXPECT_LE(cx, 256);
+    EXPECT_EQ(cursor_column(), 9) << "after the last tab";
+}
+
 TEST_F(TextScreen, RedirectedColumnDecidesTheItemRule) {
     start({false, true});
     write_text(TextString(std::string(75, 'a')));

@@ -2,7 +2,8 @@
 # Signals in a run with neither standard stream a terminal. An ending signal
 # writes out what is held and ends the run by that signal (the shell sees
 # 128 + its number), whether the run waits for its input (a pipe nobody
-# writes to) or never waits (a long file); one ignored at start stays
+# writes to), never waits (a long file), or is blocked on its output (a
+# pipe nobody reads: then within a second); one ignored at start stays
 # ignored; SIGINT is Break.
 set -u
 bin=$1
@@ -39,8 +40,9 @@ for case in TERM:143 HUP:129 USR1:138 ALRM:142 RTMIN:162; do
     sig=${case%:*}
     want=${case#*:}
     name="SIG$sig while waiting on a pipe"
-    # The prompt looked for is this run's, not the one before's.
-    rm -f "$tmp/out"
+    # Emptied here, not by the redirection of the program started in the
+    # background: the wait below must not see the last case's prompt.
+    : > "$tmp/out"
     sleep 30 > "$tmp/fifo" &
     writer=$!
     "$bin" < "$tmp/fifo" > "$tmp/out" &
@@ -56,7 +58,7 @@ for case in TERM:143 HUP:129 USR1:138 ALRM:142 RTMIN:162; do
 done
 
 # Ignored at start: the signal changes nothing, the dialogue goes on.
-rm -f "$tmp/out"
+: > "$tmp/out"
 sleep 30 > "$tmp/fifo" &
 writer=$!
 (trap '' USR1 TERM; exec "$bin" < "$tmp/fifo" > "$tmp/out") &
@@ -71,6 +73,37 @@ status=$?
 kill "$writer" 2> /dev/null
 [ "$status" -eq 0 ] || failed "ignored signals: exit status $status"
 cmp -s "$tmp/out" "$tmp/whole" || failed "ignored signals: not the whole dialogue"
+
+# Output blocked on a pipe that nobody reads (refusals of a long input fill
+# it): the signal still ends the run, within a second, by that signal.
+yes x | head -200000 > "$tmp/refused"
+for case in TERM:143 HUP:129; do
+    sig=${case%:*}
+    want=${case#*:}
+    name="SIG$sig with the output blocked"
+    mkfifo "$tmp/blocked"
+    sleep 60 < "$tmp/blocked" &
+    reader=$!
+    "$bin" < "$tmp/refused" > "$tmp/blocked" &
+    pid=$!
+    pids="$reader $pid"
+    wait_until grep -q pipe_write "/proc/$pid/wchan" 2> /dev/null  # where the kernel tells
+    kill -"$sig" "$pid"
+    start=$(date +%s%N)
+    tries=0
+    while kill -0 "$pid" 2> /dev/null && [ $tries -lt 250 ]; do
+        tries=$((tries + 1))
+        sleep 0.02
+    done
+    took_ms=$((($(date +%s%N) - start) / 1000000))
+    kill -KILL "$pid" 2> /dev/null  # one that never ends is ended here
+    wait "$pid"
+    status=$?
+    kill "$reader" 2> /dev/null
+    rm -f "$tmp/blocked"
+    [ "$status" -eq "$want" ] || failed "$name: exit status $status, wanted $want"
+    [ "$took_ms" -lt 1000 ] || failed "$name: ended only after $took_ms ms"
+done
 
 # A file never makes the run wait; a long one still ends at the signal, not
 # at its own end: the held title and prompt go out, no result.

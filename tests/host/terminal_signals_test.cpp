@@ -1,5 +1,6 @@
 #include "host/descriptors.h"
 #include "host/output_buffer.h"
+#include "host/terminal_modes.h"
 #include "host/terminal_signals.h"
 
 #include <gtest/gtest.h>
@@ -109,6 +110,55 @@ TEST(TerminalSignals, ASignalDuringABlockedWriteOutLosesNothingAndRepeatsNothing
     EXPECT_EQ(WTERMSIG(end.status), SIGTERM);
 }
 
+TEST(TerminalSignals, AReaderThatDoesNotReadCannotHoldUpAnEndBySignal) {
+    std::string text;
+    for (int i = 0; text.size() < 8000; ++i) text += std::to_string(i) + " ";
+    bool ended_unread = false;
+    ChildEnd end = run_child(
+        [&] {
+            fcntl(1, F_SETPIPE_SZ, 4096);
+            hold(text);
+            terminal_signals::write_held_output();  // blocks: nobody reads
+            _exit(0);
+        },
+        Start::Redirected,
+        [&](pid_t child) {
+            usleep(200 * 1000);
+            kill(child, SIGTERM);
+            // The pipe is read only once the child has ended, or after 5 s.
+            for (int waited_ms = 0; waited_ms < 5000 && !ended_unread; waited_ms += 10) {
+                siginfo_t info{};
+                ended_unread = waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+                               info.si_pid == child;
+                if (!ended_unread) usleep(10 * 1000);
+            }
+        });
+    EXPECT_TRUE(ended_unread);
+    ASSERT_TRUE(WIFSIGNALED(end.status));
+    EXPECT_EQ(WTERMSIG(end.status), SIGTERM);
+    EXPECT_GE(end.output.size(), 4096u);  // what the pipe took, in order
+    EXPECT_EQ(end.output, text.substr(0, end.output.size()));
+}
+
+TEST(TerminalSignals, AnEndBySignalSendsTheRestoreSequenceWholeAtAnyLength) {
+    for (size_t length : {20u, 270u, 3000u}) {
+        SCOPED_TRACE(length);
+        std::string restore;
+        for (size_t i = 0; restore.size() < length; ++i) restore += static_cast<char>('a' + i % 26);
+        ChildEnd end = run_child([&] {
+            terminal_modes::own_terminal(1, nullptr);  // a pipe: nothing to set back but the bytes
+            terminal_modes::set_restore_sequence("an older and shorter one");
+            terminal_modes::set_restore_sequence(restore);
+            terminal_modes::note_drawn();
+            hold("held ");
+            raise(SIGTERM);
+        });
+        EXPECT_EQ(end.output, restore + "held ");  // the terminal given back first
+        ASSERT_TRUE(WIFSIGNALED(end.status));
+        EXPECT_EQ(WTERMSIG(end.status), SIGTERM);
+    }
+}
+
 TEST(TerminalSignals, HeldOutputTakesWhatFitsAndGoesOutWhole) {
     ChildEnd end = run_child([] {
         std::string block(5000, 'x');
@@ -180,7 +230,7 @@ TEST(TerminalSignals, HeldBackSignalsArriveWhenTheHandlersComeOrAtTheEnd) {
                 if (c.ignored_at_start) signal(c.signal_number, SIG_IGN);
                 hold("held");
                 raise(c.signal_number);
-                write_all(1, "went on, ", 9);  // it waits: nothing happened yet
+                write_whole(1, "went on, ", 9);  // it waits: nothing happened yet
                 if (c.then_installed) {
                     terminal_signals::install(false);
                 } else {

@@ -178,7 +178,8 @@ TEST_F(CraftedEntries, WhatTheEndCannotUndoIsNotUsed) {
 // Every entry's restore sequence fits the room the signal handlers keep
 // for it, however long the strings it is made of.
 TEST_F(CraftedEntries, TheRestoreSequenceFitsItsRoom) {
-    for (const char* termtype : {"dmsconv-longsgr0", "dmsconv-intmin", "dmsconv-strcolour", "xterm-256color", "vt100"}) {
+    for (const char* termtype :
+         {"dmsconv-longsgr0", "dmsconv-intmin", "dmsconv-strcolour", "xterm-256color", "vt100"}) {
         TerminalCaps caps = terminfo_caps(Terminfo::load(termtype), false, true);
         EXPECT_LE(caps.sgr0.size() + caps.cnorm.size() + caps.cursor_style_reset.size(),
                   3 * terminfo_restore_part_room) << termtype;
