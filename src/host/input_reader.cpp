@@ -17,7 +17,7 @@ InputReader::InputReader(int fd, const struct stat& st, ReadyToWait ready_to_wai
         // A small file needs no large block (and no heap to grow for it):
         // one with room to spare, so the whole file never fills it.
         if (st.st_size < static_cast<off_t>(block_bytes))
-            block_size_ = std::max<size_t>(static_cast<size_t>(st.st_size) + 1, 512);
+            block_size_ = std::max<size_t>(static_cast<size_t>(st.st_size) + 1, 64);
     } else if (S_ISFIFO(st.st_mode)) {
         int ends[2];
         if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return;

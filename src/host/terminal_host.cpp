@@ -15,7 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
+#include <list>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -143,9 +143,11 @@ struct KeyboardState {
     // Bytes still to read that were queued in line mode, oldest first, each
     // run with the input flags it was queued with: a take after a stop or a
     // continue adds what was queued since, and keeps what is still owed.
-    std::deque<terminal_modes::TypedAhead> cooked;
+    std::list<terminal_modes::TypedAhead> cooked;
     std::unique_ptr<KeyDecoder> decoder;
-    std::deque<uint16_t> queue;
+    std::list<uint16_t> queue;
+    // (Lists: nothing is allocated until a run or a key comes, where a deque
+    // takes memory at its construction, in runs that read no key too.)
 };
 
 // What the terminal shows and what gives it back.
@@ -308,6 +310,7 @@ struct TerminalHost::Impl {
     // At the end: an answer still owed is read here, for a short time, so
     // that it is not left for the shell to read as typed text.
     void drain_answers() {
+        if (!answers.queries.owed() || !terminal_modes::raw_active()) return;  // no clock to read for nothing
         timespec start{};
         clock_gettime(CLOCK_MONOTONIC, &start);
         while (answers.queries.owed() && terminal_modes::raw_active()) {
@@ -328,7 +331,7 @@ struct TerminalHost::Impl {
     // (unless another reader took some while the program was stopped: the
     // oldest go first), then what came since, with the flags it came with.
     void follow_typed_ahead(const terminal_modes::TypedAhead& ahead) {
-        std::deque<terminal_modes::TypedAhead>& cooked = keyboard.cooked;
+        std::list<terminal_modes::TypedAhead>& cooked = keyboard.cooked;
         size_t owed = 0;
         for (const auto& run : cooked) owed += run.bytes;
         for (; owed > ahead.bytes; cooked.pop_front()) {
@@ -494,7 +497,7 @@ struct TerminalHost::Impl {
             ssize_t n = read(terminal.fd, bytes, sizeof bytes);
             if (n > 0) {
                 terminal.read_failures = 0;
-                std::deque<terminal_modes::TypedAhead>& cooked = keyboard.cooked;
+                std::list<terminal_modes::TypedAhead>& cooked = keyboard.cooked;
                 for (ssize_t i = 0; i < n && !cooked.empty(); ++i) {
                     bytes[i] = typed_byte(bytes[i], cooked.front().input_flags);
                     if (--cooked.front().bytes == 0) cooked.pop_front();

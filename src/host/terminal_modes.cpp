@@ -112,7 +112,10 @@ void set_restore_sequence(const std::string& bytes, size_t leave) {
     state.restore_current = static_cast<sig_atomic_t>(next);
 }
 
-int give_back() { return give_back(monotonic_ms() + give_back_ms); }
+int give_back() {
+    if (state.tty < 0) return state.restore_error;  // no terminal: no clock to read for a deadline
+    return give_back(monotonic_ms() + give_back_ms);
+}
 
 int give_back(long long deadline_ms) {
     if (state.tty < 0) return state.restore_error;

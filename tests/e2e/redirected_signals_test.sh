@@ -40,6 +40,9 @@ for case in TERM:143 HUP:129 USR1:138 ALRM:142 RTMIN:162; do
     sig=${case%:*}
     want=${case#*:}
     name="SIG$sig while waiting on a pipe"
+    # Emptied here, not by the redirection of the program started in the
+    # background: the wait below must not see the last case's prompt.
+    : > "$tmp/out"
     sleep 30 > "$tmp/fifo" &
     writer=$!
     "$bin" < "$tmp/fifo" > "$tmp/out" &
@@ -55,6 +58,7 @@ for case in TERM:143 HUP:129 USR1:138 ALRM:142 RTMIN:162; do
 done
 
 # Ignored at start: the signal changes nothing, the dialogue goes on.
+: > "$tmp/out"
 sleep 30 > "$tmp/fifo" &
 writer=$!
 (trap '' USR1 TERM; exec "$bin" < "$tmp/fifo" > "$tmp/out") &
