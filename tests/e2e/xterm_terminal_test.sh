@@ -206,6 +206,30 @@ end_xterm late
 [ "$(cat "$d/rc")" = 0 ] || failed "late: exit status $(cat "$d/rc")"
 grep -q "Grados...... 1.034167" "$d/screen" || failed "late: no result: $(grep -v '^ *$' "$d/screen" | tr '\n' '|')"
 
+# LANG=C: xterm itself works in 8-bit characters. Ctrl-A's smiley goes out
+# as its ASCII stand-in, no byte that xterm takes as a C1 control (which
+# swallowed the echo after it) is sent, and the digits typed after it show
+# (the entry is refused, and the dialogue goes on).
+LC_ALL=C LANG=C start_xterm ascii
+wait_file "$d/pid" ascii
+sleep 0.5
+keys ctrl+a
+typed 12
+keys Return
+sleep 0.3
+# Refused (Redo from start): the dialogue then as usual.
+typed 1
+keys Return
+sleep 0.3
+typed 0
+keys Return
+typed 0
+keys Return
+sleep 0.3
+keys Return
+end_xterm ascii
+grep -q "^          Grados...... o12 *$" "$d/screen" || failed "ascii: the entry: $(grep Grados "$d/screen" | head -n 1)"
+
 if [ $fail -eq 0 ]; then
     echo "xterm terminal: all passed"
 fi
