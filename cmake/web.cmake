@@ -15,20 +15,18 @@ set(DMSCONV_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-co
 # them here, where no x87 engine is built.
 list(APPEND DMSCONV_WARNINGS -Wno-unneeded-internal-declaration)
 
-# Everything of the program but the Linux binding: the host folder gives
-# the renderer, the key decoder, code page 437 and terminfo (a page has no
-# terminfo database: the xterm forms serve).
+# The program's sources as in the Linux build; of the Linux binding only
+# what the page uses is linked (the renderer, the key decoder, code page 437,
+# terminfo: a page has no terminfo database, so the xterm forms serve).
 file(GLOB_RECURSE DMSCONV_SOURCES CONFIGURE_DEPENDS src/*.cpp)
 list(FILTER DMSCONV_SOURCES EXCLUDE REGEX "/src/main\\.cpp$")
-list(FILTER DMSCONV_SOURCES EXCLUDE REGEX "/src/host/")
-list(APPEND DMSCONV_SOURCES
-  ${CMAKE_CURRENT_SOURCE_DIR}/src/host/key_decoder.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/src/host/screen_image.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/src/host/terminal_cp437.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/src/host/terminal_renderer.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/src/host/terminfo_entry.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/src/host/terminfo_parameters.cpp)
+list(FILTER DMSCONV_SOURCES EXCLUDE REGEX "/src/host/web_[^/]*$")  # each entry's host, below
 include(cmake/arithmetic_engines.cmake)
+
+# Debian's Emscripten runs node at the link, which finds Emscripten's own
+# JavaScript modules through NODE_PATH (so that a plain cmake --build works
+# too; tools/web-build sets it for the configure step's checks as well).
+set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs)
 
 add_compile_options(-fexceptions)
 add_link_options(-fexceptions)

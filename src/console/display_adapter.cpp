@@ -7,6 +7,7 @@
 // AH=EFh (a Hercules driver).
 #include "console/display_adapter.h"
 
+#include "console/bios_data.h"
 #include "console/display_adapter_internal.h"
 #include "console/video_services.h"
 #include "runtime/process.h"
@@ -49,15 +50,6 @@ constexpr const ModeDescriptor& monochrome_mode = mode_descriptors[2];
 
 constexpr CursorShape no_shape = 0xFFFF;
 
-// BIOS data area bytes read and written here.
-constexpr FarPtr bda_at(uint16_t offset) { return {0x0040, offset}; }
-constexpr uint16_t bda_equipment = 0x10;     // bits 4-5: 11b monochrome display
-constexpr uint16_t bda_page_start = 0x4E;    // byte offset of the displayed page
-constexpr uint16_t bda_cursor_words = 0x50;  // 8 words: column byte, row byte
-constexpr uint16_t bda_shown_page = 0x62;
-constexpr uint16_t bda_ega_switches = 0x88;  // bit 1, bit 3: colour/monochrome check
-constexpr uint16_t bda_vga_flags = 0x89;     // bit 0: the display reports MCGA/VGA
-
 // The CGA status port and the CRT controller of the colour adapters.
 constexpr uint16_t cga_status_port = 0x3DA;
 constexpr uint8_t status_horizontal_retrace = 0x01;
@@ -92,7 +84,7 @@ void detect_adapter() {
     display.display = DisplayType::PlainColour;
     display.video_kb = 16;
     display.has_palette = false;
-    uint8_t equipment = machine().read_byte(bda_at(bda_equipment));
+    uint8_t equipment = machine().read_byte(bios_data::at(bios_data::equipment));
     bool mono = monochrome_equipment(equipment);
 
     // 2. Functionality and state information: MCGA or VGA.
@@ -106,8 +98,8 @@ void detect_adapter() {
             modes[i] = machine().read_byte(FarPtr{table.segment, static_cast<uint16_t>(table.offset + i)});
         if (modes[mode_12h_byte] & mode_12h_bit) {
             bool confirmed = true;
-            if (!(machine().read_byte(bda_at(bda_vga_flags)) & 0x01)) {
-                uint8_t switches = machine().read_byte(bda_at(bda_ega_switches));
+            if (!(machine().read_byte(bios_data::at(bios_data::vga_flags)) & 0x01)) {
+                uint8_t switches = machine().read_byte(bios_data::at(bios_data::ega_switches));
                 unsigned bit = (switches >> 1) & 1;
                 if (!(switches & 0x08)) bit ^= 1;
                 if (!mono) bit ^= 1;
@@ -267,7 +259,7 @@ void reset_display_adapter() { display = {}; }
 
 DisplayStart start_display() {
     // 1. The equipment byte, and the mode, columns and page found.
-    display.start_equipment = machine().read_byte(bda_at(bda_equipment));
+    display.start_equipment = machine().read_byte(bios_data::at(bios_data::equipment));
     VideoModeFound found = video_get_mode();
     uint8_t found_mode = found.mode & 0x7F;
     uint8_t found_columns = found.columns;
@@ -345,8 +337,8 @@ DisplayRestore display_readopt_start_mode() {
     // 1. The equipment byte as found; a change means another adapter.
     bool force = false;
     if (display.adapter != AdapterClass::Vga) {
-        uint8_t equipment = machine().read_byte(bda_at(bda_equipment));
-        machine().write_byte(bda_at(bda_equipment), display.start_equipment);
+        uint8_t equipment = machine().read_byte(bios_data::at(bios_data::equipment));
+        machine().write_byte(bios_data::at(bios_data::equipment), display.start_equipment);
         if (equipment != display.start_equipment) {
             detect_adapter();
             force = true;
@@ -387,18 +379,18 @@ void display_write_cells(uint8_t row, uint8_t column, const uint8_t* bytes, uint
         machine().write_block(FarPtr{display.mode.descriptor.segment, offset}, cells, 2u * count);
     }
     // The BIOS cursor of the page: the cell after the last one written.
-    machine().write_word(bda_at(static_cast<uint16_t>(bda_cursor_words + 2 * display.output_page)),
+    machine().write_word(bios_data::at(static_cast<uint16_t>(bios_data::cursor_words + 2 * display.output_page)),
                          static_cast<uint16_t>(((row - 1) << 8) | (column - 1 + count)));
 }
 
 void display_scroll_up(uint8_t top, uint8_t bottom, uint8_t left, uint8_t right, uint8_t lines, uint8_t fill) {
     // AH=06h works on the displayed page: make it the output page for the call.
-    machine().write_byte(bda_at(bda_shown_page), display.output_page);
-    machine().write_word(bda_at(bda_page_start), display.page_offset[display.output_page]);
+    machine().write_byte(bios_data::at(bios_data::shown_page), display.output_page);
+    machine().write_word(bios_data::at(bios_data::page_start), display.page_offset[display.output_page]);
     video_scroll_up(static_cast<uint8_t>(top - 1), static_cast<uint8_t>(left - 1), static_cast<uint8_t>(bottom - 1),
                     static_cast<uint8_t>(right - 1), lines, fill);
-    machine().write_byte(bda_at(bda_shown_page), display.shown_page);
-    machine().write_word(bda_at(bda_page_start), display.page_offset[display.shown_page]);
+    machine().write_byte(bios_data::at(bios_data::shown_page), display.shown_page);
+    machine().write_word(bios_data::at(bios_data::page_start), display.page_offset[display.shown_page]);
 }
 
 void display_fill_row(uint8_t row, uint8_t column, uint8_t count, uint8_t attribute) {

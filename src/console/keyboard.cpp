@@ -1,5 +1,6 @@
 #include "console/keyboard.h"
 
+#include "console/bios_data.h"
 #include "console/keyboard_internal.h"
 #include "console/text_screen.h"
 #include "runtime/dos_services.h"
@@ -179,7 +180,8 @@ bool entry_key_kept() { return keyboard.key_kept; }
 
 void start_keyboard(uint8_t machine_model) {
     if (machine_model <= 0xFC || machine_model == 0xFE)
-        keyboard.enhanced = (machine().read_byte(FarPtr{0x0040, 0x0096}) & 0x10) != 0;
+        keyboard.enhanced =
+            (machine().read_byte(bios_data::at(bios_data::keyboard_flags)) & bios_data::enhanced_keyboard) != 0;
 }
 
 void set_enhanced_keyboard_in_use(bool enhanced) { keyboard.enhanced = enhanced; }

@@ -253,6 +253,8 @@ std::vector<std::string> terminfo_folders() {
 namespace {
 
 // The whole file, if it is a regular file no longer than an entry can be.
+// Opened without waiting: a FIFO in an entry's place does not hold up the
+// start.
 std::optional<std::string> read_file(const std::string& path) {
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) return std::nullopt;

@@ -472,7 +472,9 @@ TEST_F(LineMode, TheKeyLineIsNotWrittenOutAtTheEnd) {
     renderer.adopt(image);
     renderer.scrolled(clear_event());
     put(image, 24, 0, "1       2", 0x07);
-    EXPECT_EQ(prompt_at(3, "Grados... ") + renderer.finish(image), "\r\n\r\n\r\nGrados... \r\n");
+    std::string all = prompt_at(3, "Grados... ");  // before the end: the operands of + are unordered
+    all += renderer.finish(image);
+    EXPECT_EQ(all, "\r\n\r\n\r\nGrados... \r\n");
 }
 
 TEST_F(LineMode, NoEscapeIsEverSentAndTheEndIsALineEnd) {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <map>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -284,6 +286,100 @@ TEST_F(TerminfoFiles, NamesThatWalkOutOfTheFoldersAreRefused) {
     for (const char* name : {"xterm-256color", "screen.xterm-256color", "dmsconv-out", "vt100"})
         EXPECT_TRUE(terminfo_name_acceptable(name)) << name;
     EXPECT_TRUE(terminfo_name_acceptable(std::string(128, 'x')));
+}
+
+// A value as infocmp prints it (\\E, ^X, \\072, \\, ...), as its bytes.
+std::string unescaped(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '^' && i + 1 < text.size()) {
+            char x = text[++i];
+            out += x == '?' ? '\x7f' : static_cast<char>(x & 0x1F);
+        } else if (c == '\\' && i + 1 < text.size()) {
+            char x = text[++i];
+            if (x >= '0' && x <= '7') {
+                int value = 0;
+                for (int d = 0; d < 3 && i < text.size() && text[i] >= '0' && text[i] <= '7'; ++d, ++i)
+                    value = value * 8 + (text[i] - '0');
+                --i;
+                out += static_cast<char>(value == 0 ? 0x80 : value);  // \\0: NUL, stored as 80h
+                continue;
+            }
+            static const std::map<char, char> named = {{'E', '\x1b'}, {'e', '\x1b'}, {'n', '\n'}, {'l', '\n'},
+                                                       {'r', '\r'},   {'t', '\t'},   {'b', '\b'}, {'f', '\f'},
+                                                       {'s', ' '},     {'a', '\a'}};
+            auto it = named.find(x);
+            out += it != named.end() ? it->second : x;  // \\, \\, \\: \\^ stand for themselves
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string sorted_pairs(const std::string& pairs) {
+    std::vector<std::string> list;
+    for (size_t i = 0; i + 1 < pairs.size(); i += 2) list.push_back(pairs.substr(i, 2));
+    std::sort(list.begin(), list.end());
+    std::string out;
+    for (const std::string& pair : list) out += pair;
+    return out;
+}
+
+// Every entry of the system's folders: each capability the program reads
+// has the value the system's infocmp shows for it, or is missing in both.
+TEST(TerminfoSystemEntries, EveryEntryReadsAsInfocmpShowsIt) {
+    if (std::system("command -v infocmp > /dev/null 2>&1") != 0) GTEST_SKIP() << "infocmp is not installed";
+    std::vector<std::string> names = used_strings();
+    for (const char* extended : {"Ss", "Se"}) names.push_back(extended);
+    int entries = 0;
+    for (const char* top : {"/etc/terminfo", "/lib/terminfo", "/usr/share/terminfo"}) {
+        std::error_code error;
+        for (const fs::directory_entry& letter : fs::directory_iterator(top, error)) {
+            if (!letter.is_directory()) continue;
+            for (const fs::directory_entry& file : fs::directory_iterator(letter.path(), error)) {
+                const std::string name = file.path().filename();
+                std::ifstream in(file.path(), std::ios::binary);
+                const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+                std::optional<TerminfoEntry> entry = TerminfoEntry::parse(bytes);
+                ASSERT_TRUE(entry) << file.path();
+                std::string command = "infocmp -x -1 -q -A '" + std::string(top) + "' '" + name + "' 2> /dev/null";
+                FILE* pipe = popen(command.c_str(), "r");
+                ASSERT_NE(pipe, nullptr);
+                std::map<std::string, std::string> shown;
+                char line[4096];
+                while (fgets(line, sizeof line, pipe) != nullptr) {
+                    std::string text = line;
+                    if (text.empty() || text[0] != '\t') continue;
+                    text = text.substr(1, text.find_last_of(',') - 1);
+                    size_t sign = text.find_first_of("=#");
+                    shown[text.substr(0, sign)] = sign == std::string::npos ? "" : text.substr(sign);
+                }
+                ASSERT_EQ(pclose(pipe), 0) << command;
+                ++entries;
+                for (const std::string& cap : names) {
+                    auto it = shown.find(cap);
+                    std::optional<std::string> wanted;
+                    if (it != shown.end()) wanted = unescaped(it->second.substr(1));
+                    std::optional<std::string_view> value = entry->string(cap);
+                    std::optional<std::string> read;
+                    if (value) read = std::string(*value);
+                    if (cap == "acsc" && read && wanted) {  // infocmp shows the pairs sorted
+                        read = sorted_pairs(*read);
+                        wanted = sorted_pairs(*wanted);
+                    }
+                    EXPECT_EQ(read, wanted) << name << " " << cap;
+                }
+                auto colours = shown.find("colors");
+                EXPECT_EQ(entry->number("colors"),
+                          colours == shown.end() ? -1 : std::stoi(colours->second.substr(1), nullptr, 0))
+                    << name;
+                EXPECT_EQ(entry->flag("bce"), shown.count("bce") == 1) << name;
+            }
+        }
+    }
+    if (entries == 0) GTEST_SKIP() << "no terminfo entries on this machine";
 }
 
 }  // namespace

@@ -95,8 +95,8 @@ std::string second_run_in_a_fresh_process() {
     int fd = mkstemp(path);
     if (fd < 0) return "no scratch file";
     close(fd);
-    std::string filter = std::string("--gtest_filter=") + testing::UnitTest::GetInstance()->current_test_suite()->name() +
-                         "." + testing::UnitTest::GetInstance()->current_test_info()->name();
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    std::string filter = std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
     std::string variable = std::string(outcome_file_variable) + "=" + path;
     std::vector<char*> env;
     for (char** e = environ; *e != nullptr; ++e) env.push_back(*e);

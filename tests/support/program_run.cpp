@@ -72,6 +72,7 @@ testing::AssertionResult ProgramRun::screen_is(const std::vector<ExpectedRow>& r
                                                    << int{cell(row, column).attribute} << ", not " << int{attribute};
         }
     }
-    if (next != rows_expected.size()) return testing::AssertionFailure() << "rows listed out of order or beyond the page";
+    if (next != rows_expected.size())
+        return testing::AssertionFailure() << "rows listed out of order or beyond the page";
     return testing::AssertionSuccess();
 }
