@@ -81,11 +81,13 @@ for case in TERM:143 HUP:129; do
     sig=${case%:*}
     want=${case#*:}
     name="SIG$sig with the output blocked"
-    mkfifo "$tmp/blocked"
-    sleep 60 < "$tmp/blocked" &
+    rm -f "$tmp/pid"
+    # The run's own status lands in $tmp/status: the pipeline's is the reader's.
+    { sh -c 'echo $$ > "$1/pid"; exec "$2"' - "$tmp" "$bin" < "$tmp/refused"; echo $? > "$tmp/status"; } | sleep 60 &
     reader=$!
-    "$bin" < "$tmp/refused" > "$tmp/blocked" &
-    pid=$!
+    pids=$reader
+    wait_until test -s "$tmp/pid" || failed "$name: the program did not start"
+    pid=$(cat "$tmp/pid")
     pids="$reader $pid"
     wait_until grep -q pipe_write "/proc/$pid/wchan" 2> /dev/null  # where the kernel tells
     kill -"$sig" "$pid"
@@ -97,10 +99,11 @@ for case in TERM:143 HUP:129; do
     done
     took_ms=$((($(date +%s%N) - start) / 1000000))
     kill -KILL "$pid" 2> /dev/null  # one that never ends is ended here
-    wait "$pid"
-    status=$?
+    wait_until test -s "$tmp/status"
+    status=$(cat "$tmp/status")
+    rm -f "$tmp/status"
     kill "$reader" 2> /dev/null
-    rm -f "$tmp/blocked"
+    wait "$reader"
     [ "$status" -eq "$want" ] || failed "$name: exit status $status, wanted $want"
     [ "$took_ms" -lt 1000 ] || failed "$name: ended only after $took_ms ms"
 done
