@@ -26,6 +26,7 @@
 #include "host/output_buffer.h"
 #include "host/screen_image.h"
 #include "pc/pc.h"
+#include "host/terminal_cp437.h"
 #include "host/terminal_modes.h"
 #include "host/terminal_queries.h"
 #include "host/terminal_renderer.h"
@@ -148,6 +149,7 @@ struct KeyboardState {
     std::list<uint16_t> queue;
     // (Lists: nothing is allocated until a run or a key comes, where a deque
     // takes memory at its construction, in runs that read no key too.)
+    TerminalCharset charset;  // the locale's: what typed bytes and glyphs are
 };
 
 // What the terminal shows and what gives it back.
@@ -568,6 +570,15 @@ TerminalHost::TerminalHost() : impl_(std::make_unique<Impl>()) {
     TerminalCaps caps = terminfo_caps(entry, truecolour_terminal(), multiplexed);
     terminal_modes::set_keypad_sequences(caps.smkx, caps.rmkx);
     h.display.renderer = std::make_unique<TerminalRenderer>(std::move(caps), h.terminal.rows, h.terminal.columns);
+    // A locale of another character set than UTF-8: glyphs go out in it
+    // (the line-drawing set and ASCII stand-ins for what it lacks), and
+    // typed characters are read in it.
+    h.keyboard.charset = locale_charset();
+    if (!h.keyboard.charset.utf8) {
+        TerminalLineDrawing lines = terminfo_line_drawing(entry);
+        h.display.renderer->set_glyphs(glyphs_for(h.keyboard.charset, lines.acsc, lines.smacs, lines.rmacs));
+        h.keyboard.decoder->set_character_set(&h.keyboard.charset.upper);
+    }
     // The keyboard is the program's input: taken now, in the foreground, so
     // keys typed from here on are read raw; those typed before are read as
     // they were typed.
