@@ -139,6 +139,10 @@ dialogue() {
     keys alt+a
     typed 2
     keys Return
+    minutes_and_seconds
+}
+# Minutes and seconds 0, after the degrees.
+minutes_and_seconds() {
     sleep 0.3
     typed 0
     keys Return
@@ -220,12 +224,7 @@ sleep 0.3
 # Refused (Redo from start): the dialogue then as usual.
 typed 1
 keys Return
-sleep 0.3
-typed 0
-keys Return
-typed 0
-keys Return
-sleep 0.3
+minutes_and_seconds
 keys Return
 end_xterm ascii
 grep -q "^          Grados...... o12 *$" "$d/screen" || failed "ascii: the entry: $(grep Grados "$d/screen" | head -n 1)"
