@@ -139,6 +139,10 @@ dialogue() {
     keys alt+a
     typed 2
     keys Return
+    minutes_and_seconds
+}
+# Minutes and seconds 0, after the degrees.
+minutes_and_seconds() {
     sleep 0.3
     typed 0
     keys Return
@@ -205,6 +209,25 @@ touch "$d/typed"
 end_xterm late
 [ "$(cat "$d/rc")" = 0 ] || failed "late: exit status $(cat "$d/rc")"
 grep -q "Grados...... 1.034167" "$d/screen" || failed "late: no result: $(grep -v '^ *$' "$d/screen" | tr '\n' '|')"
+
+# LANG=C: xterm itself works in 8-bit characters. Ctrl-A's smiley goes out
+# as its ASCII stand-in, no byte that xterm takes as a C1 control (which
+# swallowed the echo after it) is sent, and the digits typed after it show
+# (the entry is refused, and the dialogue goes on).
+LC_ALL=C LANG=C start_xterm ascii
+wait_file "$d/pid" ascii
+sleep 0.5
+keys ctrl+a
+typed 12
+keys Return
+sleep 0.3
+# Refused (Redo from start): the dialogue then as usual.
+typed 1
+keys Return
+minutes_and_seconds
+keys Return
+end_xterm ascii
+grep -q "^          Grados...... o12 *$" "$d/screen" || failed "ascii: the entry: $(grep Grados "$d/screen" | head -n 1)"
 
 if [ $fail -eq 0 ]; then
     echo "xterm terminal: all passed"
