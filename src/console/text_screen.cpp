@@ -195,46 +195,34 @@ void write_to_screen(uint8_t byte) {
     run_control(byte);
 }
 
-// Bytes on the redirected route, in their DOS form, the output column
-// counted as they go: one DOS write for up to 256 of them (what one write
-// of the program's transfer buffer takes), not one a byte; the same bytes
-// in the same order.
-void write_redirected(const uint8_t* bytes, uint16_t count) {
-    uint8_t out[256];
-    uint16_t used = 0;
-    for (uint16_t i = 0; i < count; ++i) {
-        if (used + 2u > sizeof out) {
-            dos_write(1, out, used);
-            used = 0;
-        }
-        uint8_t byte = bytes[i];
-        switch (byte) {
-        case 0x00:
-            break;
-        case 0x0A:
-        case 0x0D:
-            out[used++] = 0x0D;
-            out[used++] = 0x0A;
-            screen.output_column = 1;
-            break;
-        case 0x09:
-            out[used++] = byte;
-            // The next column 8k + 1 above the current one, in 8 bits: past
-            // 249 it wraps to 1, and from 0 (a long line wrapped) it is 1.
-            screen.output_column = static_cast<uint8_t>((screen.output_column + 7) / 8 * 8 + 1);
-            break;
-        case 0x0B:
-        case 0x0C:
-            out[used++] = byte;
-            screen.output_column = 1;
-            break;
-        default:
-            out[used++] = byte;
-            ++screen.output_column;
-            break;
-        }
+// A byte on the redirected route, in its DOS form, one DOS write a byte
+// (a line end two), the output column counted as it goes.
+void write_redirected(DosByteWriter& dos, uint8_t byte) {
+    switch (byte) {
+    case 0x00:
+        return;
+    case 0x0A:
+    case 0x0D:
+        dos.write(0x0D);
+        dos.write(0x0A);
+        screen.output_column = 1;
+        return;
+    case 0x09:
+        dos.write(byte);
+        // The next column 8k + 1 above the current one, in 8 bits: past 249
+        // it wraps to 1, and from 0 (a long line wrapped) it is 1.
+        screen.output_column = static_cast<uint8_t>((screen.output_column + 7) / 8 * 8 + 1);
+        return;
+    case 0x0B:
+    case 0x0C:
+        dos.write(byte);
+        screen.output_column = 1;
+        return;
+    default:
+        dos.write(byte);
+        ++screen.output_column;
+        return;
     }
-    if (used > 0) dos_write(1, out, used);
 }
 
 }  // namespace
@@ -365,7 +353,8 @@ void write_text(TextString text) {
     // Writing a byte changes nothing that chooses the route: one choice
     // serves the whole text.
     if (route_of_next_byte() == Route::Redirected) {
-        write_redirected(text.bytes, text.length);
+        DosByteWriter dos(1);
+        for (uint16_t i = 0; i < text.length; ++i) write_redirected(dos, text.bytes[i]);
         return;
     }
     for (uint16_t i = 0; i < text.length; ++i) write_char(text.bytes[i]);
@@ -376,9 +365,11 @@ void write_char(uint8_t byte) {
     case Route::Screen:
         write_to_screen(byte);
         break;
-    case Route::Redirected:
-        write_redirected(&byte, 1);
+    case Route::Redirected: {
+        DosByteWriter dos(1);
+        write_redirected(dos, byte);
         break;
+    }
     case Route::None:
         break;
     }

@@ -54,19 +54,25 @@ public:
         return true;
     }
 
-    // INT 21h AH=40h to a redirected handle 1, of bytes that do not wrap,
-    // when the host's held output has room for them: appended to it here,
-    // with no call. False when it is not that call.
+    // INT 21h AH=40h to a redirected handle 1 when the host's held output
+    // has room for what is written: appended to it here, with no call. One
+    // byte, the program's every byte, first; more when they do not wrap.
+    // False when it is not that call.
     bool hold_written(Registers& regs) {
         if (regs.ah() != 0x40 || regs.bx != 1 || held_.bytes == nullptr) return false;
-        uint32_t linear = FarPtr{regs.ds, regs.dx}.linear();
-        if (uint32_t{regs.dx} + regs.cx > 0x10000 || linear + regs.cx > PcMemory::size_bytes) return false;
         auto length = static_cast<size_t>(*held_.length);
-        if (length + regs.cx >= *held_.room) return false;
-        // A loop, not a call: the program writes a few bytes at a time.
-        const uint8_t* from = memory_.data() + linear;
-        char* to = held_.bytes + length;
-        for (uint16_t i = 0; i < regs.cx; ++i) to[i] = static_cast<char>(from[i]);
+        if (regs.cx == 1) {
+            if (length + 1 >= *held_.room) return false;
+            held_.bytes[length] = static_cast<char>(memory_.byte(FarPtr{regs.ds, regs.dx}.linear()));
+        } else {
+            uint32_t linear = FarPtr{regs.ds, regs.dx}.linear();
+            if (uint32_t{regs.dx} + regs.cx > 0x10000 || linear + regs.cx > PcMemory::size_bytes) return false;
+            if (length + regs.cx >= *held_.room) return false;
+            // A loop, not a call: such writes are a few bytes.
+            const uint8_t* from = memory_.data() + linear;
+            char* to = held_.bytes + length;
+            for (uint16_t i = 0; i < regs.cx; ++i) to[i] = static_cast<char>(from[i]);
+        }
         std::atomic_signal_fence(std::memory_order_release);  // the bytes, then their length
         *held_.length = static_cast<int>(length + regs.cx);
         regs.ax = regs.cx;

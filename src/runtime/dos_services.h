@@ -31,6 +31,25 @@ uint16_t dos_read(uint16_t handle, uint8_t* bytes, uint16_t count);
 // AH=40h: the result is not checked by the callers.
 void dos_write(uint16_t handle, const uint8_t* bytes, uint16_t count);
 
+// AH=40h of one byte at a time to a handle, the call behind every byte of
+// redirected output: the byte put in the transfer buffer, then the call,
+// its result not checked. What every byte's call has in common is worked
+// out once, when the writer is made.
+class DosByteWriter {
+public:
+    explicit DosByteWriter(uint16_t handle);
+    void write(uint8_t byte) {
+        machine_.write_byte(buffer_, byte);
+        Registers regs = call_;
+        machine_.interrupt(0x21, regs);
+    }
+
+private:
+    Machine& machine_;
+    FarPtr buffer_;
+    Registers call_;
+};
+
 // Device information bits (AX=4400h).
 namespace device_info {
 constexpr uint16_t is_device = 0x80;

@@ -237,9 +237,10 @@ TEST_F(TextScreen, RedirectedOutputGoesToHandleOneInDosForm) {
     EXPECT_EQ(row_text(1), "") << "clear still acts on the screen";
 }
 
-// A text goes out in as few DOS writes as the transfer buffer allows, in
-// its DOS form: what a write of each byte would have given.
-TEST_F(TextScreen, RedirectedTextGoesOutInWritesOfUpTo256Bytes) {
+// A text goes out one DOS write a byte of its DOS form (a line end two,
+// CR then LF; 00h none), each of one byte to handle 1, also past what one
+// write of the transfer buffer could take.
+TEST_F(TextScreen, RedirectedTextGoesOutOneDosWriteAByte) {
     start({false, true});
     std::string text, want;
     for (int i = 0; i < 130; ++i) {
@@ -249,12 +250,13 @@ TEST_F(TextScreen, RedirectedTextGoesOutInWritesOfUpTo256Bytes) {
     seam->calls.clear();
     write_text(TextString(text));
     EXPECT_EQ(host.output, want);
-    std::vector<uint16_t> writes;
-    for (const MachineCall& c : seam->calls)
-        if (c.kind == MachineCall::Kind::Interrupt && c.number == 0x21 && c.in.ah() == 0x40) writes.push_back(c.in.cx);
-    ASSERT_EQ(writes.size(), 3u) << "520 bytes: two full writes and the rest";
-    EXPECT_EQ(writes[0] + writes[1] + writes[2], want.size());
-    for (uint16_t cx : writes) EXPECT_LE(cx, 256);
+    size_t writes = 0;
+    for (const MachineCall& c : seam->calls) {
+        if (c.kind != MachineCall::Kind::Interrupt || c.number != 0x21) continue;
+        ASSERT_EQ(describe_dos_call(c.in), "4000 bx=0001 cx=0001") << "call " << writes;
+        ++writes;
+    }
+    EXPECT_EQ(writes, want.size()) << "520 bytes, each in a write of its own";
     EXPECT_EQ(cursor_column(), 9) << "after the last tab";
 }
 

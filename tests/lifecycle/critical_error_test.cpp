@@ -56,10 +56,10 @@ TEST(CriticalError, HandlerAsksDosInItsOrderBeforeTheReport) {
         std::vector<std::string> calls;
         ErrorCode error;
     } cases[] = {
-        {EROFS,  6, 22, {"4000 bx=0001 cx=0002", "0D00", "5900 bx=0000", "3000", "0600 dl=0D"}, 70},
-        {EROFS,  2, 11, {"4000 bx=0001 cx=0002", "0D00", "3000", "0600 dl=0D"},                 70},
-        {ENOSPC, 3, 0,  {"4000 bx=0001 cx=0002", "5900 bx=0000", "3000", "0600 dl=0D"},         25},
-        {ENOSPC, 2, 10, {"4000 bx=0001 cx=0002", "3000", "0600 dl=0D"},                         25},
+        {EROFS,  6, 22, {"4000 bx=0001 cx=0001", "0D00", "5900 bx=0000", "3000", "0600 dl=0D"}, 70},
+        {EROFS,  2, 11, {"4000 bx=0001 cx=0001", "0D00", "3000", "0600 dl=0D"},                 70},
+        {ENOSPC, 3, 0,  {"4000 bx=0001 cx=0001", "5900 bx=0000", "3000", "0600 dl=0D"},         25},
+        {ENOSPC, 2, 10, {"4000 bx=0001 cx=0001", "3000", "0600 dl=0D"},                         25},
     };
     for (const auto& c : cases) {
         ProgramRun run;
