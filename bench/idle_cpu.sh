@@ -11,9 +11,12 @@ command -v tmux > /dev/null || { echo "tmux is not installed"; exit 1; }
 tmp=$(mktemp -d)
 socket=dmsconv-bench-$$
 t() { tmux -L "$socket" -f /dev/null "$@"; }
-trap 't kill-server 2> /dev/null; rm -rf "$tmp"' EXIT
+# The server's socket stays behind it unless removed.
+trap 't kill-server 2> /dev/null; rm -f "$socket_path"; rm -rf "$tmp"' EXIT
+socket_path=""
 
 t new-session -d -x 80 -y 25 -c "$tmp" "env PS1='$ ' sh"
+socket_path=$(t display -p '#{socket_path}')
 t set-option -g status off
 sleep 0.2
 t pipe-pane "cat >> '$tmp/raw'"

@@ -59,6 +59,22 @@ try {
   const page = await context.newPage();
   await page.goto(url);
   await page.waitForFunction(() => window.Module?.dmsconvPage?.waiting, null, { polling: 10 });
+
+  // Idle: the page's task time while the program waits for its first key, beside
+  // that of an empty page over the same time (the browser's own floor).
+  const idle_task_ms = async (idle_page) => {
+    const cdp = await context.newCDPSession(idle_page);
+    await cdp.send("Performance.enable");
+    const task = async () => (await cdp.send("Performance.getMetrics")).metrics.find((m) => m.name === "TaskDuration").value;
+    const before = await task();
+    await idle_page.waitForTimeout(idle_ms);
+    return (await task() - before) * 1000;
+  };
+  const idle_page_ms = await idle_task_ms(page);
+  const empty = await context.newPage();
+  await empty.goto("about:blank");
+  const idle_empty_ms = await idle_task_ms(empty);
+
   await page.evaluate(() => {
     window.benchKeys = { down: 0, echo: [] };
     document.addEventListener("keydown", () => { window.benchKeys.down = performance.now(); }, true);
@@ -73,21 +89,6 @@ try {
     await page.waitForFunction((n) => window.benchKeys.echo.length >= n && window.Module.dmsconvPage.waiting, i, { polling: 5 });
   }
   const echo_ms = await page.evaluate(() => window.benchKeys.echo);
-
-  // Idle: the page's task time while the program waits for a key, beside
-  // that of an empty page over the same time (the browser's own floor).
-  const idle_task_ms = async (idle_page) => {
-    const cdp = await context.newCDPSession(idle_page);
-    await cdp.send("Performance.enable");
-    const task = async () => (await cdp.send("Performance.getMetrics")).metrics.find((m) => m.name === "TaskDuration").value;
-    const before = await task();
-    await idle_page.waitForTimeout(idle_ms);
-    return (await task() - before) * 1000;
-  };
-  const idle_page_ms = await idle_task_ms(page);
-  const empty = await context.newPage();
-  await empty.goto("about:blank");
-  const idle_empty_ms = await idle_task_ms(empty);
 
   console.log(`page                  ${bytes.length} bytes, ${gzipSync(bytes, { level: 9 }).length} gzipped`);
   console.log(`load to first prompt  ${summary(load_ms)} ms (${loads} loads)`);

@@ -17,14 +17,13 @@ command -v tmux > /dev/null || { echo "tmux is not installed"; exit 1; }
 
 tmp=$(mktemp -d)
 i=0
-socket=dmsconv-bench-$$  # one server a run: -N after it
-t() { tmux -L "$socket-$i" -f /dev/null "$@"; }
+# One server a run, its socket in the scratch folder (removed with it).
+t() { tmux -S "$tmp/socket-$i" -f /dev/null "$@"; }
 trap 't kill-server 2> /dev/null; rm -rf "$tmp"' EXIT
 now_ms() { date +%s%N | awk '{ printf "%.1f\n", $1 / 1000000 }'; }
 
 # Each run: a fresh pane with a shell, then the time from typing the
 # command to the prompt in the pane (polled every few milliseconds).
-i=0
 while [ $i -lt "$runs" ]; do
     i=$((i + 1))
     t new-session -d -x 80 -y 25 -c "$tmp" "env PS1='$ ' sh"

@@ -11,9 +11,6 @@ if(NOT CMAKE_BUILD_TYPE)
   set(CMAKE_BUILD_TYPE Release CACHE STRING "Debug, Release, RelWithDebInfo or MinSizeRel" FORCE)
 endif()
 set(DMSCONV_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion -Werror)
-# Helpers that only the hardware engine's paths call are discarded with
-# them here, where no x87 engine is built.
-list(APPEND DMSCONV_WARNINGS -Wno-unneeded-internal-declaration)
 
 # The program's sources as in the Linux build; of the Linux binding only
 # what the page uses is linked (the renderer, the key decoder, code page 437,

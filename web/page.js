@@ -7,8 +7,6 @@
     fontFamily: "'DejaVu Sans Mono', 'Liberation Mono', Consolas, monospace",
     fontSize: 16,
     cursorBlink: true,
-    // Glyphs of the font for the box and block characters, as code page 437 has them.
-    customGlyphs: true,
     // The rows as text for screen readers too (the drawn rows are hidden from them).
     screenReaderMode: true,
     theme: { background: "#000000", foreground: "#aaaaaa", cursor: "#aaaaaa" },

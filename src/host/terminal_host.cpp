@@ -26,6 +26,7 @@
 #include "host/output_buffer.h"
 #include "host/screen_image.h"
 #include "pc/pc.h"
+#include "host/terminal_cp437.h"
 #include "host/terminal_modes.h"
 #include "host/terminal_queries.h"
 #include "host/terminal_renderer.h"
@@ -148,6 +149,7 @@ struct KeyboardState {
     std::list<uint16_t> queue;
     // (Lists: nothing is allocated until a run or a key comes, where a deque
     // takes memory at its construction, in runs that read no key too.)
+    TerminalCharset charset;  // the locale's: what typed bytes and glyphs are
 };
 
 // What the terminal shows and what gives it back.
@@ -155,17 +157,6 @@ struct DisplayState {
     std::unique_ptr<TerminalRenderer> renderer;
     ScreenImage image;         // the displayed page at the last present
     std::string restore_sent;  // restore sequence last handed to the signal handlers
-};
-
-// What the terminal was asked about itself, and what the program changed
-// after its answers.
-struct TerminalAnswers {
-    TerminalQueries queries;
-    bool asked = false;
-    bool multiplexed = false;  // inside tmux: DECSCUSR 0 is the pane's own style
-    timespec asked_at{};
-    std::string meta_escape;   // makes Meta send Esc in front (sent after each take)
-    std::string meta_restore;  // puts Meta back as the terminal had it
 };
 
 // The longest wait for the terminal's answers: the first key waits no
@@ -178,6 +169,94 @@ long ms_since(const timespec& then) {
     clock_gettime(CLOCK_MONOTONIC, &now);
     return (now.tv_sec - then.tv_sec) * 1000 + (now.tv_nsec - then.tv_nsec) / 1000000;
 }
+
+// What the terminal was asked about itself, and what the program changes
+// after its answers.
+class TerminalAnswers {
+public:
+    bool multiplexed = false;  // inside tmux: DECSCUSR 0 is the pane's own style
+
+    // The questions, when the terminal is first taken (empty: none, or
+    // asked before); the renderer holds its cursor styles until answered.
+    std::string ask(const KeyDecoder& decoder, TerminalRenderer* renderer) {
+        if (asked_) return {};
+        asked_ = true;
+        TerminalQueries::Subjects subjects;
+        subjects.cursor_style = renderer != nullptr && renderer->sends_cursor_styles();
+        subjects.meta = decoder.xterm_meta_mode();
+        std::string questions = queries_.questions(subjects);
+        if (questions.empty()) return {};
+        if (subjects.cursor_style) renderer->hold_cursor_styles();
+        clock_gettime(CLOCK_MONOTONIC, &asked_at_);
+        return questions;
+    }
+    bool asked() const { return asked_; }
+
+    // Milliseconds the answers may still take (-1: none owed); true in
+    // over once the wait has run out, now.
+    int left_ms(bool& over) {
+        over = false;
+        if (!queries_.owed()) return -1;
+        long left = answer_wait_ms - ms_since(asked_at_);
+        if (left > 0) return static_cast<int>(left);
+        queries_.give_up();
+        over = true;
+        return -1;
+    }
+
+    // The replies read among the keys: true when the terminal has just
+    // answered all it will.
+    bool take(KeyDecoder& decoder) {
+        TerminalReply reply;
+        bool owed = queries_.owed();
+        while (decoder.next_reply(reply)) queries_.take(reply);
+        return owed && !queries_.owed();
+    }
+
+    // What follows from the answers: the renderer's cursor styles, and the
+    // bytes to send (Meta switched to Esc in front, where it sets the eighth
+    // bit instead).
+    std::string settle(TerminalRenderer* renderer) {
+        if (renderer != nullptr) {
+            std::optional<std::string> restore = queries_.cursor_restore();
+            // A multiplexer that does not answer has its own style as DECSCUSR 0.
+            if (!restore && multiplexed) restore = "\x1b[0 q";
+            renderer->cursor_styles(restore);
+        }
+        meta_escape_ = queries_.meta_escape();
+        meta_restore_ = queries_.meta_restore();
+        return meta_escape_;
+    }
+    // Sent again each time the terminal is taken back after a stop.
+    const std::string& meta_escape() const { return meta_escape_; }
+    // In the restore sequence of every end and stop.
+    const std::string& meta_restore() const { return meta_restore_; }
+
+    // At the end: an answer still owed is read, for a short time, so that
+    // it is not left for the shell to read as typed text.
+    void drain(int fd, KeyDecoder& decoder) {
+        if (!queries_.owed() || !terminal_modes::raw_active()) return;  // no clock to read for nothing
+        timespec start{};
+        clock_gettime(CLOCK_MONOTONIC, &start);
+        while (queries_.owed() && terminal_modes::raw_active()) {
+            long left = answer_drain_ms - ms_since(start);
+            if (left <= 0) break;
+            pollfd p{fd, POLLIN, 0};
+            if (poll(&p, 1, static_cast<int>(left)) <= 0) break;
+            uint8_t bytes[256];
+            ssize_t n = read(fd, bytes, sizeof bytes);
+            if (n <= 0) break;
+            decoder.push(bytes, static_cast<size_t>(n));
+            take(decoder);
+        }
+    }
+
+private:
+    TerminalQueries queries_;
+    bool asked_ = false;
+    timespec asked_at_{};
+    std::string meta_escape_, meta_restore_;
+};
 
 }  // namespace
 
@@ -221,7 +300,7 @@ struct TerminalHost::Impl {
         // An end by a signal, or a stop, leaves the cursor on a row of its
         // own below the screen, as the normal end does.
         std::string leave = display.renderer->leave_sequence(image);
-        hand_restore_sequence(leave + display.renderer->restore_sequence() + answers.meta_restore, leave.size());
+        hand_restore_sequence(leave + display.renderer->restore_sequence() + answers.meta_restore(), leave.size());
     }
 
     // Sends bytes to the terminal, all of them: a write that failed moved
@@ -246,85 +325,30 @@ struct TerminalHost::Impl {
         terminal_modes::TypedAhead ahead;
         if (terminal_modes::enter_raw(ahead)) {
             follow_typed_ahead(ahead);
-            if (!answers.asked) {
-                ask_terminal();
-            } else if (!answers.meta_escape.empty()) {
+            if (!answers.asked()) {
+                // What the program may change of the terminal: the answers
+                // come in among the keys.
+                std::string questions = answers.ask(*keyboard.decoder, display.renderer.get());
+                if (!questions.empty()) send(questions);
+            } else if (!answers.meta_escape().empty()) {
                 // Taken again after a stop, which gave Meta back.
-                send(answers.meta_escape);
+                send(answers.meta_escape());
             }
         } else if (terminal_modes::in_foreground()) {
             read_keys_in_lines();  // raw mode refused
         }
     }
 
-    // The terminal is asked once, when first taken, what the program may
-    // change of it: the answers come in among the keys.
-    void ask_terminal() {
-        answers.asked = true;
-        TerminalQueries::Subjects subjects;
-        subjects.cursor_style = display.renderer && display.renderer->sends_cursor_styles();
-        subjects.meta = keyboard.decoder->xterm_meta_mode();
-        std::string questions = answers.queries.questions(subjects);
-        if (questions.empty()) return;
-        if (subjects.cursor_style) display.renderer->hold_cursor_styles();
-        clock_gettime(CLOCK_MONOTONIC, &answers.asked_at);
-        send(questions);
-    }
-
-    // Milliseconds the answers may still take (-1: none owed).
-    int answers_left_ms() {
-        if (!answers.queries.owed()) return -1;
-        long left = answer_wait_ms - ms_since(answers.asked_at);
-        if (left > 0) return static_cast<int>(left);
-        answers.queries.give_up();
-        answered();
-        return -1;
-    }
-
-    // Replies read among the keys; once the terminal has answered all it
-    // will, what the program changes follows from what it said.
-    void take_replies() {
-        TerminalReply reply;
-        bool owed = answers.queries.owed();
-        while (keyboard.decoder->next_reply(reply)) answers.queries.take(reply);
-        if (owed && !answers.queries.owed()) answered();
-    }
-
+    // Once the terminal has answered (or the wait ran out): what the
+    // program changes follows from what it said.
     void answered() {
-        if (display.renderer) {
-            std::optional<std::string> restore = answers.queries.cursor_restore();
-            // A multiplexer that does not answer has its own style as DECSCUSR 0.
-            if (!restore && answers.multiplexed) restore = "\x1b[0 q";
-            display.renderer->cursor_styles(restore);
-        }
-        answers.meta_escape = answers.queries.meta_escape();
-        if (!answers.meta_escape.empty()) {
+        std::string escape = answers.settle(display.renderer.get());
+        if (!escape.empty()) {
             // Alt-A arrives as Esc a from now on, not as a Latin-1 character.
-            send(answers.meta_escape);
-            answers.meta_restore = answers.queries.meta_restore();
+            send(escape);
             terminal_modes::note_drawn();
         }
         present();  // hands on the restore sequence with what was changed
-    }
-
-    // At the end: an answer still owed is read here, for a short time, so
-    // that it is not left for the shell to read as typed text.
-    void drain_answers() {
-        if (!answers.queries.owed() || !terminal_modes::raw_active()) return;  // no clock to read for nothing
-        timespec start{};
-        clock_gettime(CLOCK_MONOTONIC, &start);
-        while (answers.queries.owed() && terminal_modes::raw_active()) {
-            long left = answer_drain_ms - ms_since(start);
-            if (left <= 0) break;
-            pollfd p{terminal.fd, POLLIN, 0};
-            if (poll(&p, 1, static_cast<int>(left)) <= 0) break;
-            uint8_t bytes[256];
-            ssize_t n = read(terminal.fd, bytes, sizeof bytes);
-            if (n <= 0) break;
-            keyboard.decoder->push(bytes, static_cast<size_t>(n));
-            TerminalReply reply;
-            while (keyboard.decoder->next_reply(reply)) answers.queries.take(reply);
-        }
     }
 
     // The terminal now queues `ahead.bytes`: those still owed from before
@@ -446,7 +470,7 @@ struct TerminalHost::Impl {
     }
 
     void take_decoded() {
-        take_replies();
+        if (answers.take(*keyboard.decoder)) answered();
         DecodedKey key;
         while (keyboard.decoder->next(key)) {
             if (key.kind == DecodedKey::Kind::Key) {
@@ -568,6 +592,15 @@ TerminalHost::TerminalHost() : impl_(std::make_unique<Impl>()) {
     TerminalCaps caps = terminfo_caps(entry, truecolour_terminal(), multiplexed);
     terminal_modes::set_keypad_sequences(caps.smkx, caps.rmkx);
     h.display.renderer = std::make_unique<TerminalRenderer>(std::move(caps), h.terminal.rows, h.terminal.columns);
+    // A locale of another character set than UTF-8: glyphs go out in it
+    // (the line-drawing set and ASCII stand-ins for what it lacks), and
+    // typed characters are read in it.
+    h.keyboard.charset = locale_charset();
+    if (!h.keyboard.charset.utf8) {
+        TerminalLineDrawing lines = terminfo_line_drawing(entry);
+        h.display.renderer->set_glyphs(glyphs_for(h.keyboard.charset, lines.acsc, lines.smacs, lines.rmacs));
+        h.keyboard.decoder->set_character_set(&h.keyboard.charset.upper);
+    }
     // The keyboard is the program's input: taken now, in the foreground, so
     // keys typed from here on are read raw; those typed before are read as
     // they were typed.
@@ -585,7 +618,7 @@ void TerminalHost::finish_line() {
     h.present();
     std::string bytes = h.display.renderer->finish(h.display.image);  // the image just presented
     if (!bytes.empty()) h.send(bytes);
-    h.hand_restore_sequence(h.display.renderer->restore_sequence() + h.answers.meta_restore, 0);  // the cursor is there now
+    h.hand_restore_sequence(h.display.renderer->restore_sequence() + h.answers.meta_restore(), 0);  // the cursor is there now
 }
 
 int TerminalHost::give_back() { return terminal_modes::give_back(); }
@@ -698,7 +731,9 @@ bool TerminalHost::next_key(uint16_t& code, bool wait) {
         }
         h.present();  // redrawn after a stop and continue
         int timeout = h.keyboard.decoder->pending_ms();
-        int answers_left = h.answers_left_ms();
+        bool answers_over = false;
+        int answers_left = h.answers.left_ms(answers_over);
+        if (answers_over) h.answered();
         if (answers_left >= 0 && (timeout < 0 || answers_left < timeout)) timeout = answers_left;
         h.pump(timeout);
     }
@@ -755,7 +790,7 @@ void TerminalHost::end_process(int exit_code, bool) {
     if (h.pc != nullptr) h.pc->shut_down();
     int input_error = h.standard.input ? h.standard.input->give_back() : 0;
     finish_line();
-    h.drain_answers();
+    if (h.keyboard.decoder) h.answers.drain(h.terminal.fd, *h.keyboard.decoder);
     // A terminal left raw must not pass for success either.
     if (int error = give_back(); error != 0 && error != EIO) {
         std::fprintf(stderr, "dmsconv: the terminal's modes could not be set back: %s\n", std::strerror(error));

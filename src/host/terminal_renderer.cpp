@@ -34,8 +34,11 @@
 //                                 says so
 //   bel    [BEL]                  the PC's beep
 //
-// Cell bytes go out as the UTF-8 of their code page 437 glyphs. Nothing
-// else is sent: no alternate screen, no keypad or mouse modes, no queries.
+// Cell bytes go out as the UTF-8 of their code page 437 glyphs, or, in a
+// locale of another character set, as the host's glyph table has them
+// (the set's bytes, smacs/rmacs around the line-drawing set's, ASCII
+// stand-ins). Nothing else is sent: no alternate screen, no keypad or
+// mouse modes; the queries are the host's.
 //
 // A terminal without cup gets line mode: the glyphs, CR LF between rows,
 // BS to step back over a line being edited, BEL. Never an escape sequence.
@@ -154,6 +157,14 @@ TerminalRenderer::TerminalRenderer(TerminalCaps caps, int terminal_rows, int ter
 }
 
 void TerminalRenderer::hold_cursor_styles() { styles_held_ = true; }
+
+void TerminalRenderer::set_glyphs(const std::array<std::string, 256>& glyphs) {
+    glyphs_.assign(glyphs.begin(), glyphs.end());
+}
+
+std::string_view TerminalRenderer::glyph(uint8_t byte) const {
+    return glyphs_.empty() ? cp437_glyph(byte) : std::string_view(glyphs_[byte]);
+}
 
 void TerminalRenderer::cursor_styles(std::optional<std::string> restore) {
     styles_held_ = false;
@@ -446,7 +457,7 @@ void TerminalRenderer::bridge_gap(const ScreenImage& image, int row, int column)
         if (!written_[i] || shown_[i] != image.cells[i] || !pen_fits(image.cells[i])) return;
     }
     for (int c = cursor_column_ + left_; c < column; ++c)
-        pending_ += cp437_glyph(static_cast<uint8_t>(image.cells[row_start + static_cast<size_t>(c)]));
+        pending_ += glyph(static_cast<uint8_t>(image.cells[row_start + static_cast<size_t>(c)]));
     cursor_column_ = terminal_column;
 }
 
@@ -573,7 +584,7 @@ void TerminalRenderer::present_cells(const ScreenImage& image) {
                     set_pen(static_cast<uint8_t>(want >> 8));
                 }
             }
-            pending_ += cp437_glyph(static_cast<uint8_t>(want));
+            pending_ += glyph(static_cast<uint8_t>(want));
             shown_[i] = want;
             // At the terminal's last column the cursor waits to wrap: where
             // it is then differs between terminals.
@@ -682,7 +693,7 @@ void TerminalRenderer::update_line(const std::string& text, int column) {
     while (first < length && line_cell(line_text_, first) == line_cell(text, first)) ++first;
     if (first < length) {
         line_move(static_cast<int>(first));
-        for (size_t i = first; i < length; ++i) pending_ += cp437_glyph(static_cast<uint8_t>(line_cell(text, i)));
+        for (size_t i = first; i < length; ++i) pending_ += glyph(static_cast<uint8_t>(line_cell(text, i)));
         line_column_ = static_cast<int>(length);
         line_text_ = text;
     }
@@ -702,7 +713,7 @@ void TerminalRenderer::line_move(int column) {
         line_column_ = 0;
     }
     for (int i = line_column_; i < column; ++i)
-        pending_ += cp437_glyph(static_cast<uint8_t>(line_cell(line_text_, static_cast<size_t>(i))));
+        pending_ += glyph(static_cast<uint8_t>(line_cell(line_text_, static_cast<size_t>(i))));
     line_column_ = column;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "pc/host.h"
@@ -60,6 +61,9 @@ public:
     // was sent), or not at all (nullopt: no style is ever sent).
     bool sends_cursor_styles() const { return !line_mode_ && !caps_.cursor_style.empty(); }
     void hold_cursor_styles();
+    // The bytes to send for each cell byte, where they are not the UTF-8 of
+    // its glyph (a locale of another character set).
+    void set_glyphs(const std::array<std::string, 256>& glyphs);
     void cursor_styles(std::optional<std::string> restore);
 
     // The image the program starts with. The terminal shows something else
@@ -115,6 +119,8 @@ private:
     bool shows_something(uint16_t cell) const;
     int row_below(const ScreenImage& image) const;
 
+    std::string_view glyph(uint8_t byte) const;
+
     // Line mode.
     std::string row_text(const ScreenImage& image, int row) const;
     void update_line(const std::string& text, int column);
@@ -130,6 +136,7 @@ private:
     std::vector<uint16_t> baseline_;  // memory as adopted
     std::vector<uint16_t> previous_;  // memory at the last present, scrolls applied
     std::vector<uint8_t> written_;    // the program has written the cell
+    std::vector<std::string> glyphs_;  // empty: UTF-8
     std::vector<uint8_t> key_line_;   // line mode: the cell holds the function-key line's text
     std::vector<uint32_t> shown_;     // what the terminal shows; unknown_cell if unknown or out of view
     std::array<uint8_t, 16> palette_{};

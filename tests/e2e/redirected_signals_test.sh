@@ -35,44 +35,46 @@ printf '45\n30\n30\n\n' > "$tmp/answers"
 prompt="          Grados...... "
 
 # Waiting on a pipe: the prompt has gone out, and the signal ends the wait.
-mkfifo "$tmp/fifo"
+# Each run has a pipe of its own, kept open and empty by a writer that
+# never writes.
 for case in TERM:143 HUP:129 USR1:138 ALRM:142 RTMIN:162; do
     sig=${case%:*}
     want=${case#*:}
     name="SIG$sig while waiting on a pipe"
-    # Emptied here, not by the redirection of the program started in the
-    # background: the wait below must not see the last case's prompt.
-    : > "$tmp/out"
-    sleep 30 > "$tmp/fifo" &
+    fifo=$tmp/fifo.$sig
+    out=$tmp/out.$sig
+    mkfifo "$fifo"
+    sleep 30 > "$fifo" &
     writer=$!
-    "$bin" < "$tmp/fifo" > "$tmp/out" &
+    "$bin" < "$fifo" > "$out" &
     pid=$!
     pids="$writer $pid"
-    wait_until grep -qF "Grados" "$tmp/out" 2> /dev/null || failed "$name: no prompt"
+    wait_until grep -qF "Grados" "$out" 2> /dev/null || failed "$name: no prompt"
     kill -"$sig" "$pid"
     wait "$pid"
     status=$?
     kill "$writer" 2> /dev/null
     [ "$status" -eq "$want" ] || failed "$name: exit status $status, wanted $want"
-    [ "$(tail -c ${#prompt} "$tmp/out")" = "$prompt" ] || failed "$name: the output does not end at the prompt"
+    [ "$(tail -c ${#prompt} "$out")" = "$prompt" ] || failed "$name: the output does not end at the prompt"
 done
 
 # Ignored at start: the signal changes nothing, the dialogue goes on.
-: > "$tmp/out"
-sleep 30 > "$tmp/fifo" &
+fifo=$tmp/fifo.ignored
+mkfifo "$fifo"
+sleep 30 > "$fifo" &
 writer=$!
-(trap '' USR1 TERM; exec "$bin" < "$tmp/fifo" > "$tmp/out") &
+(trap '' USR1 TERM; exec "$bin" < "$fifo" > "$tmp/out.ignored") &
 pid=$!
 pids="$writer $pid"
-wait_until grep -qF "Grados" "$tmp/out" 2> /dev/null || failed "ignored: no prompt"
+wait_until grep -qF "Grados" "$tmp/out.ignored" 2> /dev/null || failed "ignored: no prompt"
 kill -USR1 "$pid"
 kill -TERM "$pid"
-cat "$tmp/answers" > "$tmp/fifo"
+timeout 10 sh -c 'cat "$1" > "$2"' sh "$tmp/answers" "$fifo" || failed "ignored signals: the answers could not be written"
 wait "$pid"
 status=$?
 kill "$writer" 2> /dev/null
 [ "$status" -eq 0 ] || failed "ignored signals: exit status $status"
-cmp -s "$tmp/out" "$tmp/whole" || failed "ignored signals: not the whole dialogue"
+cmp -s "$tmp/out.ignored" "$tmp/whole" || failed "ignored signals: not the whole dialogue"
 
 # Output blocked on a pipe that nobody reads (refusals of a long input fill
 # it): the signal still ends the run, within a second, by that signal.
@@ -81,11 +83,13 @@ for case in TERM:143 HUP:129; do
     sig=${case%:*}
     want=${case#*:}
     name="SIG$sig with the output blocked"
-    mkfifo "$tmp/blocked"
-    sleep 60 < "$tmp/blocked" &
+    rm -f "$tmp/pid"
+    # The run's own status lands in $tmp/status: the pipeline's is the reader's.
+    { sh -c 'echo $$ > "$1/pid"; exec "$2"' - "$tmp" "$bin" < "$tmp/refused"; echo $? > "$tmp/status"; } | sleep 60 &
     reader=$!
-    "$bin" < "$tmp/refused" > "$tmp/blocked" &
-    pid=$!
+    pids=$reader
+    wait_until test -s "$tmp/pid" || failed "$name: the program did not start"
+    pid=$(cat "$tmp/pid")
     pids="$reader $pid"
     wait_until grep -q pipe_write "/proc/$pid/wchan" 2> /dev/null  # where the kernel tells
     kill -"$sig" "$pid"
@@ -97,10 +101,11 @@ for case in TERM:143 HUP:129; do
     done
     took_ms=$((($(date +%s%N) - start) / 1000000))
     kill -KILL "$pid" 2> /dev/null  # one that never ends is ended here
-    wait "$pid"
-    status=$?
+    wait_until test -s "$tmp/status"
+    status=$(cat "$tmp/status")
+    rm -f "$tmp/status"
     kill "$reader" 2> /dev/null
-    rm -f "$tmp/blocked"
+    wait "$reader"
     [ "$status" -eq "$want" ] || failed "$name: exit status $status, wanted $want"
     [ "$took_ms" -lt 1000 ] || failed "$name: ended only after $took_ms ms"
 done

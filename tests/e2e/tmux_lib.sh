@@ -11,6 +11,8 @@ need_program() {
     exit 1
 }
 need_program tmux tmux
+need_program tput ncurses-bin
+need_program ps procps
 
 bin=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 tmp=$(mktemp -d)

@@ -122,8 +122,9 @@ async function wait_cursor(page, shape) {
 }
 
 // Opened from the file, or served: the page asks for nothing but itself.
-async function open_page(served) {
+async function open_page(served, viewport) {
   const page = await browser.newPage();
+  if (viewport) await page.setViewportSize(viewport);
   const url = served ? served_url : page_url;
   const errors = [];
   page.on("pageerror", (error) => errors.push(error.message));
@@ -247,6 +248,15 @@ const cases = [
     },
   },
   {
+    name: "a page with room for 50 rows starts in the 50-row mode, the key line on row 50",
+    viewport: { width: 1024, height: 1080 },
+    async run(page) {
+      assert.ok(await page.evaluate(() => window.dmsconvTerminal.rows) >= 50);
+      await page.keyboard.press("Control+t");
+      await wait_row(page, 50, "1       2       3");
+    },
+  },
+  {
     name: "Ins switches the underline cursor to the block and back",
     async run(page) {
       await wait_cursor(page, "underline");
@@ -308,7 +318,7 @@ const cases = [
 
 for (const c of cases) {
   test(c.name, { timeout: 60000 }, async () => {
-    const { page, errors } = await open_page(c.served);
+    const { page, errors } = await open_page(c.served, c.viewport);
     try {
       await c.run(page);
       assert.deepEqual(errors, [], "the page failed or reached out");

@@ -1,0 +1,235 @@
+#!/bin/sh
+# The program in a real xterm, on a virtual X display (Xvfb), typed to with
+# xdotool. A script in the xterm asks xterm for its cursor style (DECRQSS
+# " q"), cursor blinking (DECRQM ?12) and Meta modes (DECRQM ?1034, ?1036)
+# before and after the program, and while it is stopped; every answer must
+# be the same. It then reads what the program left for the shell (nothing)
+# and has xterm print its screen (MC, "CSI i") to a file.
+set -u
+
+need() {
+    command -v "$1" > /dev/null 2>&1 && return 0
+    echo "FAIL: the program $1 is not installed (Debian package $2; tools/setup installs it)"
+    exit 1
+}
+need Xvfb xvfb
+need xterm xterm
+need xdotool xdotool
+
+bin=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+tmp=$(mktemp -d)
+fail=0
+xvfb_pid=""
+xterm_pid=""
+cleanup() {
+    [ -n "$xterm_pid" ] && kill "$xterm_pid" 2> /dev/null
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2> /dev/null
+    [ -n "$xvfb_pid" ] && wait "$xvfb_pid" 2> /dev/null
+    rm -rf "$tmp"
+}
+trap cleanup EXIT
+trap 'exit 1' HUP INT TERM
+failed() { echo "FAIL $*"; fail=1; }
+
+# A display of our own: Xvfb picks a free number and writes it to fd 3.
+Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3> "$tmp/display" > "$tmp/xvfb.log" 2>&1 &
+xvfb_pid=$!
+i=0
+while ! [ -s "$tmp/display" ] && [ $i -lt 100 ]; do
+    i=$((i + 1))
+    sleep 0.05
+done
+[ -s "$tmp/display" ] || { echo "FAIL: Xvfb did not start: $(cat "$tmp/xvfb.log")"; exit 1; }
+DISPLAY=:$(cat "$tmp/display")
+export DISPLAY
+
+# The script run in the xterm. ask FILE: each question and its raw answer
+# in hexadecimal (up to xterm's answer to DA, asked after it) as a line of
+# FILE.
+cat > "$tmp/inside.sh" << 'EOF'
+d=$1
+shift
+ask() {
+    saved=$(stty -g)
+    stty raw -echo min 0 time 10
+    for q in '\033P$q q\033\\' '\033[?12$p' '\033[?1034$p' '\033[?1036$p'; do
+        printf "$q\033[c" > /dev/tty
+        answer=""
+        while :; do
+            part=$(dd bs=1 count=1 2> /dev/null < /dev/tty | od -An -tx1 | tr -d ' \n')
+            [ -n "$part" ] || break
+            answer="$answer $part"
+            # The DA answer (Esc [ ? ... c) ends it.
+            case "$answer" in *" 1b 5b 3f "*" 63") break ;; esac
+        done
+        printf '%s %s\n' "$q" "$answer" >> "$1"
+    done
+    stty "$saved"
+}
+ask "$d/before"
+touch "$d/ready"
+# Typed ahead: the keys come before the program starts.
+[ -f "$d/type_ahead" ] && while ! [ -f "$d/typed" ]; do sleep 0.05; done
+set -m
+sh -c 'echo $$ > "$1/pid"; exec "$2"' sh "$d" "$@"
+status=$?
+if [ "$status" -eq 148 ] || [ "$status" -eq 146 ]; then
+    # Stopped (SIGTSTP): the terminal is the shell's again.
+    ask "$d/stopped"
+    touch "$d/asked_stopped"
+    fg > /dev/null
+    status=$?
+fi
+echo "$status" > "$d/rc"
+ask "$d/after"
+# What the program left for the shell to read.
+saved=$(stty -g)
+stty raw -echo min 0 time 3
+dd bs=256 count=1 2> /dev/null < /dev/tty | od -An -c > "$d/left"
+stty "$saved"
+printf '\033[i'
+sleep 0.3
+touch "$d/done"
+EOF
+
+wait_file() {  # FILE NAME
+    i=0
+    while ! [ -e "$1" ] && [ $i -lt 200 ]; do
+        i=$((i + 1))
+        sleep 0.05
+    done
+    [ -e "$1" ] || failed "$2: $(basename "$1") never came"
+}
+
+# start_xterm NAME RESOURCES...: the xterm running the script; its window
+# focused for the keys.
+start_xterm() {
+    name=$1
+    shift
+    d="$tmp/$name"
+    mkdir -p "$d"
+    [ "${TYPE_AHEAD:-}" = 1 ] && touch "$d/type_ahead"
+    xterm -T "dmsconv-$name" -geometry 80x25 -xrm "XTerm*printerCommand: cat > $d/screen" \
+        -xrm 'XTerm*printAttributes: 0' "$@" -e sh "$tmp/inside.sh" "$d" "$bin" > "$d/xterm.log" 2>&1 &
+    xterm_pid=$!
+    wait_file "$d/ready" "$name"
+    window=$(xdotool search --sync --name "^dmsconv-$name\$" | head -n 1)
+    xdotool windowfocus --sync "$window" 2> /dev/null
+}
+
+keys() { xdotool key --delay 40 "$@"; }
+typed() { xdotool type --delay 40 "$1"; }
+
+# end_xterm NAME: waits for the script's end; the answers must not change.
+end_xterm() {
+    wait_file "$d/done" "$1"
+    wait "$xterm_pid" 2> /dev/null
+    xterm_pid=""
+    cmp -s "$d/before" "$d/after" || { failed "$1: xterm's answers changed"; diff "$d/before" "$d/after"; }
+    if [ -e "$d/stopped" ]; then
+        cmp -s "$d/before" "$d/stopped" || { failed "$1: xterm's answers while stopped"; diff "$d/before" "$d/stopped"; }
+    fi
+    [ -n "$(tr -d ' \n' < "$d/left")" ] && failed "$1: left for the shell: $(cat "$d/left")"
+}
+
+# The dialogue 1, 2, 3; the first entry is typed as 1, Alt-A, 2 (Alt-A
+# beeps and enters nothing).
+dialogue() {
+    typed 1
+    keys alt+a
+    typed 2
+    keys Return
+    minutes_and_seconds
+}
+# Minutes and seconds 0, after the degrees.
+minutes_and_seconds() {
+    sleep 0.3
+    typed 0
+    keys Return
+    typed 0
+    keys Return
+    sleep 0.3
+}
+
+# NAME END RESOURCES: the xterm as set up by the resources, the program
+# ended normally, by SIGTERM, or stopped (SIGTSTP) and continued first.
+for case in "default normal" "default sigterm" "default stop" \
+    "underline normal -xrm XTerm*cursorUnderLine:true -xrm XTerm*cursorBlink:true" \
+    "underline sigterm -xrm XTerm*cursorUnderLine:true -xrm XTerm*cursorBlink:true" \
+    "underline stop -xrm XTerm*cursorUnderLine:true -xrm XTerm*cursorBlink:true"; do
+    # shellcheck disable=SC2086
+    set -- $case
+    name="$1-$2"
+    end=$2
+    shift 2
+    start_xterm "$name" "$@"
+    wait_file "$d/pid" "$name"
+    pid=$(cat "$d/pid")
+    sleep 0.5
+    case $end in
+    sigterm)
+        typed 1
+        sleep 0.3
+        kill -TERM "$pid"
+        ;;
+    stop)
+        kill -TSTP "$pid"
+        wait_file "$d/asked_stopped" "$name"
+        sleep 0.3
+        dialogue
+        keys Return
+        ;;
+    normal)
+        dialogue
+        keys Return
+        ;;
+    esac
+    end_xterm "$name"
+    case $end in
+    sigterm) [ "$(cat "$d/rc")" = 143 ] || failed "$name: exit status $(cat "$d/rc"), wanted 143" ;;
+    *)
+        [ "$(cat "$d/rc")" = 0 ] || failed "$name: exit status $(cat "$d/rc")"
+        grep -q "^          Grados...... 12 *$" "$d/screen" ||
+            failed "$name: Alt-A entered something: $(grep Grados "$d/screen" | head -n 1)"
+        ;;
+    esac
+done
+
+# The whole dialogue typed before the program starts: it ends before
+# xterm's answers can have come, which are read at the end, not left for
+# the shell.
+TYPE_AHEAD=1 start_xterm late
+typed 1
+keys Return
+typed 2
+keys Return
+typed 3
+keys Return Return
+touch "$d/typed"
+end_xterm late
+[ "$(cat "$d/rc")" = 0 ] || failed "late: exit status $(cat "$d/rc")"
+grep -q "Grados...... 1.034167" "$d/screen" || failed "late: no result: $(grep -v '^ *$' "$d/screen" | tr '\n' '|')"
+
+# LANG=C: xterm itself works in 8-bit characters. Ctrl-A's smiley goes out
+# as its ASCII stand-in, no byte that xterm takes as a C1 control (which
+# swallowed the echo after it) is sent, and the digits typed after it show
+# (the entry is refused, and the dialogue goes on).
+LC_ALL=C LANG=C start_xterm ascii
+wait_file "$d/pid" ascii
+sleep 0.5
+keys ctrl+a
+typed 12
+keys Return
+sleep 0.3
+# Refused (Redo from start): the dialogue then as usual.
+typed 1
+keys Return
+minutes_and_seconds
+keys Return
+end_xterm ascii
+grep -q "^          Grados...... o12 *$" "$d/screen" || failed "ascii: the entry: $(grep Grados "$d/screen" | head -n 1)"
+
+if [ $fail -eq 0 ]; then
+    echo "xterm terminal: all passed"
+fi
+exit $fail
