@@ -77,12 +77,15 @@ tmux_cmd send-keys -H 1b 5b 3f 31 30 33 34 3b 31 24 79  1b 5b 3f 31 30 33 36 3b 
     1b 50 3e 7c 78 74 65 72 6d 1b 5c  c2 9b 3f 31 30 33 34 3b 31 24 79
 tmux_cmd send-keys 5
 wait_row 10 "          Grados...... 45" "xterm: replies and control strings enter nothing"
+# Alt with a letter (Esc a from tmux) beeps and enters nothing.
+tmux_cmd send-keys M-a 6
+wait_row 10 "          Grados...... 456" "xterm: Alt-A enters nothing"
 # A reply split in two, 300 ms apart (more than a lone Esc's wait).
 tmux_cmd send-keys -H 1b 5b 3f 31 30 33 34 3b
 sleep 0.3
 tmux_cmd send-keys -H 31 24 79
-tmux_cmd send-keys 6
-wait_row 10 "          Grados...... 456" "xterm: a split reply enters nothing"
+tmux_cmd send-keys 7
+wait_row 10 "          Grados...... 4567" "xterm: a split reply enters nothing"
 tmux_cmd send-keys C-c
 answer_exit_prompt "xterm: Break"
 ended_cleanly "xterm"

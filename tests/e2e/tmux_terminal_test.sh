@@ -145,6 +145,9 @@ for case in ">&-:Bad file descriptor" "> /dev/full:No space left on device"; do
     name="output ${case%%:*}"
     start "$program ${case%%:*} 2> err; echo \$? > rc"
     started "$name"
+    # Typed only once the program waits for it: a key typed ahead is read
+    # without a wait, so the failed write-out comes one entry later.
+    wait_until grep -q poll "/proc/$pid/wchan"
     tmux_cmd send-keys 4 Enter
     wait_until test -s "$tmp/after" || { failed "$name: the program did not end after the first entry"; kill -KILL "$pid"; }
     expect_eq "$name: exit status" 1 "$(cat "$tmp/rc" 2> /dev/null)"
