@@ -26,6 +26,7 @@
 
 #include "arithmetic/arithmetic.h"
 #include "batch/angle_rows.h"
+#include "support/entry_texts.h"
 #include "support/angle_outcomes.h"
 
 namespace {
@@ -143,30 +144,8 @@ private:
             "1E+4000", "1E-4000", "-0", "E5", "1E", "1E+"};
         return texts[pick(static_cast<unsigned>(std::size(texts)))] + suffix();
     }
-    // About the midpoint between two Singles or two doubles, or a Single
-    // itself, with 7 to 24 significant digits; the last one moved now and
-    // then.
     std::string midpoint() {
-        char text[64];
-        int count = 6 + static_cast<int>(pick(18));
-        uint32_t single_bits = static_cast<uint32_t>(random_() % 0x7F800000);
-        double low = static_cast<double>(std::bit_cast<float>(single_bits));
-        double high = static_cast<double>(std::bit_cast<float>(single_bits + 1));
-        switch (pick(3)) {
-        case 0: std::snprintf(text, sizeof text, "%.*e", count, low + (high - low) / 2); break;
-        case 1: std::snprintf(text, sizeof text, "%.*e", count, low); break;
-        default: {
-            uint64_t double_bits = random_() % 0x7FF0000000000000;
-            long double a = std::bit_cast<double>(double_bits), b = std::bit_cast<double>(double_bits + 1);
-            std::snprintf(text, sizeof text, "%.*Le", count, a + (b - a) / 2);
-            break;
-        }
-        }
-        std::string t = text;
-        size_t e = t.find('e');
-        if (pick(3) == 0 && e != std::string::npos && e > 0 && t[e - 1] >= '1' && t[e - 1] <= '8')
-            t[e - 1] = static_cast<char>(t[e - 1] + (pick(2) ? 1 : -1));
-        if (pick(8) == 0) t.insert(0, "-");
+        std::string t = midpoint_text(random_);  // first: the operands of + have no order
         return t + suffix();
     }
     // Text the entry refuses, or takes: letters, hemispheres, signs, points,
