@@ -81,8 +81,11 @@ void entry_on(benchmark::State& state, EngineKind kind) {
         const std::string& text = texts[i++ % texts.size()];
         FieldRecord field = read_field(reinterpret_cast<const uint8_t*>(text.c_str()), 0);
         Single value = single_of_field(field);
+        // Kept as a value, as a caller takes it: kept through the record
+        // itself, the whole record would have to live in memory.
+        size_t end = field.terminator_position;
         benchmark::DoNotOptimize(value);
-        benchmark::DoNotOptimize(field.terminator_position);
+        benchmark::DoNotOptimize(end);
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
 }

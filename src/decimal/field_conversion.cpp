@@ -134,32 +134,26 @@ bool suffix_fits(uint8_t suffix, const NumberScan& scan) {
     return quick == QuickSingle::Decided;
 }
 
-Single single_of_decimal(const FieldRecord& t) {
-    // 1. The suffix's range check. Its value stays as it is; a refused one
-    // still gets the scan's exceptions, as when the double comes first.
-    if (t.suffix == '%' || t.suffix == '&') [[unlikely]] {
-        NumberScan scan = judged(t);
-        if (!suffix_fits(t.suffix, scan)) {
-            convert_to_double(t, scan);
-            raise_error(error_code::type_mismatch);
-        }
+// The suffix's range check. Its value stays as it is; a refused one still
+// gets the scan's exceptions, as when the double comes first. The record is
+// taken as a copy: given its address, the caller's record would live in
+// memory on every field's way, not in registers.
+[[gnu::noinline]] void check_suffix(FieldRecord t) {
+    NumberScan scan = judged(t);
+    if (!suffix_fits(t.suffix, scan)) {
+        convert_to_double(t, scan);
+        raise_error(error_code::type_mismatch);
     }
-    // 2. No non-zero digit: +0, as the store of +0 ends.
-    if (!t.non_zero()) [[unlikely]] {
-        arithmetic_wait();
-        return Single{0};
-    }
-    // 3. A plain integer, or what one truncated product decides: precision
-    // alone, when the control word lets the integer steps stand.
-    uint32_t sign = t.minus_sign ? single_sign_bit : 0;
-    if (t.plain_integer && t.int_fits_32_bits) {
-        if (fp_end_quiet_step(x87_flag::precision)) [[likely]]
-            return Single{single_of_plain_integer(static_cast<uint32_t>(t.digits)) | sign};
-    } else {
-        uint32_t bits = 0;
-        if (quick_single_of(t, bits) && fp_end_quiet_step(x87_flag::precision)) [[likely]]
-            return Single{bits | sign};
-    }
+}
+
+// Steps 4 and 5 of single_of_decimal, which need only the number's digits,
+// power and sign. Out of line and given just those, so that the usual
+// field's steps keep no more of the record alive for them.
+[[gnu::noinline]] Single single_of_decimal_by_chain(uint64_t digits, int32_t digit_power, bool minus_sign) {
+    FieldRecord t;
+    t.digits = digits;
+    t.digit_power = digit_power;
+    t.minus_sign = minus_sign;
     // 4. The whole chain and both stores, in integers where they stand for
     // the unit's steps.
     if (in_integers(arithmetic_control())) {
@@ -178,6 +172,29 @@ Single single_of_decimal(const FieldRecord& t) {
     convert_to_double(t, scan);
     if (scan.overflow) raise_error(error_code::overflow);
     return fp_store_single_of_double(scan.value_bits);
+}
+
+Single single_of_decimal(const FieldRecord& t) {
+    // 1. The suffix's range check.
+    if (t.suffix == '%' || t.suffix == '&') [[unlikely]]
+        check_suffix(t);
+    // 2. No non-zero digit: +0, as the store of +0 ends.
+    if (!t.non_zero()) [[unlikely]] {
+        arithmetic_wait();
+        return Single{0};
+    }
+    // 3. A plain integer, or what one truncated product decides: precision
+    // alone, when the control word lets the integer steps stand.
+    uint32_t sign = t.minus_sign ? single_sign_bit : 0;
+    if (t.plain_integer && t.int_fits_32_bits) {
+        if (fp_end_quiet_step(x87_flag::precision)) [[likely]]
+            return Single{single_of_plain_integer(static_cast<uint32_t>(t.digits)) | sign};
+    } else {
+        uint32_t bits = 0;
+        if (quick_single_of(t, bits) && fp_end_quiet_step(x87_flag::precision)) [[likely]]
+            return Single{bits | sign};
+    }
+    return single_of_decimal_by_chain(t.digits, t.digit_power, t.minus_sign);
 }
 
 Single single_of_radix(const FieldRecord& r) {

@@ -194,17 +194,18 @@ struct ScanText {
 }
 
 // The usual form in one pass: a sign, at most 18 digits (leading zeros
-// included) with at most one point, an exponent, and no blank or second
-// point after it. The digits are read as one integer n, so the value is
-// n x 10^-(digits after the point) x 10^exponent; n's own digit count gives
-// M and k. Anything else (a blank, more digits, a number without digits, a
-// second point, the scan limit) is left to the full reading: false. With
-// `whole_field` the field's terminator must follow the number at once (and
-// is set): that also tells the number is over.
+// included) with at most one point, an exponent of at most 4 digits, and no
+// blank or second point after it. The digits are read as one integer n, so
+// the value is n x 10^-(digits after the point) x 10^exponent; n's own digit
+// count gives M and k. Such a number is far shorter than the scan limit, and
+// its exponent far below the saturation, so neither is watched. Anything
+// else (a blank, more digits, a longer exponent, a number without digits, a
+// second point) is left to the full reading: false. With `whole_field` the
+// field's terminator must follow the number at once (and is set): that also
+// tells the number is over.
 template <bool whole_field>
 [[gnu::always_inline]] inline bool read_usual_decimal(const uint8_t* line, size_t position, FieldRecord& t) {
-    const uint8_t* start = line + position;
-    const uint8_t* p = start;
+    const uint8_t* p = line + position;
     t.minus_sign = *p == '-';
     p += (*p == '+') | (*p == '-');
     uint64_t n = 0;
@@ -218,18 +219,24 @@ template <bool whole_field>
     bool digits_in_range = static_cast<unsigned>(digit_count - 1) < significant_digits;  // 1 to 18
     if (!digits_in_range || (!whole_field && *p == '.')) [[unlikely]]
         return false;
+    constexpr int most_exponent_digits = 4;
+    static_assert(1 + significant_digits + 1 + 2 + most_exponent_digits < scan_limit_chars);
+    static_assert(9999 < exponent_saturation);
     int exponent = 0;
     bool letter = byte_kinds[*p] & byte_kind::exponent_letter;
     if (letter) {
         ++p;
         bool negative = *p == '-';
         p += (*p == '+') | (*p == '-');
-        for (unsigned d; (d = static_cast<unsigned>(*p - '0')) < 10; ++p)
-            exponent = std::min(exponent * 10 + static_cast<int>(d), exponent_saturation);
-        if (negative) exponent = -exponent;
+        uint64_t e = 0;
+        const uint8_t* exponent_digits = p;
+        p = read_digits(p, e);
+        if (p - exponent_digits > most_exponent_digits) [[unlikely]]
+            return false;
+        exponent = negative ? -static_cast<int>(e) : static_cast<int>(e);
     }
     bool over = whole_field ? *p == 0 || *p == ',' : !is_number_blank(*p);
-    if (!over || p - start >= static_cast<ptrdiff_t>(scan_limit_chars)) [[unlikely]]
+    if (!over) [[unlikely]]
         return false;
     t.number_end = static_cast<size_t>(p - line);
     if constexpr (whole_field) {
