@@ -197,7 +197,7 @@ void write_to_screen(uint8_t byte) {
 
 // A byte on the redirected route, in its DOS form, one DOS write a byte
 // (a line end two), the output column counted as it goes.
-void write_redirected(DosByteWriter& dos, uint8_t byte) {
+[[gnu::always_inline]] inline void write_redirected(DosByteWriter& dos, uint8_t byte) {
     switch (byte) {
     case 0x00:
         return;

@@ -30,7 +30,7 @@ public:
     // writes served first, and the rest by interrupt21.
     void serve21(Registers& regs) {
         if (regs.ah() == 0x40) {
-            if (!write_redirected(regs)) interrupt21(regs);
+            if (!hold_written_bytes(regs) && !write_redirected(regs)) interrupt21(regs);
         } else if (!read_byte_at_hand(regs)) {
             interrupt21(regs);
         }
@@ -54,28 +54,18 @@ public:
         return true;
     }
 
-    // INT 21h AH=40h to a redirected handle 1 when the host's held output
-    // has room for what is written: appended to it here, with no call. One
-    // byte, the program's every byte, first; more when they do not wrap.
-    // False when it is not that call.
+    // INT 21h AH=40h of one byte to a redirected handle 1, the call behind
+    // every byte the program writes, when the host's held output has room
+    // for it: appended to it here, with no call. False when it is not that
+    // call (a write of more bytes is held by serve21).
     bool hold_written(Registers& regs) {
-        if (regs.ah() != 0x40 || regs.bx != 1 || held_.bytes == nullptr) return false;
+        if (regs.ah() != 0x40 || regs.bx != 1 || regs.cx != 1 || held_.bytes == nullptr) return false;
         auto length = static_cast<size_t>(*held_.length);
-        if (regs.cx == 1) {
-            if (length + 1 >= *held_.room) return false;
-            held_.bytes[length] = static_cast<char>(memory_.byte(FarPtr{regs.ds, regs.dx}.linear()));
-        } else {
-            uint32_t linear = FarPtr{regs.ds, regs.dx}.linear();
-            if (uint32_t{regs.dx} + regs.cx > 0x10000 || linear + regs.cx > PcMemory::size_bytes) return false;
-            if (length + regs.cx >= *held_.room) return false;
-            // A loop, not a call: such writes are a few bytes.
-            const uint8_t* from = memory_.data() + linear;
-            char* to = held_.bytes + length;
-            for (uint16_t i = 0; i < regs.cx; ++i) to[i] = static_cast<char>(from[i]);
-        }
-        std::atomic_signal_fence(std::memory_order_release);  // the bytes, then their length
-        *held_.length = static_cast<int>(length + regs.cx);
-        regs.ax = regs.cx;
+        if (length + 1 >= *held_.room) return false;
+        held_.bytes[length] = static_cast<char>(memory_.byte(FarPtr{regs.ds, regs.dx}.linear()));
+        std::atomic_signal_fence(std::memory_order_release);  // the byte, then the length
+        *held_.length = static_cast<int>(length + 1);
+        regs.ax = 1;
         regs.carry = false;
         return true;
     }
@@ -116,6 +106,8 @@ public:
     static uint8_t critical_code_for_errno(int error, bool device);
 
 private:
+    // hold_written of any count of bytes that do not wrap.
+    bool hold_written_bytes(Registers& regs);
     HandleKind kind(uint16_t handle) const { return handle_kinds_[handle == 0 ? 0 : 1]; }
     void console_output(uint8_t byte);
     void standard_output(const uint8_t* bytes, size_t count, Registers& regs);
