@@ -3,6 +3,7 @@
 #include <string>
 
 #include "support/console_fixture.h"
+#include "support/program_run.h"
 
 namespace {
 
@@ -258,6 +259,24 @@ TEST_F(TextScreen, RedirectedTextGoesOutOneDosWriteAByte) {
     }
     EXPECT_EQ(writes, want.size()) << "520 bytes, each in a write of its own";
     EXPECT_EQ(cursor_column(), 9) << "after the last tab";
+}
+
+// A whole dialogue with its output redirected: every byte that reaches
+// handle 1 came in a DOS write of its own.
+TEST(RedirectedRun, EveryOutputByteIsADosWriteOfItsOwn) {
+    ProgramRun run;
+    run.host.input_kind = HandleKind::File;
+    run.host.output_kind = HandleKind::File;
+    run.host.input = "45\n30\n30\n\n";
+    EXPECT_EQ(run.run_recorded(), 0);
+    size_t writes = 0;
+    for (const MachineCall& c : run.recorder().calls) {
+        if (c.kind != MachineCall::Kind::Interrupt || c.number != 0x21 || c.in.ah() != 0x40) continue;
+        ASSERT_EQ(describe_dos_call(c.in), "4000 bx=0001 cx=0001") << "write " << writes;
+        ++writes;
+    }
+    ASSERT_NE(run.host.output.find("45.508"), std::string::npos) << run.host.output;
+    EXPECT_EQ(writes, run.host.output.size());
 }
 
 TEST_F(TextScreen, RedirectedColumnDecidesTheItemRule) {
