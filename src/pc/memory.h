@@ -22,8 +22,9 @@ public:
     // program's own zero-filled data it would page-align all of that data,
     // and the small variables around it would each touch a page of their
     // own); further machines at the same time (tests, tools) get theirs from
-    // calloc. The block is given back zero-filled for the next machine: only
-    // the parts written since are cleared.
+    // calloc. The block is given back zero-filled for the next machine by
+    // dropping its pages (a private anonymous mapping reads as zeros again),
+    // so no write has to note where it went.
     PcMemory() {
         if (!shared_taken_.exchange(true)) {
             bytes_ = shared_block();
@@ -34,9 +35,7 @@ public:
     }
     ~PcMemory() {
         if (bytes_ == shared_block()) {
-            for (uint32_t part = 0; part < parts; ++part) {
-                if (written_ & (uint64_t{1} << part)) std::memset(bytes_ + part * part_bytes, 0, part_bytes);
-            }
+            if (madvise(bytes_, size_bytes, MADV_DONTNEED) != 0) std::memset(bytes_, 0, size_bytes);
             shared_taken_.store(false);
         } else {
             std::free(bytes_);
@@ -49,7 +48,6 @@ public:
     uint8_t byte(uint32_t linear) const { return bytes_[linear & (size_bytes - 1)]; }
     void set_byte(uint32_t linear, uint8_t value) {
         linear &= size_bytes - 1;
-        written_ |= uint64_t{1} << (linear / part_bytes);
         bytes_[linear] = value;
     }
     uint16_t word(uint32_t linear) const {
@@ -71,7 +69,6 @@ public:
     }
     void set_vector(uint8_t n, FarPtr to) {
         uint8_t* at = bytes_ + n * 4u;
-        written_ |= 1;
         at[0] = static_cast<uint8_t>(to.offset);
         at[1] = static_cast<uint8_t>(to.offset >> 8);
         at[2] = static_cast<uint8_t>(to.segment);
@@ -82,8 +79,6 @@ public:
     void write(uint32_t linear, const uint8_t* from, size_t count) {
         linear &= size_bytes - 1;
         if (linear + count <= size_bytes) {
-            if (count == 0) return;
-            mark_written(linear, count);
             std::memcpy(bytes_ + linear, from, count);
             return;
         }
@@ -102,8 +97,6 @@ public:
         to &= size_bytes - 1;
         from &= size_bytes - 1;
         if (to + count <= size_bytes && from + count <= size_bytes) {
-            if (count == 0) return;
-            mark_written(to, count);
             std::memmove(bytes_ + to, bytes_ + from, count);
             return;
         }
@@ -122,7 +115,6 @@ public:
             if (count == 0) return;
             // One word, then copies of what is filled so far, doubling.
             size_t total = count * 2;
-            mark_written(linear, total);
             uint8_t* at = bytes_ + linear;
             at[0] = static_cast<uint8_t>(value);
             at[1] = static_cast<uint8_t>(value >> 8);
@@ -135,17 +127,7 @@ public:
     const uint8_t* data() const { return bytes_; }
 
 private:
-    // Which parts of the space were written, for the clear at the end.
-    static constexpr uint32_t parts = 64;
-    static constexpr uint32_t part_bytes = size_bytes / parts;
-    void mark_written(uint32_t linear, size_t count) {  // within the 1 MiB, count > 0
-        uint32_t first = linear / part_bytes;
-        uint32_t last = static_cast<uint32_t>((linear + count - 1) / part_bytes);
-        written_ |= (last == parts - 1 ? ~uint64_t{0} : (uint64_t{1} << (last + 1)) - 1) & ~((uint64_t{1} << first) - 1);
-    }
-
     uint8_t* bytes_;
-    uint64_t written_ = 0;
     [[gnu::noinline]] static uint8_t* shared_block() {
         static uint8_t* const block = [] {
             void* mapped = mmap(nullptr, size_bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
