@@ -13,15 +13,6 @@ struct RowRefused {
 
 [[noreturn]] void refuse_row(ErrorCode code) { throw RowRefused{code}; }
 
-// The intercept is set only while one row converts.
-class InterceptedRow {
-public:
-    InterceptedRow() { set_error_intercept(&refuse_row); }
-    ~InterceptedRow() { clear_error_intercept(); }
-    InterceptedRow(const InterceptedRow&) = delete;
-    InterceptedRow& operator=(const InterceptedRow&) = delete;
-};
-
 // A 0 byte after the field while it converts, the line's own byte back
 // afterwards, also when the field is refused.
 class EndedField {
@@ -51,7 +42,7 @@ AngleRow convert_angle_row(uint8_t* line, size_t length) {
             return refused(error_code::redo_from_start);
     }
     Single values[AngleFields::most] = {};
-    InterceptedRow intercepted;
+    ScopedErrorIntercept intercepted(&refuse_row);  // only while it converts
     try {
         for (int n = 0; n < fields.count; ++n) {
             const AngleFields::Field& field = fields.field[n];

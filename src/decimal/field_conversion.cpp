@@ -214,15 +214,6 @@ struct FieldRefused {
 
 [[noreturn]] void refuse_field(ErrorCode code) { throw FieldRefused{code}; }
 
-// The intercept is set only while one field converts.
-class InterceptedField {
-public:
-    InterceptedField() { set_error_intercept(&refuse_field); }
-    ~InterceptedField() { clear_error_intercept(); }
-    InterceptedField(const InterceptedField&) = delete;
-    InterceptedField& operator=(const InterceptedField&) = delete;
-};
-
 }  // namespace
 
 Single single_of_field(const FieldRecord& field) {
@@ -230,7 +221,7 @@ Single single_of_field(const FieldRecord& field) {
 }
 
 FieldValue convert_field(const FieldRecord& field) {
-    InterceptedField intercepted;
+    ScopedErrorIntercept intercepted(&refuse_field);  // only while it converts
     try {
         return {single_of_field(field), std::nullopt};
     } catch (const FieldRefused& refused) {

@@ -62,6 +62,16 @@ using ErrorIntercept = void (*)(ErrorCode code);
 void set_error_intercept(ErrorIntercept intercept);
 void clear_error_intercept();
 
+// The intercept set for one scope: cleared when the scope ends, also by an
+// exception thrown by the intercept itself.
+class ScopedErrorIntercept {
+public:
+    explicit ScopedErrorIntercept(ErrorIntercept intercept) { set_error_intercept(intercept); }
+    ~ScopedErrorIntercept() { clear_error_intercept(); }
+    ScopedErrorIntercept(const ScopedErrorIntercept&) = delete;
+    ScopedErrorIntercept& operator=(const ScopedErrorIntercept&) = delete;
+};
+
 // The dialogue names the point in its code that follows each call of a
 // run-time operation; an error report shows it as the error's location.
 void note_call_site(uint16_t offset);
