@@ -3,13 +3,7 @@
 #   . tmux_lib.sh; tmux_start NAME WIDTH HEIGHT; run_program; ...; tmux_end
 # Each test script gets the path of the program as its first argument.
 
-# need_program PROGRAM PACKAGE: a program the test cannot do without; its
-# absence fails the test with that cause.
-need_program() {
-    command -v "$1" > /dev/null 2>&1 && return 0
-    echo "FAIL: the program $1 is not installed (Debian package $2; tools/setup installs it)"
-    exit 1
-}
+. "$(dirname "$0")/need_program.sh"
 need_program tmux tmux
 need_program tput ncurses-bin
 need_program ps procps

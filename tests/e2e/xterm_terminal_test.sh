@@ -7,14 +7,10 @@
 # and has xterm print its screen (MC, "CSI i") to a file.
 set -u
 
-need() {
-    command -v "$1" > /dev/null 2>&1 && return 0
-    echo "FAIL: the program $1 is not installed (Debian package $2; tools/setup installs it)"
-    exit 1
-}
-need Xvfb xvfb
-need xterm xterm
-need xdotool xdotool
+. "$(dirname "$0")/need_program.sh"
+need_program Xvfb xvfb
+need_program xterm xterm
+need_program xdotool xdotool
 
 bin=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 tmp=$(mktemp -d)
