@@ -9,6 +9,14 @@ TerminalTextMode text_mode_for(int terminal_rows, int terminal_columns) {
     return mode;
 }
 
+PcSettings settings_for_terminal(int terminal_rows, int terminal_columns) {
+    PcSettings settings;
+    TerminalTextMode mode = text_mode_for(terminal_rows, terminal_columns);
+    settings.video.start_mode = mode.bios_mode;
+    settings.video.start_rows = mode.rows;
+    return settings;
+}
+
 void capture_screen(StandInPc& pc, ScreenImage& image) {
     VideoBios::View v = pc.video().view();
     image.columns = v.columns;

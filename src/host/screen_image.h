@@ -4,6 +4,7 @@
 #pragma once
 
 #include "host/terminal_renderer.h"
+#include "pc/settings.h"
 
 class StandInPc;
 
@@ -16,6 +17,8 @@ struct TerminalTextMode {
 // which every text of the dialogue fits) with the most rows of 25, 43 and
 // 50 that fit (25 on a smaller terminal).
 TerminalTextMode text_mode_for(int terminal_rows, int terminal_columns);
+// The stand-in's settings that start it in that text mode.
+PcSettings settings_for_terminal(int terminal_rows, int terminal_columns);
 
 // Reads the displayed page of the stand-in's video memory, its cursor and
 // palette into `image` (whose cells keep their storage from one present to

@@ -623,13 +623,7 @@ void TerminalHost::finish_line() {
 
 int TerminalHost::give_back() { return terminal_modes::give_back(); }
 
-PcSettings TerminalHost::settings() const {
-    PcSettings settings;
-    TerminalTextMode mode = text_mode_for(impl_->terminal.rows, impl_->terminal.columns);
-    settings.video.start_mode = mode.bios_mode;
-    settings.video.start_rows = mode.rows;
-    return settings;
-}
+PcSettings TerminalHost::settings() const { return settings_for_terminal(impl_->terminal.rows, impl_->terminal.columns); }
 
 void TerminalHost::attach(StandInPc& pc) {
     impl_->pc = &pc;

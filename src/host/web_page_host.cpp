@@ -48,13 +48,7 @@ WebPageHost::WebPageHost() : rows_(page_rows()), columns_(page_columns()), decod
     renderer_ = std::make_unique<TerminalRenderer>(page_caps(), rows_, columns_);
 }
 
-PcSettings WebPageHost::settings() const {
-    PcSettings settings;
-    TerminalTextMode mode = text_mode_for(rows_, columns_);
-    settings.video.start_mode = mode.bios_mode;
-    settings.video.start_rows = mode.rows;
-    return settings;
-}
+PcSettings WebPageHost::settings() const { return settings_for_terminal(rows_, columns_); }
 
 void WebPageHost::attach(StandInPc& pc) {
     pc_ = &pc;
