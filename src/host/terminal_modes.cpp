@@ -49,6 +49,17 @@ void set_sequence(Sequence& into, const std::string& bytes) {
     memcpy(into.bytes.data(), bytes.data(), into.length);
 }
 
+// Sets the terminal's modes now, tried again when a signal interrupts:
+// tcsetattr's result, errno set on a failure.
+int set_modes(const termios& modes) {
+    int result = -1;
+    for (int tries = 0; tries < 10 && result != 0; ++tries) {
+        result = tcsetattr(state.tty, TCSANOW, &modes);
+        if (result != 0 && errno != EINTR) break;
+    }
+    return result;
+}
+
 }  // namespace
 
 void own_terminal(int fd, const termios* found) {
@@ -80,12 +91,7 @@ bool enter_raw(TypedAhead& typed_ahead) {
     raw.c_iflag &= static_cast<tcflag_t>(~(IXON | ICRNL | INLCR | IGNCR | ISTRIP));
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
-    int result = -1;
-    for (int tries = 0; tries < 10 && result != 0; ++tries) {
-        result = tcsetattr(state.tty, TCSANOW, &raw);
-        if (result != 0 && errno != EINTR) break;
-    }
-    if (result != 0) return false;
+    if (set_modes(raw) != 0) return false;
     state.raw = 1;
     if (state.keypad_on.length > 0) {
         (void)write_whole(state.tty, state.keypad_on.bytes.data(), state.keypad_on.length);
@@ -131,12 +137,7 @@ int give_back(long long deadline_ms) {
     // reads what the terminal is sent.
     if (state.raw) {
         state.raw = 0;
-        int result = -1;
-        for (int tries = 0; tries < 10 && result != 0; ++tries) {
-            result = tcsetattr(state.tty, TCSANOW, &state.found);
-            if (result != 0 && errno != EINTR) break;
-        }
-        if (result != 0 && state.restore_error == 0) state.restore_error = errno;
+        if (set_modes(state.found) != 0 && state.restore_error == 0) state.restore_error = errno;
     }
     if (state.keypad) {
         state.keypad = 0;

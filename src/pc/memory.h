@@ -62,7 +62,7 @@ public:
     uint16_t word(FarPtr at) const { return word(at.linear()); }
     void set_word(FarPtr at, uint16_t value) { set_word(at.linear(), value); }
 
-    // The vector table lies in the first part, away from the wrap.
+    // The vector table lies at the start of memory, away from the wrap.
     FarPtr vector(uint8_t n) const {
         const uint8_t* at = bytes_ + n * 4u;
         return {static_cast<uint16_t>(at[2] | (at[3] << 8)), static_cast<uint16_t>(at[0] | (at[1] << 8))};
