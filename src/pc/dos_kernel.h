@@ -28,7 +28,7 @@ public:
     [[gnu::noinline]] void interrupt21(Registers& regs);
     // INT 21h with the two calls behind every byte the program reads and
     // writes served first, and the rest by interrupt21.
-    void serve21(Registers& regs) {
+    [[gnu::noinline]] void serve21(Registers& regs) {
         if (regs.ah() == 0x40) {
             if (!hold_written_bytes(regs) && !write_redirected(regs)) interrupt21(regs);
         } else if (!read_byte_at_hand(regs)) {

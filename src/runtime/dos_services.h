@@ -38,7 +38,7 @@ void dos_write(uint16_t handle, const uint8_t* bytes, uint16_t count);
 class DosByteWriter {
 public:
     explicit DosByteWriter(uint16_t handle);
-    void write(uint8_t byte) {
+    [[gnu::always_inline]] void write(uint8_t byte) {
         machine_.write_byte(buffer_, byte);
         Registers regs = call_;
         machine_.interrupt(0x21, regs);
