@@ -12,7 +12,9 @@ Machine& machine();
 // stack and the string space.
 namespace image {
 constexpr uint16_t code_paragraphs_after_psp = 0x10;
-constexpr uint16_t code_size_paragraphs = 0x180;
+// 1 KiB: the dialogue's code is short. The data segment's transfer buffer
+// then lies in the same page of the stand-in's memory as the PSP.
+constexpr uint16_t code_size_paragraphs = 0x40;
 constexpr uint16_t data_paragraphs_after_psp = code_paragraphs_after_psp + code_size_paragraphs;
 // Offsets in the data segment.
 constexpr uint16_t transfer_buffer = 0x0100;  // 256 bytes for DOS calls

@@ -63,7 +63,7 @@ const EndKind end_kinds[] = {
      0, "\r\nRequires DOS 2.10 or later\r\n"},
     {"too little memory",
      [](ProgramRun& run) {
-         run.settings.dos.memory_top_segment = static_cast<uint16_t>(run.settings.dos.psp_segment + 0x190 + 0x80);
+         run.settings.dos.memory_top_segment = static_cast<uint16_t>(run.settings.dos.psp_segment + image::data_paragraphs_after_psp + 0x80);
      },
      0, "\r\nOut of memory\r\n"},
     {"divide error during start-up", [](ProgramRun& run) { run.start_up_probe = end_at_step6; }, 255,
@@ -140,7 +140,7 @@ TEST(StartUp, MemoryBlockIsCutToOneDataSegment) {
     for (int i = 0; i < 4; ++i) run.host.type(0x1C0D);
     run.run();
     uint16_t psp = run.settings.dos.psp_segment;
-    uint16_t data = static_cast<uint16_t>(psp + 0x190);
+    uint16_t data = static_cast<uint16_t>(psp + image::data_paragraphs_after_psp);
     EXPECT_EQ(run.pc->memory().word(FarPtr{psp, 2}), data + 0x1000) << "PSP's block end";
     EXPECT_EQ(run.pc->dos().block_end_segment(), data + 0x1000) << "the block was shrunk";
 }
@@ -212,7 +212,9 @@ TEST(StartUp, EachStepMakesItsDosCallsInOrder) {
     const std::string code = "1010:";  // the program's code segment (PSP + 10h)
     std::vector<std::vector<std::string>> expected(16);
     expected[1] = {"3000"};
-    expected[2] = {"4A00 es=1000 bx=1190"};  // data segment 1190h + 1000h paragraphs, from the PSP
+    char shrink[32];  // the data segment's paragraphs from the PSP, + 1000h
+    std::snprintf(shrink, sizeof shrink, "4A00 es=1000 bx=%04X", image::data_paragraphs_after_psp + 0x1000);
+    expected[2] = {shrink};
     expected[4] = {"3000"};
     expected[5] = {"3500", "2500 " + code + "1100"};
     expected[8] = {"3500", "3504", "3524", "2500 " + code + "1110", "2504 " + code + "1120", "2524 " + code + "1130"};
@@ -329,7 +331,7 @@ TEST(EndSequence, EndDuringStartUpRestoresOnlyWhatWasTaken) {
     dos2.settings.dos.version_major = 2;
     dos2.settings.dos.version_minor = 0;
     ProgramRun no_memory;
-    no_memory.settings.dos.memory_top_segment = static_cast<uint16_t>(no_memory.settings.dos.psp_segment + 0x190 + 0x80);
+    no_memory.settings.dos.memory_top_segment = static_cast<uint16_t>(no_memory.settings.dos.psp_segment + image::data_paragraphs_after_psp + 0x80);
     ProgramRun divide;
     const struct {
         const char* name;
