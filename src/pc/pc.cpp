@@ -138,7 +138,7 @@ void StandInPc::run(const Route& route, Registers& regs) {
         dos_.interrupt20(regs);
         return;
     case Service::Dos21:
-        dos_.interrupt21(regs);
+        dos_.serve21(regs);
         return;
     case Service::Critical:
         regs.set_al(3);  // DOS's own handler, never asking: fail the call
@@ -177,10 +177,6 @@ void StandInPc::dispatch(uint8_t n, Registers& regs) {
     uint32_t vector = vector_at(n);
     Route& route = routes_[n];
     if (route.generation != handlers_generation_ || route.vector != vector) route = route_for(vector);
-    if (route.service == Service::Dos21) {
-        dos_.serve21(regs);
-        return;
-    }
     run(route, regs);
 }
 

@@ -66,8 +66,7 @@ private:
     // Every interrupt but INT 21h straight to the stand-in's DOS.
     [[gnu::noinline]] void dispatch(uint8_t n, Registers& regs);
     [[gnu::noinline]] Route route_for(uint32_t vector) const;  // a vector changed or a handler came
-    // Every service but the common read of one byte at hand and the common
-    // write.
+    // The service a route leads to.
     [[gnu::noinline]] void run(const Route& route, Registers& regs);
     // Kept out of line: the common services need none of its frame.
     [[gnu::noinline]] void run_program_handler(uint16_t index, Registers& regs);
