@@ -71,10 +71,8 @@ uint16_t DosKernel::load_process(std::vector<std::string_view> environment) {
 
     // Environment block: "NAME=value" strings, an empty string, then (DOS 3
     // and later) a count word and the program's path. At most 32 KiB.
-    // The strings it can hold (none empty, none with a 0 in it), their size
-    // (the block sits right below the PSP), then their bytes.
-    auto unusable = [](std::string_view entry) { return entry.empty() || entry.find('\0') != std::string_view::npos; };
-    environment.erase(std::remove_if(environment.begin(), environment.end(), unusable), environment.end());
+    // The strings (the host gives only those it can hold) up to the limit,
+    // their size (the block sits right below the PSP), then their bytes.
     size_t strings = 0, taken = 0;
     for (std::string_view entry : environment) {
         if (strings + entry.size() + 1 > 0x7F00) break;
