@@ -78,7 +78,9 @@ public:
     // for it: appended to it here, with no call. False when it is not that
     // call (a write of more bytes is held by serve21).
     bool hold_written(Registers& regs) {
-        if (regs.ah() != 0x40 || regs.bx != 1 || regs.cx != 1) return false;
+        // BX and CX, handle 1 and one byte, compared as one (the compiler
+        // reads the two adjacent words at once).
+        if (regs.ah() != 0x40 || (regs.bx | uint32_t{regs.cx} << 16) != 0x00010001) return false;
         HeldOutput held = held_;  // in registers: the byte's store may alias the members
         auto length = static_cast<size_t>(*held.length);
         if (length + 1 >= *held.room) return false;
