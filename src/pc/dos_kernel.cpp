@@ -85,10 +85,16 @@ uint16_t DosKernel::load_process(std::vector<std::string_view> environment) {
     uint16_t env_paragraphs = static_cast<uint16_t>((size + 15) / 16);
     environment_segment_ = static_cast<uint16_t>(psp_ - env_paragraphs - 1);
     uint32_t at = FarPtr{environment_segment_, 0}.linear();
-    for (size_t i = 0; i < taken; ++i) {
-        memory_.write(at, reinterpret_cast<const uint8_t*>(environment[i].data()), environment[i].size());
-        at += static_cast<uint32_t>(environment[i].size());
-        memory_.set_byte(at++, 0);
+    // Each string with the 0 that follows it; strings that lie one after
+    // the other in the host's memory, as a process's environment does, in
+    // one copy.
+    for (size_t i = 0; i < taken;) {
+        const char* from = environment[i].data();
+        const char* end = from + environment[i].size() + 1;
+        while (++i < taken && environment[i].data() == end) end += environment[i].size() + 1;
+        auto count = static_cast<uint32_t>(end - from);
+        memory_.write(at, reinterpret_cast<const uint8_t*>(from), count);
+        at += count;
     }
     if (strings == 0) memory_.set_byte(at++, 0);
     memory_.set_byte(at++, 0);
