@@ -285,8 +285,11 @@ constexpr EditAction edit_actions[] = {
 void run_editing_code(EditCode code) {
     place_pending();
     const EditAction* action = nullptr;
-    for (const EditAction& a : edit_actions)
-        if (a.code == code) action = &a;
+    for (const EditAction& a : edit_actions) {
+        if (a.code != code) continue;
+        action = &a;  // each code has one row; Enter's comes first
+        break;
+    }
     if (action == nullptr) {
         beep();
         return;
