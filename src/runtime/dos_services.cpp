@@ -108,15 +108,20 @@ uint16_t dos_extended_error() {
 
 uint16_t dos_read(uint16_t handle, uint8_t* bytes, uint16_t count) {
     count = std::min(count, image::transfer_buffer_bytes);
+    FarPtr buffer = transfer_buffer();
     Registers regs = call(0x3F);
     regs.bx = handle;
     regs.cx = count;
-    regs.ds = data_segment();
-    regs.dx = image::transfer_buffer;
+    regs.ds = buffer.segment;
+    regs.dx = buffer.offset;
     int21(regs);
     if (regs.carry) return 0;
     uint16_t got = std::min(regs.ax, count);
-    machine().read_block(transfer_buffer(), bytes, got);
+    if (got == 1) {
+        *bytes = machine().read_byte(buffer);  // a byte of the input: no block copy
+    } else {
+        machine().read_block(buffer, bytes, got);
+    }
     return got;
 }
 
