@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <new>
 
 #include <sys/mman.h>
@@ -112,13 +113,30 @@ public:
     void fill_words(uint32_t linear, size_t count, uint16_t value) {
         linear &= size_bytes - 1;
         if (linear + count * 2 <= size_bytes) {
-            if (count == 0) return;
-            // One word, then copies of what is filled so far, doubling.
-            size_t total = count * 2;
             uint8_t* at = bytes_ + linear;
-            at[0] = static_cast<uint8_t>(value);
-            at[1] = static_cast<uint8_t>(value >> 8);
-            for (size_t done = 2; done < total; done *= 2) std::memcpy(at + done, at, std::min(done, total - done));
+            const auto low = static_cast<uint8_t>(value), high = static_cast<uint8_t>(value >> 8);
+            // Pairs of words as 4-byte wide characters, which wmemset fills
+            // with the widest stores the processor has; a word before them
+            // to reach a 4-byte boundary, and one after.
+            if ((reinterpret_cast<uintptr_t>(at) & 3) == 2 && count > 0) {
+                at[0] = low;
+                at[1] = high;
+                at += 2;
+                --count;
+            }
+            if ((reinterpret_cast<uintptr_t>(at) & 3) == 0) {
+                static_assert(sizeof(wchar_t) == 4);
+                const uint8_t pair[4] = {low, high, low, high};
+                wchar_t pattern;
+                std::memcpy(&pattern, pair, sizeof pattern);
+                std::wmemset(reinterpret_cast<wchar_t*>(at), pattern, count / 2);
+                at += count / 2 * 4;
+                count %= 2;
+            }
+            for (; count > 0; --count, at += 2) {
+                at[0] = low;
+                at[1] = high;
+            }
             return;
         }
         for (size_t i = 0; i < count; ++i) set_word(linear + static_cast<uint32_t>(i * 2), value);

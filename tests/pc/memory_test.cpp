@@ -43,7 +43,9 @@ TEST(PcMemory, WordFillsWriteExactlyTheirWords) {
         uint32_t at;
         size_t count;
     };
-    for (Case c : {Case{0xB8000, 1}, Case{0xB8001, 3}, Case{0xB8000, 2000}, Case{0xBFFFE, 5}, Case{0x0FFFFE, 3}}) {
+    // Whole pairs of words from a 4-byte boundary, a word before and after.
+    for (Case c : {Case{0xB8000, 1}, Case{0xB8001, 3}, Case{0xB8000, 2000}, Case{0xB8002, 2000}, Case{0xB8002, 1},
+                   Case{0xB8002, 8}, Case{0xB80A2, 77}, Case{0xB8000, 0}, Case{0xBFFFE, 5}, Case{0x0FFFFE, 3}}) {
         PcMemory memory;
         memory.fill_words(c.at, c.count, 0x1F41);
         for (uint32_t i = 0; i < c.count * 2; ++i) {
