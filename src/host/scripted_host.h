@@ -78,7 +78,11 @@ public:
     void video_scrolled(const ScrollEvent& event) override { scrolls.push_back(event); }
     void bell() override { ++bells; }
     void delay_ms(unsigned ms) override { delayed_ms += ms; }
+    // The usable strings of environment_strings, as a process's would be.
     std::vector<std::string_view> environment() override {
-        return {environment_strings.begin(), environment_strings.end()};
+        std::vector<std::string_view> usable;
+        for (const std::string& entry : environment_strings)
+            if (!entry.empty() && entry.find('\0') == std::string::npos) usable.emplace_back(entry);
+        return usable;
     }
 };

@@ -786,7 +786,8 @@ std::vector<std::string_view> TerminalHost::environment() {
     for (char** e = environ; e && *e; ++e) ++count;
     std::vector<std::string_view> strings;
     strings.reserve(count);
-    for (char** e = environ; e && *e; ++e) strings.emplace_back(*e);
+    for (char** e = environ; e && *e; ++e)
+        if (**e != '\0') strings.emplace_back(*e);  // an empty string can be passed by exec
     return strings;
 }
 

@@ -57,39 +57,35 @@ class EnvironmentView {
 public:
     explicit EnvironmentView(uint16_t segment) : segment_(segment) {}
 
-    uint8_t at(uint16_t offset) {
-        if (!holds(offset)) load(offset);
-        return block_[offset - start_];
-    }
+    uint8_t at(uint32_t offset) { return *bytes(offset, 1); }
     // The `count` bytes from `offset` on (count at most the block's size).
-    const uint8_t* bytes(uint16_t offset, uint16_t count) {
-        if (!holds(offset) || offset - start_ + count > filled_) load(offset);
+    const uint8_t* bytes(uint32_t offset, uint32_t count) {
+        if (offset < start_ || offset + count > end_) load(offset);
         return block_.data() + (offset - start_);
     }
-    // The offset of the 0 that ends the string at `offset`, or the limit.
-    uint16_t string_end(uint16_t offset) {
-        while (offset < environment_limit_bytes) {
-            if (!holds(offset)) load(offset);
+    // The offset just past the 0 that ends the string at `offset` (which
+    // the block at hand holds), or the limit.
+    uint32_t next_string(uint32_t offset) {
+        for (;;) {
             const uint8_t* from = block_.data() + (offset - start_);
-            const void* zero = std::memchr(from, 0, static_cast<size_t>(start_ + filled_ - offset));
-            if (zero != nullptr)
-                return static_cast<uint16_t>(offset + (static_cast<const uint8_t*>(zero) - from));
-            offset = static_cast<uint16_t>(start_ + filled_);
+            const void* zero = std::memchr(from, 0, end_ - offset);
+            if (zero != nullptr) return offset + static_cast<uint32_t>(static_cast<const uint8_t*>(zero) - from) + 1;
+            if (end_ >= environment_limit_bytes) return environment_limit_bytes;
+            offset = end_;
+            load(offset);
         }
-        return environment_limit_bytes;
     }
 
 private:
-    bool holds(uint16_t offset) const { return offset >= start_ && offset - start_ < filled_; }
-    void load(uint16_t offset) {
+    void load(uint32_t offset) {
         start_ = offset;
-        filled_ = static_cast<uint16_t>(std::min<uint32_t>(block_bytes, 0x10000u - offset));  // within the segment
-        machine().read_block(FarPtr{segment_, offset}, block_.data(), filled_);
+        end_ = offset + std::min<uint32_t>(block_bytes, 0x10000u - offset);  // within the segment
+        machine().read_block(FarPtr{segment_, static_cast<uint16_t>(offset)}, block_.data(), end_ - start_);
     }
 
     static constexpr uint32_t block_bytes = 256;
     uint16_t segment_;
-    uint16_t start_ = 0, filled_ = 0;
+    uint32_t start_ = 0, end_ = 0;  // the block holds [start_, end_)
     std::array<uint8_t, block_bytes> block_;  // only what load() filled is read
 };
 
@@ -98,13 +94,13 @@ private:
 bool scan_no87(uint16_t segment) {
     static constexpr char name[] = "NO87=";
     EnvironmentView environment(segment);
-    uint16_t offset = 0;
+    uint32_t offset = 0;
     while (offset < environment_limit_bytes) {
         const uint8_t* entry = environment.bytes(offset, 5);
         if (entry[0] == 0) break;
         if (std::memcmp(entry, name, 5) == 0) {
-            uint16_t at = static_cast<uint16_t>(offset + 5);
-            while (environment.at(at) == ' ') ++at;
+            uint32_t at = offset + 5;
+            while (at < environment_limit_bytes && environment.at(at) == ' ') ++at;
             std::string value;
             for (uint8_t c; at < environment_limit_bytes && (c = environment.at(at)) != 0; ++at)
                 value += static_cast<char>(c);
@@ -114,7 +110,7 @@ bool scan_no87(uint16_t segment) {
             }
             return true;
         }
-        offset = static_cast<uint16_t>(environment.string_end(offset) + 1);
+        offset = environment.next_string(offset);
     }
     return false;
 }

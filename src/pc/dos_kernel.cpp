@@ -66,14 +66,13 @@ uint16_t DosKernel::load_process(std::vector<std::string_view> environment) {
     // What the handles are does not change while the process runs.
     handle_kinds_[0] = host_.handle_kind(0);
     handle_kinds_[1] = host_.handle_kind(1);
-    held_ = handle_kinds_[1] == HandleKind::Console ? HeldOutput{} : host_.held_output();
+    HeldOutput held = handle_kinds_[1] == HandleKind::Console ? HeldOutput{} : host_.held_output();
+    held_ = held.bytes != nullptr ? held : nothing_held();
 
     // Environment block: "NAME=value" strings, an empty string, then (DOS 3
     // and later) a count word and the program's path. At most 32 KiB.
-    // The strings it can hold (none empty, none with a 0 in it), their size
-    // (the block sits right below the PSP), then their bytes.
-    auto unusable = [](std::string_view entry) { return entry.empty() || entry.find('\0') != std::string_view::npos; };
-    environment.erase(std::remove_if(environment.begin(), environment.end(), unusable), environment.end());
+    // The strings (the host gives only those it can hold) up to the limit,
+    // their size (the block sits right below the PSP), then their bytes.
     size_t strings = 0, taken = 0;
     for (std::string_view entry : environment) {
         if (strings + entry.size() + 1 > 0x7F00) break;
@@ -302,8 +301,14 @@ void DosKernel::end_process(int exit_code, bool through_int20) {
     std::abort();  // a host's end_process does not come back
 }
 
+HeldOutput DosKernel::nothing_held() {
+    static volatile int length = 0;
+    static const volatile size_t room = 0;
+    return {nullptr, &length, &room};
+}
+
 bool DosKernel::hold_written_bytes(Registers& regs) {
-    if (regs.bx != 1 || held_.bytes == nullptr) return false;
+    if (regs.bx != 1) return false;
     uint32_t linear = FarPtr{regs.ds, regs.dx}.linear();
     if (uint32_t{regs.dx} + regs.cx > 0x10000 || linear + regs.cx > PcMemory::size_bytes) return false;
     auto length = static_cast<size_t>(*held_.length);
@@ -358,9 +363,6 @@ void DosKernel::interrupt21(Registers& regs) {
     }
     case 0x0D:  // disk reset
         break;
-    case 0x25:  // set interrupt vector
-        memory_.set_vector(regs.al(), FarPtr{regs.ds, regs.dx});
-        break;
     case 0x30:  // version
         regs.set_al(settings_.version_major < 2 ? 0 : settings_.version_major);
         regs.set_ah(settings_.version_major < 2 ? 0 : settings_.version_minor);
@@ -374,12 +376,6 @@ void DosKernel::interrupt21(Registers& regs) {
             break_checking_ = regs.dl() != 0;
         }
         break;
-    case 0x35: {  // get interrupt vector
-        FarPtr v = memory_.vector(regs.al());
-        regs.es = v.segment;
-        regs.bx = v.offset;
-        break;
-    }
     case 0x3F:
         read_handle(regs);
         break;

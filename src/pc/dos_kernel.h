@@ -23,12 +23,31 @@ public:
     // Builds the environment block, the PSP and the memory block; gives the PSP.
     uint16_t load_process(std::vector<std::string_view> environment);
 
-    // INT 21h, every service; kept out of line, so the interrupt's fast
-    // path below stays small.
+    // INT 21h, every service serve21 does not serve first; kept out of
+    // line, so the interrupt's fast path below stays small.
     [[gnu::noinline]] void interrupt21(Registers& regs);
-    // INT 21h with the two calls behind every byte the program reads and
-    // writes served first, and the rest by interrupt21.
-    void serve21(Registers& regs) {
+    // INT 21h with the calls a run makes most served first: the vectors'
+    // gets and sets at start and end (with no frame of their own), then
+    // the two calls behind every byte the program reads and writes; the
+    // rest by interrupt21.
+    [[gnu::noinline]] void serve21(Registers& regs) {
+        switch (regs.ah()) {
+        case 0x25:  // set interrupt vector
+            memory_.set_vector(regs.al(), FarPtr{regs.ds, regs.dx});
+            return;
+        case 0x35: {  // get interrupt vector
+            FarPtr v = memory_.vector(regs.al());
+            regs.es = v.segment;
+            regs.bx = v.offset;
+            return;
+        }
+        default:
+            serve_bytes(regs);
+            return;
+        }
+    }
+    // AH=40h and the one-byte read at hand, then the rest by interrupt21.
+    [[gnu::noinline]] void serve_bytes(Registers& regs) {
         if (regs.ah() == 0x40) {
             if (!hold_written_bytes(regs) && !write_redirected(regs)) interrupt21(regs);
         } else if (!read_byte_at_hand(regs)) {
@@ -59,12 +78,13 @@ public:
     // for it: appended to it here, with no call. False when it is not that
     // call (a write of more bytes is held by serve21).
     bool hold_written(Registers& regs) {
-        if (regs.ah() != 0x40 || regs.bx != 1 || regs.cx != 1 || held_.bytes == nullptr) return false;
-        auto length = static_cast<size_t>(*held_.length);
-        if (length + 1 >= *held_.room) return false;
-        held_.bytes[length] = static_cast<char>(memory_.byte(FarPtr{regs.ds, regs.dx}.linear()));
+        if (regs.ah() != 0x40 || regs.bx != 1 || regs.cx != 1) return false;
+        HeldOutput held = held_;  // in registers: the byte's store may alias the members
+        auto length = static_cast<size_t>(*held.length);
+        if (length + 1 >= *held.room) return false;
+        held.bytes[length] = static_cast<char>(memory_.byte(FarPtr{regs.ds, regs.dx}.linear()));
         std::atomic_signal_fence(std::memory_order_release);  // the byte, then the length
-        *held_.length = static_cast<int>(length + 1);
+        *held.length = static_cast<int>(length + 1);
         regs.ax = 1;
         regs.carry = false;
         return true;
@@ -106,6 +126,7 @@ public:
     static uint8_t critical_code_for_errno(int error, bool device);
 
 private:
+    static HeldOutput nothing_held();
     // hold_written of any count of bytes that do not wrap.
     bool hold_written_bytes(Registers& regs);
     HandleKind kind(uint16_t handle) const { return handle_kinds_[handle == 0 ? 0 : 1]; }
@@ -147,7 +168,9 @@ private:
     uint16_t block_end_ = 0;
     uint16_t extended_error_ = 0;
     HandleKind handle_kinds_[2] = {HandleKind::Console, HandleKind::Console};
-    HeldOutput held_;  // the host's, when handle 1 is redirected
+    // The host's held output when handle 1 is redirected and the host holds
+    // it; else a record with no room, so a write need not ask which.
+    HeldOutput held_ = nothing_held();
     int output_failure_ = 0;
     bool ended_through_int20_ = false;
     bool lf_owed_ = false;  // a lone LF was delivered as CR; LF comes next

@@ -73,7 +73,9 @@ public:
     virtual void bell() {}
 
     virtual void delay_ms(unsigned) {}
-    // "NAME=value" strings, valid while the host lives.
+    // "NAME=value" strings, valid while the host lives: only those a DOS
+    // environment can hold, none empty and none with a 0 byte in it (the
+    // strings of a process's environment never have one).
     virtual std::vector<std::string_view> environment() = 0;
 
     // The process has ended (the DOS exit, or an abort): does not return.

@@ -20,11 +20,16 @@ constexpr FarPtr service_vector(uint8_t n) {
     return {bios_segment, iret_offset};
 }
 
+// A vector as the table holds it: the offset in the low word.
+constexpr uint32_t packed(FarPtr v) { return static_cast<uint32_t>(v.segment) << 16 | v.offset; }
+
+constexpr uint64_t no_vector = uint64_t{1} << 32;
+
 }  // namespace
 
 StandInPc::StandInPc(const PcSettings& settings, Host& host)
     : settings_(settings), host_(host), video_(memory_, host, settings.video), keyboard_(memory_, host),
-      dos_(*this, memory_, host, video_, keyboard_, settings.dos) {
+      dos_(*this, memory_, host, video_, keyboard_, settings.dos), direct_dos_vector_(packed(service_vector(0x21))) {
     program_handlers_.reserve(16);  // as many as the program installs: one allocation
     power_on();
 }
@@ -87,6 +92,7 @@ void StandInPc::install_handler(FarPtr at, InterruptHandler handler) {
     }
     program_handlers_.emplace_back(linear, std::move(handler));
     ++handlers_generation_;
+    if (linear == service_vector(0x21).linear()) direct_dos_vector_ = no_vector;
 }
 
 StandInPc::Route StandInPc::route_for(uint32_t vector) const {
@@ -132,7 +138,7 @@ void StandInPc::run(const Route& route, Registers& regs) {
         dos_.interrupt20(regs);
         return;
     case Service::Dos21:
-        dos_.interrupt21(regs);
+        dos_.serve21(regs);
         return;
     case Service::Critical:
         regs.set_al(3);  // DOS's own handler, never asking: fail the call
@@ -149,12 +155,14 @@ void StandInPc::run_program_handler(uint16_t index, Registers& regs) {
 }
 
 void StandInPc::interrupt(uint8_t n, Registers& regs) {
-    // The call behind every byte the program writes, when the host holds
-    // it: served here, with no call of its own.
-    const Route& route = routes_[n];
-    if (regs.ah() == 0x40 && route.service == Service::Dos21 && route.generation == handlers_generation_ &&
-        route.vector == vector_at(n) && dos_.hold_written(regs))
+    // INT 21h whose vector leads straight to DOS, as it does from start to
+    // end of a run, needs no route: the call behind every byte the program
+    // writes, when the host holds it, is served here with no call of its
+    // own, and the rest by DOS at once.
+    if (n == 0x21 && vector_at(0x21) == direct_dos_vector_) {
+        if (!dos_.hold_written(regs)) dos_.serve21(regs);
         return;
+    }
     dispatch(n, regs);
 }
 
@@ -169,10 +177,6 @@ void StandInPc::dispatch(uint8_t n, Registers& regs) {
     uint32_t vector = vector_at(n);
     Route& route = routes_[n];
     if (route.generation != handlers_generation_ || route.vector != vector) route = route_for(vector);
-    if (route.service == Service::Dos21) {
-        dos_.serve21(regs);
-        return;
-    }
     run(route, regs);
 }
 

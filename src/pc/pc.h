@@ -63,11 +63,10 @@ private:
 
     void power_on();
     uint32_t vector_at(uint8_t n) const;  // segment:offset as the table holds it
-    // Every interrupt but the usual write of a byte.
+    // Every interrupt but INT 21h straight to the stand-in's DOS.
     [[gnu::noinline]] void dispatch(uint8_t n, Registers& regs);
     [[gnu::noinline]] Route route_for(uint32_t vector) const;  // a vector changed or a handler came
-    // Every service but the common read of one byte at hand and the common
-    // write.
+    // The service a route leads to.
     [[gnu::noinline]] void run(const Route& route, Registers& regs);
     // Kept out of line: the common services need none of its frame.
     [[gnu::noinline]] void run_program_handler(uint16_t index, Registers& regs);
@@ -85,6 +84,10 @@ private:
     std::vector<std::pair<uint32_t, InterruptHandler>> program_handlers_;
     std::array<Route, 256> routes_{};
     uint32_t handlers_generation_ = 1;  // a route of an older generation is stale
+    // The vector of INT 21h that leads straight to the stand-in's DOS: its
+    // own, while no handler of the program sits at that address; no vector
+    // (a value above 32 bits) once one does.
+    uint64_t direct_dos_vector_;
     bool interrupts_enabled_ = true;
     uint8_t pic_mask_ = 0xB8;  // port 21h as a PC/AT BIOS leaves it
 };

@@ -120,13 +120,7 @@ uint16_t dos_read(uint16_t handle, uint8_t* bytes, uint16_t count) {
     return got;
 }
 
-DosByteWriter::DosByteWriter(uint16_t handle)
-    : machine_(machine()), buffer_(transfer_buffer()), call_(call(0x40)) {
-    call_.bx = handle;
-    call_.cx = 1;
-    call_.ds = buffer_.segment;
-    call_.dx = buffer_.offset;
-}
+DosByteWriter::DosByteWriter(uint16_t handle) : machine_(machine()), buffer_(transfer_buffer()), handle_(handle) {}
 
 void dos_write(uint16_t handle, const uint8_t* bytes, uint16_t count) {
     while (count > 0) {

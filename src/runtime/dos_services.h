@@ -38,16 +38,21 @@ void dos_write(uint16_t handle, const uint8_t* bytes, uint16_t count);
 class DosByteWriter {
 public:
     explicit DosByteWriter(uint16_t handle);
-    void write(uint8_t byte) {
+    [[gnu::always_inline]] void write(uint8_t byte) {
         machine_.write_byte(buffer_, byte);
-        Registers regs = call_;
+        Registers regs;
+        regs.ax = 0x4000;
+        regs.bx = handle_;
+        regs.cx = 1;
+        regs.ds = buffer_.segment;
+        regs.dx = buffer_.offset;
         machine_.interrupt(0x21, regs);
     }
 
 private:
     Machine& machine_;
     FarPtr buffer_;
-    Registers call_;
+    uint16_t handle_;
 };
 
 // Device information bits (AX=4400h).
