@@ -372,6 +372,10 @@ struct TerminalHost::Impl {
 
     // The terminal keeps its line mode: keys come in lines, translated as
     // the usual line mode does (Enter as LF).
+    // Opens the terminal, takes its modes and description, and makes the
+    // key decoder and the renderer for it.
+    [[gnu::noinline]] void attach_terminal();
+
     void read_keys_in_lines() {
         keyboard.in_lines = true;
         keyboard.cooked.assign(1, {SIZE_MAX, ICRNL});
@@ -557,7 +561,14 @@ TerminalHost::TerminalHost() : impl_(std::make_unique<Impl>()) {
         terminal_signals::hold_back();
     }
     if (!h.standard.input_console) h.standard.input = std::make_unique<InputReader>(0, standard[0], ready_to_wait);
-    if (!uses_terminal) return;
+    if (uses_terminal) h.attach_terminal();
+}
+
+// Kept out of the constructor: its frame (the terminal's description, the
+// renderer's tables) is large, and a run without a terminal would otherwise
+// fault in stack pages for it.
+void TerminalHost::Impl::attach_terminal() {
+    Impl& h = *this;
     int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         // No controlling terminal (after setsid): the terminal on standard
