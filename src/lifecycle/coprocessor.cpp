@@ -83,7 +83,7 @@ private:
         machine().read_block(FarPtr{segment_, static_cast<uint16_t>(offset)}, block_.data(), end_ - start_);
     }
 
-    static constexpr uint32_t block_bytes = 256;
+    static constexpr uint32_t block_bytes = 1024;
     uint16_t segment_;
     uint32_t start_ = 0, end_ = 0;  // the block holds [start_, end_)
     std::array<uint8_t, block_bytes> block_;  // only what load() filled is read

@@ -126,12 +126,13 @@ const No87Case no87_cases[] = {
     {"lower case not recognised",   {"no87=abc"},                       true,        "",         false},
     {"no equals sign",              {"NO87"},                           true,        "",         false},
     {"no coprocessor installed",    {},                                 false,       "",         true},
-    // The environment is read in blocks of 256 bytes: entries, the name and
+    // The environment is read in blocks of 1024 bytes: entries, the name and
     // the value across a block's end.
-    {"after a long entry",          {"A=" + std::string(300, 'x'), "NO87=far"}, true, "far\r\n", true},
-    {"name across a block's end",   {"B=" + std::string(251, 'b'), "NO87=split"}, true, "split\r\n", true},
-    {"an end first in a block",     {"D=" + std::string(254, 'd'), "NO87=next"}, true, "next\r\n", true},
-    {"value across a block's end",  {"C=" + std::string(245, 'c'), "NO87=value"}, true, "value\r\n", true},
+    {"after a long entry",          {"A=" + std::string(1100, 'x'), "NO87=far"}, true, "far\r\n", true},
+    {"name across a block's end",   {"B=" + std::string(1019, 'b'), "NO87=split"}, true, "split\r\n", true},
+    {"an end first in a block",     {"D=" + std::string(1022, 'd'), "NO87=next"}, true, "next\r\n", true},
+    {"value across a block's end",  {"C=" + std::string(1013, 'c'), "NO87=value"}, true, "value\r\n", true},
+    {"after two blocks",            {"E=" + std::string(2100, 'e'), "NO87=third"}, true, "third\r\n", true},
     {"none among many entries",     std::vector<std::string>(40, "LONGER_NAME=" + std::string(30, 'v')), true, "", false},
 };
 // clang-format on
