@@ -76,7 +76,7 @@ public:
     // INT 21h AH=40h of one byte to a redirected handle 1, the call behind
     // every byte the program writes, when the host's held output has room
     // for it: appended to it here, with no call. False when it is not that
-    // call (a write of more bytes is held by serve21).
+    // call (a write of more bytes is held by serve_bytes).
     bool hold_written(Registers& regs) {
         // BX and CX, handle 1 and one byte, compared as one (the compiler
         // reads the two adjacent words at once).

@@ -3,8 +3,8 @@
 // so, however the vector was changed and whenever the handler came.
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "pc/pc.h"
