@@ -26,9 +26,7 @@ SECTIONS
     *(.text._ZN12TerminalHost4Impl7presentEv)
     *(.text._ZN12TerminalHost4Impl13handle_eventsEv)
     *(.text._ZN12TerminalHost10read_inputEPh)
-    *(.text._ZN12TerminalHost13input_at_handEPh)
     *(.text._ZN12TerminalHost14video_scrolledERK11ScrollEvent)
-    *(.text._ZN12TerminalHostC2Ev)
     *(.text._ZN12TerminalHost7presentEv)
     *(.text._ZN12TerminalHost11environmentEv)
     *(.text._ZN14terminal_modes12_GLOBAL__N_110ModesStateD2Ev.lto_priv.0)
@@ -78,7 +76,6 @@ SECTIONS
     *(.text._ZN12_GLOBAL__N_120read_decimal_in_fullEPKhm)
     *(.text._ZN12_GLOBAL__N_118read_field_in_fullEPKhm)
     *(.text._Z18display_set_cursor14CursorPositiont)
-    *(.text._ZN13DosByteWriter5writeEh)
     *(.text._Z14prepare_screenv)
     *(.text._Z10set_cursor14CursorPosition)
     *(.text._Z17video_select_pageh)
@@ -104,7 +101,6 @@ SECTIONS
     *(.text._Z9set_colorSt16initializer_listISt8optionalIiEE.constprop.0)
     *(.text._Z17display_scroll_uphhhhhh.constprop.0)
     *(.text._ZN12x87_hardware11load_singleEjRtNS_8FlagModeE.constprop.0)
-    *(.text._ZN9__gnu_cxx5__ops10_Iter_predIZN9DosKernel12load_processESt6vectorISt17basic_string_viewIcSt11char_traitsIcEESaIS7_EEEUlS7_E_EclINS_17__normal_iteratorIPS7_S9_EEEEbT_.constprop.0)
     *(.text._ZNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEC1EPKcmRKS3_.constprop.0)
     *(.text._ZNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEC2IS3_EEPKcRKS3_.constprop.0)
     *(.text._ZN12x87_hardware3divE12ExtendedRealS0_tRtNS_8FlagModeE.constprop.0.isra.0)
@@ -230,6 +226,9 @@ SECTIONS
     *libc.a:strspn.o(.text)
     *libc.a:wmemchr.o(.text)
     *libc.a:wmemset.o(.text)
+    *(.text._ZN9DosKernel11serve_bytesER9Registers)
+    *(.text._ZN9DosKernel7serve21ER9Registers)
+    *(.text._ZN9StandInPc9interruptEhR9Registers.part.0)
   }
 }
 INSERT BEFORE .text;

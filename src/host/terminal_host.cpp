@@ -370,12 +370,12 @@ struct TerminalHost::Impl {
         if (ahead.bytes > owed) cooked.push_back({ahead.bytes - owed, ahead.input_flags});
     }
 
-    // The terminal keeps its line mode: keys come in lines, translated as
-    // the usual line mode does (Enter as LF).
     // Opens the terminal, takes its modes and description, and makes the
     // key decoder and the renderer for it.
     [[gnu::noinline]] void attach_terminal();
 
+    // The terminal keeps its line mode: keys come in lines, translated as
+    // the usual line mode does (Enter as LF).
     void read_keys_in_lines() {
         keyboard.in_lines = true;
         keyboard.cooked.assign(1, {SIZE_MAX, ICRNL});
