@@ -125,14 +125,7 @@ private:
         return t + suffix();
     }
     std::string radix() {
-        std::string t = "&";
-        unsigned kind = pick(4);
-        if (kind == 0) t.push_back(one_of("Hh"));
-        if (kind == 1) t.push_back(one_of("Oo"));
-        if (pick(4) == 0) t.push_back(one_of("+-"));
-        const char* set = kind == 0 ? "0123456789ABCDEFabcdef" : "01234567";
-        unsigned n = pick(pick(6) == 0 ? 14 : 9);
-        for (unsigned i = 0; i < n; ++i) t.push_back(one_of(set));
+        std::string t = radix_text(random_);  // first: the operands of + have no order
         return t + suffix();
     }
     std::string boundary() {

@@ -336,16 +336,9 @@ private:
         return t;
     }
     std::string radix() {
-        std::string t = blanks(20) + "&";
-        unsigned kind = pick(4);
-        if (kind == 0) t.push_back(one_of("Hh"));
-        if (kind == 1) t.push_back(one_of("Oo"));
-        if (pick(4) == 0) t.push_back(one_of("+-"));
-        const char* set = kind == 0 ? "0123456789ABCDEFabcdef" : "01234567";
-        unsigned n = pick(pick(6) == 0 ? 14 : 9);
-        for (unsigned i = 0; i < n; ++i) t.push_back(one_of(set));
-        t += tail();
-        return t;
+        std::string t = blanks(20);  // first: the operands of + have no order
+        t += radix_text(random_);
+        return t + tail();
     }
     std::string boundary() {
         static const char* const texts[] = {"3.4028235E38", "3.40282357E38", "3.4028235677973366E38", "3.4028235677973362E38",

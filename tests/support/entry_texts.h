@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -32,5 +33,21 @@ inline std::string midpoint_text(std::mt19937_64& random) {
     if (pick(3) == 0 && e != std::string::npos && e > 0 && t[e - 1] >= '1' && t[e - 1] <= '8')
         t[e - 1] = static_cast<char>(t[e - 1] + (pick(2) ? 1 : -1));
     if (pick(8) == 0) t.insert(0, "-");
+    return t;
+}
+
+// A radix constant: "&", then "H", "h", "O", "o" or nothing (octal), now
+// and then a sign, and up to 13 digits of its radix, sometimes none.
+inline std::string radix_text(std::mt19937_64& random) {
+    auto pick = [&random](unsigned n) { return static_cast<unsigned>(random() % n); };
+    auto one_of = [&pick](const char* set) { return set[pick(static_cast<unsigned>(std::strlen(set)))]; };
+    std::string t = "&";
+    unsigned kind = pick(4);
+    if (kind == 0) t.push_back(one_of("Hh"));
+    if (kind == 1) t.push_back(one_of("Oo"));
+    if (pick(4) == 0) t.push_back(one_of("+-"));
+    const char* set = kind == 0 ? "0123456789ABCDEFabcdef" : "01234567";
+    unsigned n = pick(pick(6) == 0 ? 14 : 9);
+    for (unsigned i = 0; i < n; ++i) t.push_back(one_of(set));
     return t;
 }
