@@ -17,7 +17,7 @@ set(DMSCONV_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-co
 # terminfo: a page has no terminfo database, so the xterm forms serve).
 file(GLOB_RECURSE DMSCONV_SOURCES CONFIGURE_DEPENDS src/*.cpp)
 list(FILTER DMSCONV_SOURCES EXCLUDE REGEX "/src/main\\.cpp$")
-list(FILTER DMSCONV_SOURCES EXCLUDE REGEX "/src/host/web_[^/]*$")  # each entry's host, below
+list(FILTER DMSCONV_SOURCES EXCLUDE REGEX "/src/host/web/")  # each entry's host, below
 include(cmake/arithmetic_engines.cmake)
 
 # Debian's Emscripten runs node at the link, which finds Emscripten's own
@@ -36,12 +36,12 @@ set(DMSCONV_WEB_LINK -sINITIAL_MEMORY=16MB -sALLOW_MEMORY_GROWTH=0 -sSINGLE_FILE
     -sEXPORTED_FUNCTIONS=_main,_malloc,_free)
 
 # The page's program: keys wait with Asyncify.
-add_executable(dmsconv_page web/page_main.cpp src/host/web_page_host.cpp)
+add_executable(dmsconv_page web/page_main.cpp src/host/web/web_page_host.cpp)
 target_compile_options(dmsconv_page PRIVATE ${DMSCONV_WARNINGS})
 target_link_libraries(dmsconv_page PRIVATE dmsconv_core)
 target_link_options(dmsconv_page PRIVATE ${DMSCONV_WEB_LINK} -sASYNCIFY -sENVIRONMENT=web)
 
-add_executable(dmsconv_node web/node_main.cpp src/host/web_pipe_host.cpp)
+add_executable(dmsconv_node web/node_main.cpp src/host/web/web_pipe_host.cpp)
 target_compile_options(dmsconv_node PRIVATE ${DMSCONV_WARNINGS})
 target_link_libraries(dmsconv_node PRIVATE dmsconv_core)
 target_link_options(dmsconv_node PRIVATE ${DMSCONV_WEB_LINK} -sNODERAWFS=1 -sENVIRONMENT=node)

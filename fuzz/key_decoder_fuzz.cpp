@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <iterator>
 
-#include "host/key_decoder.h"
+#include "host/keys/key_decoder.h"
 
 namespace {
 

@@ -14,11 +14,11 @@
 #include <string>
 #include <string_view>
 
-#include "host/terminal_queries.h"
-#include "host/terminal_renderer.h"
-#include "host/terminal_terminfo.h"
-#include "host/terminfo_entry.h"
-#include "host/terminfo_parameters.h"
+#include "host/terminal/terminal_queries.h"
+#include "host/terminal/terminal_renderer.h"
+#include "host/terminfo/terminal_terminfo.h"
+#include "host/terminfo/terminfo_entry.h"
+#include "host/terminfo/terminfo_parameters.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "batch/batch_filter.h"
 #include "lifecycle/lifecycle.h"
 #include "pc/pc.h"
-#include "host/terminal_host.h"
+#include "host/terminal/terminal_host.h"
 
 namespace {
 

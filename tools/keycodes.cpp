@@ -13,9 +13,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "host/key_decoder.h"
-#include "host/terminal_modes.h"
-#include "host/terminal_signals.h"
+#include "host/keys/key_decoder.h"
+#include "host/terminal/terminal_modes.h"
+#include "host/terminal/terminal_signals.h"
 
 namespace {
 

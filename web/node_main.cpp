@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "host/web_pipe_host.h"
+#include "host/web/web_pipe_host.h"
 #include "lifecycle/lifecycle.h"
 #include "pc/pc.h"
 

@@ -1,5 +1,5 @@
 // The page's terminal, and its side of the calls the program makes
-// (src/host/web_page_host.cpp): bytes typed go into a queue the program
+// (src/host/web/web_page_host.cpp): bytes typed go into a queue the program
 // takes from when it waits for a key; what it draws goes to the terminal.
 "use strict";
 (function () {

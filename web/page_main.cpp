@@ -1,5 +1,5 @@
 // dmsconv in a web page: one run after another on the page's terminal.
-#include "host/web_page_host.h"
+#include "host/web/web_page_host.h"
 #include "lifecycle/lifecycle.h"
 #include "pc/pc.h"
 

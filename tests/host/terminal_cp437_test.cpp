@@ -1,4 +1,4 @@
-#include "host/terminal_cp437.h"
+#include "host/charset/terminal_cp437.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "host/terminal_queries.h"
+#include "host/terminal/terminal_queries.h"
 
 #include <gtest/gtest.h>
 

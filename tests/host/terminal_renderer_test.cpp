@@ -1,5 +1,5 @@
-#include "host/terminal_renderer.h"
-#include "host/terminal_host.h"
+#include "host/terminal/terminal_renderer.h"
+#include "host/terminal/terminal_host.h"
 
 #include <gtest/gtest.h>
 

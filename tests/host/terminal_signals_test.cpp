@@ -1,7 +1,7 @@
-#include "host/descriptors.h"
-#include "host/output_buffer.h"
-#include "host/terminal_modes.h"
-#include "host/terminal_signals.h"
+#include "host/streams/descriptors.h"
+#include "host/streams/output_buffer.h"
+#include "host/terminal/terminal_modes.h"
+#include "host/terminal/terminal_signals.h"
 
 #include <gtest/gtest.h>
 

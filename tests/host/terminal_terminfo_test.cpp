@@ -1,4 +1,4 @@
-#include "host/terminal_terminfo.h"
+#include "host/terminfo/terminal_terminfo.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "host/terminal_renderer.h"
+#include "host/terminal/terminal_renderer.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "host/terminfo_parameters.h"
+#include "host/terminfo/terminfo_parameters.h"
 
 #include <gtest/gtest.h>
 

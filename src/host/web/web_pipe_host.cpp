@@ -1,4 +1,4 @@
-#include "host/web_pipe_host.h"
+#include "host/web/web_pipe_host.h"
 
 #include <emscripten.h>
 #include <unistd.h>

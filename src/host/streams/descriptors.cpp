@@ -1,4 +1,4 @@
-#include "host/descriptors.h"
+#include "host/streams/descriptors.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -14,7 +14,7 @@
 #include <optional>
 #include <string>
 
-#include "host/key_decoder.h"
+#include "host/keys/key_decoder.h"
 
 class TerminalQueries {
 public:

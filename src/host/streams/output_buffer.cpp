@@ -1,4 +1,4 @@
-#include "host/output_buffer.h"
+#include "host/streams/output_buffer.h"
 
 #include <signal.h>
 #include <unistd.h>
@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "host/descriptors.h"
+#include "host/streams/descriptors.h"
 
 namespace output_buffer {
 namespace {

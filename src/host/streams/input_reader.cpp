@@ -1,4 +1,4 @@
-#include "host/input_reader.h"
+#include "host/streams/input_reader.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "host/descriptors.h"
+#include "host/streams/descriptors.h"
 
 InputReader::InputReader(int fd, const struct stat& st, ReadyToWait ready_to_wait)
     : fd_(fd), ready_to_wait_(ready_to_wait) {

@@ -1,11 +1,11 @@
-#include "host/terminal_terminfo.h"
+#include "host/terminfo/terminal_terminfo.h"
 
 #include <cctype>
 #include <initializer_list>
 #include <optional>
 
-#include "host/terminal_queries.h"
-#include "host/terminfo_parameters.h"
+#include "host/terminal/terminal_queries.h"
+#include "host/terminfo/terminfo_parameters.h"
 
 namespace {
 

@@ -42,14 +42,14 @@
 //
 // A terminal without cup gets line mode: the glyphs, CR LF between rows,
 // BS to step back over a line being edited, BEL. Never an escape sequence.
-#include "host/terminal_renderer.h"
+#include "host/terminal/terminal_renderer.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <string_view>
 
-#include "host/terminal_cp437.h"
-#include "host/terminfo_parameters.h"
+#include "host/charset/terminal_cp437.h"
+#include "host/terminfo/terminfo_parameters.h"
 #include "pc/video_modes.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "host/terminal_host.h"
+#include "host/terminal/terminal_host.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -20,18 +20,18 @@
 #include <type_traits>
 #include <vector>
 
-#include "host/descriptors.h"
-#include "host/input_reader.h"
-#include "host/key_decoder.h"
-#include "host/output_buffer.h"
-#include "host/screen_image.h"
+#include "host/streams/descriptors.h"
+#include "host/streams/input_reader.h"
+#include "host/keys/key_decoder.h"
+#include "host/streams/output_buffer.h"
+#include "host/terminal/screen_image.h"
 #include "pc/pc.h"
-#include "host/terminal_cp437.h"
-#include "host/terminal_modes.h"
-#include "host/terminal_queries.h"
-#include "host/terminal_renderer.h"
-#include "host/terminal_signals.h"
-#include "host/terminal_terminfo.h"
+#include "host/charset/terminal_cp437.h"
+#include "host/terminal/terminal_modes.h"
+#include "host/terminal/terminal_queries.h"
+#include "host/terminal/terminal_renderer.h"
+#include "host/terminal/terminal_signals.h"
+#include "host/terminfo/terminal_terminfo.h"
 
 extern char** environ;
 

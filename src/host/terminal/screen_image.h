@@ -3,7 +3,7 @@
 // by the hosts that draw on a terminal (the Linux terminal and the page's).
 #pragma once
 
-#include "host/terminal_renderer.h"
+#include "host/terminal/terminal_renderer.h"
 #include "pc/settings.h"
 
 class StandInPc;

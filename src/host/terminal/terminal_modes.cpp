@@ -1,4 +1,4 @@
-#include "host/terminal_modes.h"
+#include "host/terminal/terminal_modes.h"
 
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "host/descriptors.h"
+#include "host/streams/descriptors.h"
 
 namespace terminal_modes {
 namespace {

@@ -1,4 +1,4 @@
-#include "host/key_decoder.h"
+#include "host/keys/key_decoder.h"
 
 #include <algorithm>
 #include <array>
@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "host/terminal_cp437.h"
-#include "host/terminfo_entry.h"
+#include "host/charset/terminal_cp437.h"
+#include "host/terminfo/terminfo_entry.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <string>
 
-#include "host/terminal_renderer.h"
-#include "host/terminfo_entry.h"
+#include "host/terminal/terminal_renderer.h"
+#include "host/terminfo/terminfo_entry.h"
 
 // The longest string taken from an entry (padding left out), and the
 // longest of those that go into the restore sequence written when the

@@ -1,4 +1,4 @@
-#include "host/terminfo_entry.h"
+#include "host/terminfo/terminfo_entry.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/screen_image.h"  // text_mode_for, which settings() follows
+#include "host/terminal/screen_image.h"  // text_mode_for, which settings() follows
 #include "pc/host.h"
 #include "pc/settings.h"
 

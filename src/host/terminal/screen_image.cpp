@@ -1,4 +1,4 @@
-#include "host/screen_image.h"
+#include "host/terminal/screen_image.h"
 
 #include "pc/pc.h"
 

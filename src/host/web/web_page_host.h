@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "host/key_decoder.h"
-#include "host/terminal_renderer.h"
+#include "host/keys/key_decoder.h"
+#include "host/terminal/terminal_renderer.h"
 #include "pc/host.h"
 #include "pc/settings.h"
 

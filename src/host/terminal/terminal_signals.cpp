@@ -1,4 +1,4 @@
-#include "host/terminal_signals.h"
+#include "host/terminal/terminal_signals.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -6,9 +6,9 @@
 
 #include <cerrno>
 
-#include "host/descriptors.h"
-#include "host/output_buffer.h"
-#include "host/terminal_modes.h"
+#include "host/streams/descriptors.h"
+#include "host/streams/output_buffer.h"
+#include "host/terminal/terminal_modes.h"
 
 namespace terminal_signals {
 namespace {

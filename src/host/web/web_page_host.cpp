@@ -1,10 +1,10 @@
-#include "host/web_page_host.h"
+#include "host/web/web_page_host.h"
 
 #include <emscripten.h>
 
 #include <string>
 
-#include "host/screen_image.h"
+#include "host/terminal/screen_image.h"
 #include "pc/pc.h"
 
 namespace {
