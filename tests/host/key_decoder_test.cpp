@@ -398,6 +398,21 @@ TEST(KeyDecoder, WhatIsHeldWhenTheWaitEndsCountsAsTyped) {
     }
 }
 
+// Where the terminal sends LF for keypad Enter (and for Ctrl-J), LF is
+// keypad Enter, typed alone, among keys, or queued; elsewhere Ctrl-J.
+TEST(KeyDecoder, LineFeedIsKeypadEnterWhereTheTerminalSendsItSo) {
+    for (bool keypad_enter : {false, true}) {
+        KeyDecoder decoder("xterm-256color");
+        decoder.set_line_feed_is_keypad_enter(keypad_enter);
+        push(decoder, "1\n\r\x1bOM");
+        std::vector<DecodedKey> keys = drain(decoder);
+        ASSERT_EQ(keys.size(), 4u);
+        EXPECT_EQ(hex(keys[1].code), keypad_enter ? "E00Dh" : "240Ah");
+        EXPECT_EQ(hex(keys[2].code), "1C0Dh") << "Enter stays Enter";
+        EXPECT_EQ(hex(keys[3].code), "E00Dh");
+    }
+}
+
 // Terminal types whose entries name few keys (or none) still read the
 // forms the xterm family shares.
 TEST(KeyDecoder, TerminalTypesWithFewKeyStringsReadTheSharedForms) {

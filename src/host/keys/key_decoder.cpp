@@ -708,6 +708,8 @@ Step read_key(std::string_view s, bool expired, const TerminalKeyStrings& string
 
 std::chrono::steady_clock::time_point steady_now() { return std::chrono::steady_clock::now(); }
 
+constexpr uint16_t keypad_enter_code = pc_keys[static_cast<size_t>(PcKey::KpEnter)].normal;
+
 // The codes of the single bytes that are keys by themselves (ASCII but
 // Esc), worked out once: most typed and pasted bytes are these.
 const std::array<uint16_t, 0x80>& single_byte_codes() {
@@ -744,7 +746,8 @@ void KeyDecoder::decode(bool expired) {
     while (at < held_.size()) {
         auto first = static_cast<uint8_t>(held_[at]);
         if (skipping_ == KeySkip::None && first < 0x80 && first != 0x1B && single[first] != 0) {
-            decoded_.push_back({DecodedKey::Kind::Key, single[first]});
+            const bool keypad_enter = first == '\n' && line_feed_is_keypad_enter_;
+            decoded_.push_back({DecodedKey::Kind::Key, keypad_enter ? keypad_enter_code : single[first]});
             ++at;
             continue;
         }

@@ -31,6 +31,7 @@
 #include "host/terminal/terminal_queries.h"
 #include "host/terminal/terminal_renderer.h"
 #include "host/terminal/terminal_signals.h"
+#include "host/terminfo/terminal_rules.h"
 #include "host/terminfo/terminal_terminfo.h"
 
 extern char** environ;
@@ -174,7 +175,7 @@ long ms_since(const timespec& then) {
 // after its answers.
 class TerminalAnswers {
 public:
-    bool multiplexed = false;  // inside tmux: DECSCUSR 0 is the pane's own style
+    bool style_answer_swaps_0_and_1 = false;  // the terminal's rule (kitty's)
 
     // The questions, when the terminal is first taken (empty: none, or
     // asked before); the renderer holds its cursor styles until answered.
@@ -184,6 +185,7 @@ public:
         TerminalQueries::Subjects subjects;
         subjects.cursor_style = renderer != nullptr && renderer->sends_cursor_styles();
         subjects.meta = decoder.xterm_meta_mode();
+        subjects.style_answer_swaps_0_and_1 = style_answer_swaps_0_and_1;
         std::string questions = queries_.questions(subjects);
         if (questions.empty()) return {};
         if (subjects.cursor_style) renderer->hold_cursor_styles();
@@ -218,10 +220,7 @@ public:
     // bit instead).
     std::string settle(TerminalRenderer* renderer) {
         if (renderer != nullptr) {
-            std::optional<std::string> restore = queries_.cursor_restore();
-            // A multiplexer that does not answer has its own style as DECSCUSR 0.
-            if (!restore && multiplexed) restore = "\x1b[0 q";
-            renderer->cursor_styles(restore);
+            renderer->cursor_styles(queries_.cursor_restore());
         }
         meta_escape_ = queries_.meta_escape();
         meta_restore_ = queries_.meta_restore();
@@ -598,9 +597,10 @@ void TerminalHost::Impl::attach_terminal() {
     h.terminal.termtype = term != nullptr ? term : "";
     const Terminfo entry = Terminfo::load(h.terminal.termtype);
     h.keyboard.decoder = std::make_unique<KeyDecoder>(entry);
-    const bool multiplexed = getenv("TMUX") != nullptr;  // tmux takes cursor styles whatever TERM says
-    h.answers.multiplexed = multiplexed;
-    TerminalCaps caps = terminfo_caps(entry, truecolour_terminal(), multiplexed);
+    const TerminalRules rules = terminal_rules(h.terminal.termtype);
+    h.keyboard.decoder->set_line_feed_is_keypad_enter(rules.line_feed_is_keypad_enter);
+    h.answers.style_answer_swaps_0_and_1 = rules.style_answer_swaps_0_and_1;
+    TerminalCaps caps = terminfo_caps(entry, truecolour_terminal(), rules);
     terminal_modes::set_keypad_sequences(caps.smkx, caps.rmkx);
     h.display.renderer = std::make_unique<TerminalRenderer>(std::move(caps), h.terminal.rows, h.terminal.columns);
     // A locale of another character set than UTF-8: glyphs go out in it
