@@ -10,7 +10,6 @@
 #include <cstring>
 
 #include "batch/angle_rows.h"
-#include "batch/angle_text.h"
 
 namespace {
 
