@@ -244,6 +244,11 @@ uint16_t arithmetic_flags() {
 
 // --- the two engines -----------------------------------------------------------
 
+EngineKind choose_engine(bool no87_set, bool coprocessor_present) {
+    bool hardware = !no87_set && coprocessor_present && hardware_engine_built;
+    return hardware ? EngineKind::Hardware : EngineKind::Software;
+}
+
 bool engine_available(EngineKind kind) { return kind == EngineKind::Software || hardware_engine_built; }
 EngineKind engine_in_use() { return unit.engine; }
 
