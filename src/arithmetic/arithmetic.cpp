@@ -215,7 +215,7 @@ uint64_t fp_store_double(ExtendedReal value) {
 Single store_single(ExtendedReal value) {
     uint32_t bits = run_operation(
         [&](auto engine, uint16_t& flags, auto... mode) { return engine.store_single(value, unit.control, flags, mode...); },
-        marked_single, [](uint32_t r) { return (r & 0x7F800000u) == 0 && (r << 1) != 0; });
+        marked_single, [](uint32_t r) { return (r & single_field::exponent) == 0 && (r << 1) != 0; });
     arithmetic_wait();
     return {bits};
 }

@@ -11,6 +11,19 @@ struct Single {
     friend bool operator==(const Single&, const Single&) = default;
 };
 
+// The fields of a Single's bits:
+//   bit 31      sign
+//   bits 23-30  exponent, biased by 127 (all ones: infinity or NaN)
+//   bits 0-22   fraction (the integer bit is implicit)
+namespace single_field {
+constexpr uint32_t sign = 0x80000000;
+constexpr uint32_t exponent = 0x7F800000;
+constexpr uint32_t fraction = 0x007FFFFF;
+constexpr uint32_t integer_bit = 0x00800000;  // a normal value's implicit 1, placed above the fraction
+constexpr int fraction_bits = 23;
+constexpr int bias = 127;
+}  // namespace single_field
+
 // The x87 80-bit format: explicit integer bit, 15-bit exponent biased by
 // 16383, sign in bit 15 of sign_exponent. In memory this is exactly the
 // 10-byte x87 layout (significand first, little-endian).

@@ -434,8 +434,8 @@ bool store_nearest(ExtendedReal value, uint16_t control, uint64_t& bits, uint16_
 
 ExtendedReal load_single(uint32_t bits, uint16_t& flags) {
     uint16_t sign = static_cast<uint16_t>((bits >> 31) << 15);
-    uint32_t biased = (bits >> 23) & 0xFF;
-    uint64_t fraction = bits & 0x7FFFFFu;
+    uint32_t biased = (bits & single_field::exponent) >> single_field::fraction_bits;
+    uint64_t fraction = bits & single_field::fraction;
     if (biased == 0) {
         if (fraction == 0) return {0, sign};
         raise(flags, x87_flag::denormal);

@@ -110,7 +110,7 @@ inline QuickSingle quick_single_of_value(uint64_t n, int k, uint32_t& bits) {
     // infinity pattern.
     uint64_t kept = (high >> 40) + ((high >> 39) & 1);
     uint64_t packed = (static_cast<uint64_t>(exponent + 127) << 23) + kept - (uint64_t{1} << 23);
-    bool normal = exponent >= -126 && packed < 0x7F800000;
+    bool normal = exponent >= -126 && packed < single_field::exponent;
     if (!off_midpoint || !normal) return QuickSingle::Undecided;
     bits = static_cast<uint32_t>(packed);
     return near_single ? QuickSingle::NearSingle : QuickSingle::Decided;
