@@ -20,7 +20,7 @@ __extension__ typedef unsigned __int128 Unsigned128;
 
 // M x 10^k rounded to a double (no sign), as the unit's chain of table
 // products at 64 bits followed by the store to a double gives it, with
-// 0 < M < 2^63 and truncated_power_lowest <= k <= truncated_power_highest.
+// 0 < M < 2^63 and lowest_power <= k <= highest_power.
 // `overflow` when the chain's product reaches the largest finite double;
 // `bits` is then not set.
 struct ScaledDouble {
@@ -81,7 +81,7 @@ inline bool first_product_inexact(uint64_t significand, int k) {
 }  // namespace integer_scaling
 
 // What one truncated product tells of the value n x 10^k (0 < n < 2^63,
-// truncated_power_lowest <= k <= truncated_power_highest, any form of the
+// lowest_power <= k <= highest_power, any form of the
 // value: the bounds above hold for it as they do for M x 10^k).
 enum class QuickSingle {
     Undecided,   // near a midpoint, or not a normal Single: the chain decides
