@@ -65,6 +65,11 @@ constexpr uint16_t round_chop = 0x0C00;
 constexpr uint16_t infinity_affine = 0x1000;
 }  // namespace x87_control
 
+// The exact product of two 64-bit significands, for the software engine and
+// the decimal conversions' integer steps (a compiler extension of gcc and
+// clang).
+__extension__ typedef unsigned __int128 Unsigned128;
+
 // The two arithmetic engines (see x87_engines.h).
 enum class EngineKind { Hardware, Software };
 

@@ -367,8 +367,6 @@ ExtendedReal add_finite(Unpacked a, Unpacked b, uint16_t control, uint16_t& flag
 // bit. Each fast routine gives up (false) where the general one must decide:
 // a result outside the normal range, or one that might carry into it.
 
-__extension__ typedef unsigned __int128 Unsigned128;
-
 bool nearest_64(uint16_t control) {
     return (control & (x87_control::precision_mask | x87_control::rounding_mask)) ==
            (x87_control::precision_64 | x87_control::round_nearest);

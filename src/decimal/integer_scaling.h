@@ -14,10 +14,6 @@
 #include "arithmetic/values.h"
 #include "decimal/powers_of_ten.h"
 
-namespace integer_scaling {
-__extension__ typedef unsigned __int128 Unsigned128;
-}
-
 // M x 10^k rounded to a double (no sign), as the unit's chain of table
 // products at 64 bits followed by the store to a double gives it, with
 // 0 < M < 2^63 and lowest_power <= k <= highest_power.
@@ -89,7 +85,6 @@ enum class QuickSingle {
     NearSingle,  // `bits` is the Single if the chain's first product is inexact
 };
 inline QuickSingle quick_single_of_value(uint64_t n, int k, uint32_t& bits) {
-    using integer_scaling::Unsigned128;
     constexpr uint64_t margin = 2048;
     constexpr uint64_t low_mask = (uint64_t{1} << 40) - 1;
     constexpr uint64_t half = uint64_t{1} << 39;
