@@ -107,8 +107,8 @@ TEST(Glyphs, TheLocaleNamesTheSet) {
     for (const Case& c : cases) {
         TerminalCharset set = charset_of_locale(c.name);
         EXPECT_EQ(set.utf8, c.utf8) << c.name;
-        if (!c.utf8)
-            for (char32_t code : set.upper) EXPECT_EQ(code, 0u) << c.name << ": ASCII has no bytes above 7Fh";
+        if (c.utf8) continue;
+        for (char32_t code : set.upper) EXPECT_EQ(code, 0u) << c.name << ": ASCII has no bytes above 7Fh";
     }
 }
 
