@@ -6,7 +6,11 @@
    page faults and the peak resident size. Interleaving puts every program
    under the same machine load.
 
-     interleave ROUNDS INPUT file|pipe|tty PROGRAM...   (a PROGRAM is one path) */
+     interleave ROUNDS INPUT file|pipe|tty PROGRAM...
+
+   A PROGRAM is a path and its arguments in one word, split at blanks
+   ("dmsconv --batch"); an argument "<FILE" gives that program its own input
+   instead of INPUT (a peer that reads another form of the same rows). */
 #define _GNU_SOURCE
 #include <fcntl.h>
 #include <signal.h>
@@ -42,8 +46,40 @@ static int open_terminal(char* slave, size_t room) {
     return master;
 }
 
+/* The words of a PROGRAM; `input` becomes its own input when it has one. */
+static char** split_words(const char* program, const char** input) {
+    char* copy = strdup(program);
+    char** words = calloc(strlen(program) / 2 + 2, sizeof *words);
+    int n = 0;
+    for (char* word = strtok(copy, " "); word != NULL; word = strtok(NULL, " ")) {
+        if (word[0] == '<')
+            *input = word + 1;
+        else
+            words[n++] = word;
+    }
+    return words;
+}
+
+static void read_input(const char* input) {
+    FILE* f = fopen(input, "rb");
+    if (!f) exit(2);
+    struct stat st;
+    fstat(fileno(f), &st);
+    free(input_bytes);
+    input_size = (size_t)st.st_size;
+    input_bytes = malloc(input_size + 1);
+    if (fread(input_bytes, 1, input_size, f) != input_size) exit(2);
+    fclose(f);
+}
+
 /* One run; gives the wall time in microseconds and the child's usage. */
 static double run(const char* program, const char* input, int through_pipe, int on_terminal, struct rusage* usage) {
+    static char loaded[4096];
+    char** words = split_words(program, &input);
+    if (through_pipe && strcmp(loaded, input) != 0) { /* the bytes the pipe is fed */
+        read_input(input);
+        snprintf(loaded, sizeof loaded, "%s", input);
+    }
     struct timespec a, b;
     int ends[2] = {-1, -1};
     char slave[64];
@@ -59,7 +95,7 @@ static double run(const char* program, const char* input, int through_pipe, int 
         dup2(out, 1);
         dup2(out, 2);
         if (through_pipe) close(ends[1]);
-        execl(program, program, (char*)NULL);
+        execvp(words[0], words);
         _exit(127);
     }
     if (through_pipe) {
@@ -81,6 +117,8 @@ static double run(const char* program, const char* input, int through_pipe, int 
     int status;
     wait4(pid, &status, 0, usage);
     clock_gettime(CLOCK_MONOTONIC, &b);
+    free(words[0]);
+    free(words);
     return ((b.tv_sec - a.tv_sec) * 1e9 + (b.tv_nsec - a.tv_nsec)) / 1e3;
 }
 
@@ -95,16 +133,6 @@ int main(int argc, char** argv) {
     int on_terminal = strcmp(argv[3], "tty") == 0;
     int programs = argc - 4;
     signal(SIGPIPE, SIG_IGN);
-    if (through_pipe) {
-        FILE* f = fopen(input, "rb");
-        if (!f) return 2;
-        struct stat st;
-        fstat(fileno(f), &st);
-        input_size = (size_t)st.st_size;
-        input_bytes = malloc(input_size + 1);
-        if (fread(input_bytes, 1, input_size, f) != input_size) return 2;
-        fclose(f);
-    }
     double* times = calloc((size_t)(programs * rounds), sizeof *times);
     double* faults = calloc((size_t)(programs * rounds), sizeof *faults);
     long* peak = calloc((size_t)programs, sizeof *peak);
