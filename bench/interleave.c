@@ -34,8 +34,6 @@ static double median(double* v, int n) {
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-static char* input_bytes;
-static size_t input_size;
 
 /* A new pseudo-terminal of 80x25; its master, and the name of its slave. */
 static int open_terminal(char* slave, size_t room) {
@@ -60,26 +58,9 @@ static char** split_words(const char* program, const char** input) {
     return words;
 }
 
-static void read_input(const char* input) {
-    FILE* f = fopen(input, "rb");
-    if (!f) exit(2);
-    struct stat st;
-    fstat(fileno(f), &st);
-    free(input_bytes);
-    input_size = (size_t)st.st_size;
-    input_bytes = malloc(input_size + 1);
-    if (fread(input_bytes, 1, input_size, f) != input_size) exit(2);
-    fclose(f);
-}
-
 /* One run; gives the wall time in microseconds and the child's usage. */
 static double run(const char* program, const char* input, int through_pipe, int on_terminal, struct rusage* usage) {
-    static char loaded[4096];
     char** words = split_words(program, &input);
-    if (through_pipe && strcmp(loaded, input) != 0) { /* the bytes the pipe is fed */
-        read_input(input);
-        snprintf(loaded, sizeof loaded, "%s", input);
-    }
     struct timespec a, b;
     int ends[2] = {-1, -1};
     char slave[64];
@@ -98,14 +79,21 @@ static double run(const char* program, const char* input, int through_pipe, int 
         execvp(words[0], words);
         _exit(127);
     }
-    if (through_pipe) {
+    if (through_pipe) { /* fed in blocks, so that the runner's memory stays out of the child's peak */
         close(ends[0]);
-        size_t done = 0;
-        while (done < input_size) {
-            ssize_t n = write(ends[1], input_bytes + done, input_size - done);
-            if (n <= 0) break; /* the program ended before taking it all */
-            done += (size_t)n;
+        static char block[1 << 16];
+        int in = open(input, O_RDONLY);
+        ssize_t got;
+        while (in >= 0 && (got = read(in, block, sizeof block)) > 0) {
+            ssize_t done = 0;
+            while (done < got) {
+                ssize_t n = write(ends[1], block + done, (size_t)(got - done));
+                if (n <= 0) break; /* the program ended before taking it all */
+                done += n;
+            }
+            if (done < got) break;
         }
+        if (in >= 0) close(in);
         close(ends[1]);
     }
     if (on_terminal) { /* what it draws, until the terminal closes with it */
