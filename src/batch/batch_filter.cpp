@@ -232,12 +232,9 @@ int Filter::run() {
     return row_refused_ ? 1 : 0;
 }
 
-// The engine as the program chooses it: software with NO87 in the
-// environment (any value) or without a hardware unit.
-void start_arithmetic() {
-    bool software = std::getenv("NO87") != nullptr || !engine_available(EngineKind::Hardware);
-    start_arithmetic_unit(software ? EngineKind::Software : EngineKind::Hardware);
-}
+// The engine as the program chooses it, with NO87 read from the process's
+// environment (any value counts) and the host's own unit as the coprocessor.
+void start_arithmetic() { start_arithmetic_unit(choose_engine(std::getenv("NO87") != nullptr, true)); }
 
 }  // namespace
 

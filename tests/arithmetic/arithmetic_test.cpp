@@ -267,6 +267,32 @@ TEST_P(CoprocessorAgainstSoftware, SequencesGiveTheSameValuesFlagsAndErrorsInBot
     EXPECT_EQ(mismatches, 0);
 }
 
+// clang-format off
+// The engine every front end runs on: the hardware engine only when nothing
+// speaks against it.
+struct EngineChoice {
+    bool no87_set;
+    bool coprocessor_present;
+    bool hardware;  // where this build has the hardware engine
+};
+constexpr EngineChoice engine_choices[] = {
+    // NO87   coprocessor  hardware
+    {false,   true,        true},
+    {true,    true,        false},
+    {false,   false,       false},
+    {true,    false,       false},
+};
+// clang-format on
+
+TEST(EngineChoice, HardwareOnlyWithACoprocessorNoNo87AndTheEngineBuilt) {
+    for (const EngineChoice& c : engine_choices) {
+        bool hardware = c.hardware && engine_available(EngineKind::Hardware);
+        EXPECT_EQ(choose_engine(c.no87_set, c.coprocessor_present),
+                  hardware ? EngineKind::Hardware : EngineKind::Software)
+            << "NO87 " << c.no87_set << ", coprocessor " << c.coprocessor_present;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(BothModes, ArithmeticUnit, testing::ValuesIn(test_engines::built), test_engines::name);
 INSTANTIATE_TEST_SUITE_P(X87, CoprocessorAgainstSoftware, testing::ValuesIn(test_engines::x87), test_engines::name);
 
