@@ -40,6 +40,11 @@ FieldValue entry_value(const uint8_t* text, size_t length) {
 }  // namespace
 
 AngleRow convert_angle_row(const uint8_t* line, size_t length) {
+    AngleFormulaRun formula;
+    return convert_angle_row(line, length, formula);
+}
+
+AngleRow convert_angle_row(const uint8_t* line, size_t length, const AngleFormulaRun& formula) {
     AngleFields fields;
     if (!split_angle_fields(line, length, fields)) return refused(error_code::redo_from_start);
     if (fields.count == 0) return {};
@@ -57,7 +62,7 @@ AngleRow convert_angle_row(const uint8_t* line, size_t length) {
         values[n] = value.value;
     }
     AngleRow row{AngleRow::Kind::Value, {}, 0};
-    if (auto refusal = refusal_of([&] { row.value = decimal_degrees(values[0], values[1], values[2]); }))
+    if (auto refusal = refusal_of([&] { row.value = formula(values[0], values[1], values[2]); }))
         return refused(*refusal);
     return row;
 }

@@ -8,6 +8,7 @@
 
 #include "arithmetic/arithmetic.h"
 #include "decimal/display_digits.h"
+#include "dialogue/angle_formula.h"
 #include "runtime/run_time_errors.h"
 
 // The longest field an entry takes: the line editor holds 255 characters.
@@ -28,6 +29,9 @@ struct AngleRow {
 // of the dialogue takes it, and the three through the dialogue's formula. A
 // refusal leaves the arithmetic unit ready for the next row.
 AngleRow convert_angle_row(const uint8_t* line, size_t length);
+// The same for one row of a run of many: the formula runs straight in
+// `formula` (made once for a block of rows).
+AngleRow convert_angle_row(const uint8_t* line, size_t length, const AngleFormulaRun& formula);
 
 // The text of a refusal, from the message table: "Overflow", "Type
 // mismatch", "Redo from start".
