@@ -153,9 +153,9 @@ void refuse_line(FilterState& state, const char* message) {
 }
 
 // One line, without its LF, to its output line or refusal.
-void convert_line(FilterState& state, const uint8_t* line, size_t length) {
+void convert_line(FilterState& state, const uint8_t* line, size_t length, const AngleFormulaRun& formula) {
     if (length > 0 && line[length - 1] == '\r') --length;
-    AngleRow row = convert_angle_row(line, length);
+    AngleRow row = convert_angle_row(line, length, formula);
     switch (row.kind) {
     case AngleRow::Kind::Empty: state.output.bytes[state.output.used++] = '\n'; break;
     case AngleRow::Kind::Value:
@@ -179,6 +179,7 @@ bool too_long(const uint8_t* line, size_t length) {
 bool convert_held_lines(FilterState& state) {
     InputBlock& input = state.input;
     size_t start = 0;
+    AngleFormulaRun formula;  // the formula straight for the block
     while (const void* found = std::memchr(input.bytes + start, '\n', input.held - start)) {
         size_t end = static_cast<size_t>(static_cast<const uint8_t*>(found) - input.bytes);
         if (input.too_long) {
@@ -189,7 +190,7 @@ bool convert_held_lines(FilterState& state) {
             if (too_long(input.bytes + start, end - start))
                 refuse_line(state, refusal_text(error_code::redo_from_start));
             else
-                convert_line(state, input.bytes + start, end - start);
+                convert_line(state, input.bytes + start, end - start, formula);
         }
         start = end + 1;
     }
@@ -257,7 +258,7 @@ bool filter_input(FilterState& state, int fd, const char* name) {
     if (input.held > 0 && !input.too_long) {
         if (!room_for_row(state)) return false;
         ++input.line_number;
-        convert_line(state, input.bytes, input.held);
+        convert_line(state, input.bytes, input.held, AngleFormulaRun{});
     }
     return true;
 }
