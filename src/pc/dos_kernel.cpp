@@ -317,11 +317,7 @@ bool DosKernel::hold_written_bytes(Registers& regs) {
     if (regs.bx != 1) return false;
     uint32_t linear = FarPtr{regs.ds, regs.dx}.linear();
     if (uint32_t{regs.dx} + regs.cx > 0x10000 || linear + regs.cx > PcMemory::size_bytes) return false;
-    auto length = static_cast<size_t>(*held_.length);
-    if (length + regs.cx >= *held_.room) return false;
-    std::memcpy(held_.bytes + length, memory_.data() + linear, regs.cx);
-    std::atomic_signal_fence(std::memory_order_release);  // the bytes, then their length
-    *held_.length = static_cast<int>(length + regs.cx);
+    if (!held_.append(memory_.data() + linear, regs.cx)) return false;
     regs.ax = regs.cx;
     regs.carry = false;
     return true;

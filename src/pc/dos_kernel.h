@@ -82,11 +82,8 @@ public:
         // reads the two adjacent words at once).
         if (regs.ah() != 0x40 || (regs.bx | uint32_t{regs.cx} << 16) != 0x00010001) return false;
         HeldOutput held = held_;  // in registers: the byte's store may alias the members
-        auto length = static_cast<size_t>(*held.length);
-        if (length + 1 >= *held.room) return false;
-        held.bytes[length] = static_cast<char>(memory_.byte(FarPtr{regs.ds, regs.dx}.linear()));
-        std::atomic_signal_fence(std::memory_order_release);  // the byte, then the length
-        *held.length = static_cast<int>(length + 1);
+        uint8_t byte = memory_.byte(FarPtr{regs.ds, regs.dx}.linear());
+        if (!held.append(&byte, 1)) return false;
         regs.ax = 1;
         regs.carry = false;
         return true;
