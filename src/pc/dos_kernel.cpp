@@ -208,19 +208,11 @@ void DosKernel::output_failed(const uint8_t* bytes, size_t count, HostIo io, Reg
 
 inline bool DosKernel::read_redirected_byte(uint8_t& byte, int& error) {
     error = 0;
-    if (lf_owed_) {
-        lf_owed_ = false;
-        byte = 0x0A;
-        return true;
-    }
-    HostIo io = host_.read_input(&byte);
-    if (io.error != 0) {
+    return dos_text_byte(byte, [&](uint8_t& next) {
+        HostIo io = host_.read_input(&next);
         error = io.error;
-        return false;
-    }
-    if (io.count == 0) return false;
-    byte = unix_text(byte);
-    return true;
+        return io.error == 0 && io.count != 0;
+    });
 }
 
 void DosKernel::flush_standard_output(bool raise) {

@@ -59,14 +59,8 @@ public:
     // is not that call (interrupt21 then serves it).
     bool read_byte_at_hand(Registers& regs) {
         if (regs.ah() != 0x3F || regs.bx != 0 || regs.cx != 1 || kind(0) == HandleKind::Console) return false;
-        uint8_t byte = 0x0A;
-        if (lf_owed_) {
-            lf_owed_ = false;
-        } else if (host_.input_at_hand(&byte)) {
-            byte = unix_text(byte);
-        } else {
-            return false;
-        }
+        uint8_t byte = 0;
+        if (!dos_text_byte(byte, [&](uint8_t& next) { return host_.input_at_hand(&next); })) return false;
         memory_.set_byte(FarPtr{regs.ds, regs.dx}, byte);
         regs.ax = 1;
         regs.carry = false;
@@ -139,15 +133,24 @@ private:
     [[gnu::noinline]] void read_handle_waiting(Registers& regs);
     void write_handle(Registers& regs);
     [[gnu::always_inline]] bool read_redirected_byte(uint8_t& byte, int& error);
-    // Unix text in, DOS text out: a line feed that does not follow a
-    // carriage return reads as CR LF (the CR now, the LF next).
-    uint8_t unix_text(uint8_t byte) {
+    // The next byte of redirected input as DOS text, from `next` (false:
+    // none): Unix text in, DOS text out, so a line feed that does not follow
+    // a carriage return reads as CR LF (the CR now, the LF at the next read,
+    // without asking `next`).
+    template <typename Next>
+    [[gnu::always_inline]] bool dos_text_byte(uint8_t& byte, Next next) {
+        if (lf_owed_) {
+            lf_owed_ = false;
+            byte = 0x0A;
+            return true;
+        }
+        if (!next(byte)) return false;
         if (byte == 0x0A && !after_cr_) {
             byte = 0x0D;
             lf_owed_ = true;
         }
         after_cr_ = (byte == 0x0D && !lf_owed_);
-        return byte;
+        return true;
     }
     // A failing device: INT 24h. Gives the handler's answer (0 ignore,
     // 1 retry, 2 abort, 3 fail).
