@@ -28,7 +28,7 @@
 #include "pc/pc.h"
 #include "host/charset/terminal_cp437.h"
 #include "host/terminal/terminal_modes.h"
-#include "host/terminal/terminal_queries.h"
+#include "host/terminal/terminal_answers.h"
 #include "host/terminal/terminal_renderer.h"
 #include "host/terminal/terminal_signals.h"
 #include "host/terminfo/terminal_terminfo.h"
@@ -157,105 +157,6 @@ struct DisplayState {
     std::unique_ptr<TerminalRenderer> renderer;
     ScreenImage image;         // the displayed page at the last present
     std::string restore_sent;  // restore sequence last handed to the signal handlers
-};
-
-// The longest wait for the terminal's answers: the first key waits no
-// longer for them, and the end no longer for an answer still owed.
-constexpr long answer_wait_ms = 1000;
-constexpr long answer_drain_ms = 200;
-
-long ms_since(const timespec& then) {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return (now.tv_sec - then.tv_sec) * 1000 + (now.tv_nsec - then.tv_nsec) / 1000000;
-}
-
-// What the terminal was asked about itself, and what the program changes
-// after its answers.
-class TerminalAnswers {
-public:
-    bool multiplexed = false;  // inside tmux: DECSCUSR 0 is the pane's own style
-
-    // The questions, when the terminal is first taken (empty: none, or
-    // asked before); the renderer holds its cursor styles until answered.
-    std::string ask(const KeyDecoder& decoder, TerminalRenderer* renderer) {
-        if (asked_) return {};
-        asked_ = true;
-        TerminalQueries::Subjects subjects;
-        subjects.cursor_style = renderer != nullptr && renderer->sends_cursor_styles();
-        subjects.meta = decoder.xterm_meta_mode();
-        std::string questions = queries_.questions(subjects);
-        if (questions.empty()) return {};
-        if (subjects.cursor_style) renderer->hold_cursor_styles();
-        clock_gettime(CLOCK_MONOTONIC, &asked_at_);
-        return questions;
-    }
-    bool asked() const { return asked_; }
-
-    // Milliseconds the answers may still take (-1: none owed); true in
-    // over once the wait has run out, now.
-    int left_ms(bool& over) {
-        over = false;
-        if (!queries_.owed()) return -1;
-        long left = answer_wait_ms - ms_since(asked_at_);
-        if (left > 0) return static_cast<int>(left);
-        queries_.give_up();
-        over = true;
-        return -1;
-    }
-
-    // The replies read among the keys: true when the terminal has just
-    // answered all it will.
-    bool take(KeyDecoder& decoder) {
-        TerminalReply reply;
-        bool owed = queries_.owed();
-        while (decoder.next_reply(reply)) queries_.take(reply);
-        return owed && !queries_.owed();
-    }
-
-    // What follows from the answers: the renderer's cursor styles, and the
-    // bytes to send (Meta switched to Esc in front, where it sets the eighth
-    // bit instead).
-    std::string settle(TerminalRenderer* renderer) {
-        if (renderer != nullptr) {
-            std::optional<std::string> restore = queries_.cursor_restore();
-            // A multiplexer that does not answer has its own style as DECSCUSR 0.
-            if (!restore && multiplexed) restore = "\x1b[0 q";
-            renderer->cursor_styles(restore);
-        }
-        meta_escape_ = queries_.meta_escape();
-        meta_restore_ = queries_.meta_restore();
-        return meta_escape_;
-    }
-    // Sent again each time the terminal is taken back after a stop.
-    const std::string& meta_escape() const { return meta_escape_; }
-    // In the restore sequence of every end and stop.
-    const std::string& meta_restore() const { return meta_restore_; }
-
-    // At the end: an answer still owed is read, for a short time, so that
-    // it is not left for the shell to read as typed text.
-    void drain(int fd, KeyDecoder& decoder) {
-        if (!queries_.owed() || !terminal_modes::raw_active()) return;  // no clock to read for nothing
-        timespec start{};
-        clock_gettime(CLOCK_MONOTONIC, &start);
-        while (queries_.owed() && terminal_modes::raw_active()) {
-            long left = answer_drain_ms - ms_since(start);
-            if (left <= 0) break;
-            pollfd p{fd, POLLIN, 0};
-            if (poll(&p, 1, static_cast<int>(left)) <= 0) break;
-            uint8_t bytes[256];
-            ssize_t n = read(fd, bytes, sizeof bytes);
-            if (n <= 0) break;
-            decoder.push(bytes, static_cast<size_t>(n));
-            take(decoder);
-        }
-    }
-
-private:
-    TerminalQueries queries_;
-    bool asked_ = false;
-    timespec asked_at_{};
-    std::string meta_escape_, meta_restore_;
 };
 
 }  // namespace
