@@ -4,8 +4,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <time.h>
 #include <termios.h>
 #include <unistd.h>
@@ -17,17 +15,15 @@
 #include <cstring>
 #include <list>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 #include "host/streams/descriptors.h"
-#include "host/streams/input_reader.h"
 #include "host/keys/key_decoder.h"
-#include "host/streams/output_buffer.h"
 #include "host/terminal/screen_image.h"
 #include "pc/pc.h"
 #include "host/charset/terminal_cp437.h"
 #include "host/terminal/terminal_modes.h"
+#include "host/terminal/standard_handles.h"
 #include "host/terminal/terminal_answers.h"
 #include "host/terminal/terminal_renderer.h"
 #include "host/terminal/terminal_signals.h"
@@ -36,41 +32,6 @@
 extern char** environ;
 
 namespace {
-
-// A closed standard descriptor is held open on /dev/null, so that no
-// descriptor the program opens takes its number: a closed standard input
-// reads as input that has run out, a closed standard output (held open for
-// reading only) fails every write, as it failed before.
-void hold_open(int fd) {
-    int held = open("/dev/null", fd == 2 ? O_WRONLY : O_RDONLY);  // the lowest free number: fd
-    if (held >= 0 && held != fd) {
-        dup2(held, fd);
-        close(held);
-    }
-}
-
-// What the standard descriptors 0 and 1 are, as fstat finds them, with
-// every closed one of 0, 1 and 2 held open first.
-void look_at_standard_descriptors(struct stat (&found)[2]) {
-    for (int fd = 0; fd <= 1; ++fd) {
-        found[fd] = {};
-        if (fstat(fd, &found[fd]) == 0 || errno != EBADF) continue;
-        hold_open(fd);
-        fstat(fd, &found[fd]);
-    }
-    if (fcntl(2, F_GETFD) == -1 && errno == EBADF) hold_open(2);
-}
-
-// Only a character device can be a terminal: a file or a pipe is not asked.
-HandleKind kind_of(int fd, const struct stat& found) {
-    if (!S_ISCHR(found.st_mode)) return HandleKind::File;
-    return isatty(fd) ? HandleKind::Console : HandleKind::Device;
-}
-
-// A write to a regular file or to the null device returns without waiting.
-bool writes_can_wait(const struct stat& found) {
-    return !S_ISREG(found.st_mode) && !(S_ISCHR(found.st_mode) && found.st_rdev == makedev(1, 3));
-}
 
 // Standard input is about to be waited for: the signal handling is made
 // complete first, and the wait is woken by its events.
@@ -89,9 +50,6 @@ uint8_t typed_byte(uint8_t byte, tcflag_t flags) {
     return byte;
 }
 
-// Held standard output goes out once this much of it is held.
-constexpr size_t write_out_mark = 4096;
-
 bool truecolour_terminal() {
     const char* colorterm = getenv("COLORTERM");
     if (colorterm == nullptr) return false;
@@ -103,26 +61,6 @@ bool truecolour_terminal() {
 
 // The host's state, in records by what they are about.
 namespace {
-
-// The standard handles 0 and 1, whose kinds do not change while the
-// program runs.
-struct StandardHandles {
-    HandleKind kinds[2] = {HandleKind::Console, HandleKind::Console};
-    bool input_console = false;          // handle 0 is the terminal: keys are the program's input
-    std::unique_ptr<InputReader> input;  // standard input when it is not the console
-    bool break_input = false;            // the next read of handle 0 gives 03h
-    bool input_can_wait = true;          // handle 0 is not a regular file
-    bool output_can_wait = true;         // a write to handle 1 may block (a pipe, a terminal)
-    int output_error = 0;                // a write-out before a key wait failed: told at the next write or flush
-    // What the DOS kernel may hold itself (HeldOutput): none while a failure
-    // waits to be told.
-    volatile size_t output_room = write_out_mark;
-
-    void set_output_error(int error) {
-        output_error = error;
-        output_room = error == 0 ? write_out_mark : 0;
-    }
-};
 
 // The terminal the program draws on and reads keys from.
 struct TerminalLink {
@@ -283,7 +221,7 @@ struct TerminalHost::Impl {
     }
 
     // Keys are the program's input, so the terminal is taken for them.
-    bool wants_raw() const { return keyboard.readable && (standard.input_console || keyboard.reading); }
+    bool wants_raw() const { return keyboard.readable && (standard.input_console() || keyboard.reading); }
 
     // After a stop: continued in the foreground (fg), the terminal is taken
     // again and everything redrawn; continued in the background (bg), the
@@ -323,22 +261,13 @@ struct TerminalHost::Impl {
         return true;
     }
 
-    // Writes out the held standard output before a wait for a key, so that
-    // a pipe or a file has the prompt; a failure is told at the next write
-    // or flush.
-    void write_out_before_wait() {
-        if (output_buffer::held() == 0) return;
-        int error = terminal_signals::write_held_output();
-        if (error != 0 && standard.output_error == 0) standard.set_output_error(error);
-    }
-
     // The terminal is gone: nothing more can be read or shown.
     [[noreturn]] void hang_up() { terminal_signals::end_by_signal(SIGHUP); }
 
     // The keyboard cannot be read or the screen written any more: said on
     // standard error, and the program ends with the terminal given back.
     [[noreturn]] void device_failed(const char* device, int error) {
-        if (standard.input) (void)standard.input->give_back();  // a failure of its own would only repeat this report
+        (void)standard.give_back_input();  // a failure of its own would only repeat this report
         terminal_signals::write_held_output();
         terminal_modes::give_back();
         std::fprintf(stderr, "dmsconv: %s: %s\n", device, std::strerror(error));
@@ -353,10 +282,10 @@ struct TerminalHost::Impl {
                 // Ctrl-C outside raw mode, or kill -INT: what the PC's
                 // Ctrl-Break does (the BIOS puts 0000h in the buffer), or
                 // for redirected input a 03h byte.
-                if (standard.input_console) {
+                if (standard.input_console()) {
                     keyboard.queue.push_back(0x0000);
                 } else {
-                    standard.break_input = true;
+                    standard.note_break();
                 }
                 break;
             case terminal_signals::Event::Continued:
@@ -391,13 +320,7 @@ struct TerminalHost::Impl {
     HostIo read_input_waiting(uint8_t* byte) {
         for (;;) {
             handle_events();
-            if (standard.break_input) {
-                standard.break_input = false;
-                *byte = 0x03;
-                return {1, 0};
-            }
-            if (!standard.input) return {0, EBADF};
-            HostIo io = standard.input->read(byte);
+            HostIo io = standard.read(byte);
             if (io.error != EINTR) return io;  // EINTR: a signal woke the wait
         }
     }
@@ -405,7 +328,7 @@ struct TerminalHost::Impl {
     // One wait for key bytes or a signal event, at most timeout_ms (-1:
     // no limit).
     void pump(int timeout_ms) {
-        if (timeout_ms != 0) write_out_before_wait();
+        if (timeout_ms != 0) standard.write_out_before_wait();
         pollfd fds[2] = {{terminal_signals::wake_fd(), POLLIN, 0}, {terminal.fd, POLLIN, 0}};
         int ready = poll(fds, 2, timeout_ms);
         if (ready < 0) {
@@ -445,24 +368,15 @@ struct TerminalHost::Impl {
 
 TerminalHost::TerminalHost() : impl_(std::make_unique<Impl>()) {
     Impl& h = *impl_;
-    // What the standard handles are does not change while the program runs.
-    struct stat standard[2];
-    look_at_standard_descriptors(standard);
-    h.standard.kinds[0] = kind_of(0, standard[0]);
-    h.standard.kinds[1] = kind_of(1, standard[1]);
-    h.standard.input_console = h.standard.kinds[0] == HandleKind::Console;
-    h.standard.input_can_wait = !S_ISREG(standard[0].st_mode);
-    h.standard.output_can_wait = writes_can_wait(standard[1]);
-    bool uses_terminal = h.standard.input_console || h.standard.kinds[1] == HandleKind::Console;
     // Without the terminal the signals are handled in full only once the
     // program could wait.
-    if (uses_terminal) {
+    if (h.standard.uses_terminal()) {
         terminal_signals::install(true);
     } else {
         terminal_signals::hold_back();
     }
-    if (!h.standard.input_console) h.standard.input = std::make_unique<InputReader>(0, standard[0], ready_to_wait);
-    if (uses_terminal) h.attach_terminal();
+    h.standard.open_input(ready_to_wait);
+    if (h.standard.uses_terminal()) h.attach_terminal();
 }
 
 // Kept out of the constructor: its frame (the terminal's description, the
@@ -474,7 +388,7 @@ void TerminalHost::Impl::attach_terminal() {
     if (fd < 0) {
         // No controlling terminal (after setsid): the terminal on standard
         // input (or output) itself, opened for reading and writing.
-        const char* name = ttyname(h.standard.input_console ? 0 : 1);
+        const char* name = ttyname(h.standard.input_console() ? 0 : 1);
         if (name != nullptr) fd = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
     }
     fd = above_standard(fd);
@@ -482,7 +396,7 @@ void TerminalHost::Impl::attach_terminal() {
         h.terminal.fd = fd;
         h.terminal.opened = true;
     } else {
-        h.terminal.fd = h.standard.input_console ? 0 : 1;
+        h.terminal.fd = h.standard.input_console() ? 0 : 1;
     }
     h.keyboard.readable = (h.terminal.opened || h.terminal.fd == 0);
     termios found{};
@@ -542,65 +456,25 @@ void TerminalHost::attach(StandInPc& pc) {
     if (impl_->display.renderer) impl_->display.renderer->adopt(impl_->capture());
 }
 
-HandleKind TerminalHost::handle_kind(int handle) { return impl_->standard.kinds[handle == 0 ? 0 : 1]; }
+HandleKind TerminalHost::handle_kind(int handle) { return impl_->standard.kind(handle); }
 
-HostIo TerminalHost::read_input(uint8_t* byte) {
-    return impl_->read_input_waiting(byte);
-}
+HostIo TerminalHost::read_input(uint8_t* byte) { return impl_->read_input_waiting(byte); }
 
-bool TerminalHost::input_can_wait() { return impl_->standard.input_can_wait; }
+bool TerminalHost::input_can_wait() { return impl_->standard.input_can_wait(); }
 
 bool TerminalHost::input_at_hand(uint8_t* byte) {
     Impl& h = *impl_;
     if (terminal_signals::event_waiting()) h.handle_events();
-    return !h.standard.break_input && h.standard.input && h.standard.input->take_at_hand(byte);
+    return h.standard.at_hand(byte);
 }
 
-HeldOutput TerminalHost::held_output() {
-    static_assert(std::is_same_v<sig_atomic_t, int>, "the held length is handed on as an int");
-    return {output_buffer::bytes(), output_buffer::length(), &impl_->standard.output_room};
-}
+HeldOutput TerminalHost::held_output() { return impl_->standard.held_output(); }
 
 HostIo TerminalHost::write_output(const uint8_t* bytes, size_t count) {
-    Impl& h = *impl_;
-    const auto* from = reinterpret_cast<const char*>(bytes);
-    // The usual write, a byte of the program's output: held, nothing more.
-    if (h.standard.output_error == 0 && output_buffer::held() + count < write_out_mark) {
-        output_buffer::hold(from, count);
-        return {count, 0};
-    }
-    return write_output_and_flush(from, count);
+    return impl_->standard.write(reinterpret_cast<const char*>(bytes), count);
 }
 
-HostIo TerminalHost::write_output_and_flush(const char* bytes, size_t count) {
-    Impl& h = *impl_;
-    if (h.standard.output_error != 0) {
-        // The write-out before the last key wait failed: this write fails
-        // with it, so the program learns of it now, not at its end.
-        int error = h.standard.output_error;
-        h.standard.set_output_error(0);
-        return {0, error};
-    }
-    for (size_t held = 0; held < count;) {
-        held += output_buffer::hold(bytes + held, count - held);
-        if (output_buffer::held() >= write_out_mark || held < count) {
-            HostIo io = flush_output();
-            if (io.error != 0) return {0, io.error};
-        }
-    }
-    return {count, 0};
-}
-
-HostIo TerminalHost::flush_output() {
-    Impl& h = *impl_;
-    if (h.standard.output_can_wait) terminal_signals::install(false);  // a signal must end a blocked write
-    int error = terminal_signals::write_held_output();
-    if (h.standard.output_error != 0) {
-        error = h.standard.output_error;
-        h.standard.set_output_error(0);
-    }
-    return {0, error};
-}
+HostIo TerminalHost::flush_output() { return impl_->standard.flush(); }
 
 bool TerminalHost::next_key(uint16_t& code, bool wait) {
     Impl& h = *impl_;
@@ -695,7 +569,7 @@ std::vector<std::string_view> TerminalHost::environment() {
 void TerminalHost::end_process(int exit_code, bool) {
     Impl& h = *impl_;
     if (h.pc != nullptr) h.pc->shut_down();
-    int input_error = h.standard.input ? h.standard.input->give_back() : 0;
+    int input_error = h.standard.give_back_input();
     finish_line();
     if (h.keyboard.decoder) h.answers.drain(h.terminal.fd, *h.keyboard.decoder);
     // A terminal left raw must not pass for success either.

@@ -54,8 +54,5 @@ public:
 
 private:
     struct Impl;
-    // A write that fails at once, or fills the held output so far that it
-    // goes out.
-    [[gnu::noinline]] HostIo write_output_and_flush(const char* bytes, size_t count);
     std::unique_ptr<Impl> impl_;
 };
