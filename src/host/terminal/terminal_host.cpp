@@ -25,6 +25,7 @@
 #include "host/terminal/terminal_modes.h"
 #include "host/terminal/standard_handles.h"
 #include "host/terminal/terminal_answers.h"
+#include "host/terminal/terminal_keyboard.h"
 #include "host/terminal/terminal_renderer.h"
 #include "host/terminal/terminal_signals.h"
 #include "host/terminfo/terminal_terminfo.h"
@@ -38,16 +39,6 @@ namespace {
 int ready_to_wait() {
     terminal_signals::install(false);
     return terminal_signals::wake_fd();
-}
-
-// The keyboard's own bytes from those the terminal queued in line mode
-// with these input flags: ICRNL made a typed CR (Enter) a LF, INLCR the
-// other way round. IGNCR dropped the CRs, which no translation brings back.
-uint8_t typed_byte(uint8_t byte, tcflag_t flags) {
-    if (flags & IGNCR) return byte;
-    if ((flags & ICRNL) && byte == '\n') return '\r';
-    if ((flags & INLCR) && byte == '\r') return '\n';
-    return byte;
 }
 
 bool truecolour_terminal() {
@@ -73,23 +64,6 @@ struct TerminalLink {
     int read_failures = 0;             // key reads in a row that failed with EINTR or EAGAIN
 };
 
-// The keys: how they are read from the terminal, and those decoded and not
-// taken yet.
-struct KeyboardState {
-    bool readable = false;  // keys can be read from the terminal
-    bool reading = false;   // the program has read the keyboard: raw mode is its setting
-    bool in_lines = false;  // raw mode cannot be had (modes unreadable, or refused): keys come in lines
-    // Bytes still to read that were queued in line mode, oldest first, each
-    // run with the input flags it was queued with: a take after a stop or a
-    // continue adds what was queued since, and keeps what is still owed.
-    std::list<terminal_modes::TypedAhead> cooked;
-    std::unique_ptr<KeyDecoder> decoder;
-    std::list<uint16_t> queue;
-    // (Lists: nothing is allocated until a run or a key comes, where a deque
-    // takes memory at its construction, in runs that read no key too.)
-    TerminalCharset charset;  // the locale's: what typed bytes and glyphs are
-};
-
 // What the terminal shows and what gives it back.
 struct DisplayState {
     std::unique_ptr<TerminalRenderer> renderer;
@@ -103,7 +77,9 @@ struct TerminalHost::Impl {
     StandInPc* pc = nullptr;
     StandardHandles standard;
     TerminalLink terminal;
-    KeyboardState keyboard;
+    TerminalKeyboard keyboard;
+    std::unique_ptr<KeyDecoder> decoder;
+    std::list<uint16_t> key_queue;  // decoded, not taken yet
     DisplayState display;
     TerminalAnswers answers;
 
@@ -163,18 +139,18 @@ struct TerminalHost::Impl {
         if (keyboard.in_lines) return;
         terminal_modes::TypedAhead ahead;
         if (terminal_modes::enter_raw(ahead)) {
-            follow_typed_ahead(ahead);
+            keyboard.follow_typed_ahead(ahead);
             if (!answers.asked()) {
                 // What the program may change of the terminal: the answers
                 // come in among the keys.
-                std::string questions = answers.ask(*keyboard.decoder, display.renderer.get());
+                std::string questions = answers.ask(*decoder, display.renderer.get());
                 if (!questions.empty()) send(questions);
             } else if (!answers.meta_escape().empty()) {
                 // Taken again after a stop, which gave Meta back.
                 send(answers.meta_escape());
             }
         } else if (terminal_modes::in_foreground()) {
-            read_keys_in_lines();  // raw mode refused
+            keyboard.read_in_lines();  // raw mode refused
         }
     }
 
@@ -190,38 +166,12 @@ struct TerminalHost::Impl {
         present();  // hands on the restore sequence with what was changed
     }
 
-    // The terminal now queues `ahead.bytes`: those still owed from before
-    // (unless another reader took some while the program was stopped: the
-    // oldest go first), then what came since, with the flags it came with.
-    void follow_typed_ahead(const terminal_modes::TypedAhead& ahead) {
-        std::list<terminal_modes::TypedAhead>& cooked = keyboard.cooked;
-        size_t owed = 0;
-        for (const auto& run : cooked) owed += run.bytes;
-        for (; owed > ahead.bytes; cooked.pop_front()) {
-            size_t gone = owed - ahead.bytes;
-            if (gone < cooked.front().bytes) {
-                cooked.front().bytes -= gone;
-                owed = ahead.bytes;
-                break;
-            }
-            owed -= cooked.front().bytes;
-        }
-        if (ahead.bytes > owed) cooked.push_back({ahead.bytes - owed, ahead.input_flags});
-    }
-
     // Opens the terminal, takes its modes and description, and makes the
     // key decoder and the renderer for it.
     [[gnu::noinline]] void attach_terminal();
 
-    // The terminal keeps its line mode: keys come in lines, translated as
-    // the usual line mode does (Enter as LF).
-    void read_keys_in_lines() {
-        keyboard.in_lines = true;
-        keyboard.cooked.assign(1, {SIZE_MAX, ICRNL});
-    }
-
     // Keys are the program's input, so the terminal is taken for them.
-    bool wants_raw() const { return keyboard.readable && (standard.input_console() || keyboard.reading); }
+    bool wants_raw() const { return keyboard.wants_raw(standard.input_console()); }
 
     // After a stop: continued in the foreground (fg), the terminal is taken
     // again and everything redrawn; continued in the background (bg), the
@@ -283,7 +233,7 @@ struct TerminalHost::Impl {
                 // Ctrl-Break does (the BIOS puts 0000h in the buffer), or
                 // for redirected input a 03h byte.
                 if (standard.input_console()) {
-                    keyboard.queue.push_back(0x0000);
+                    key_queue.push_back(0x0000);
                 } else {
                     standard.note_break();
                 }
@@ -304,11 +254,11 @@ struct TerminalHost::Impl {
     }
 
     void take_decoded() {
-        if (answers.take(*keyboard.decoder)) answered();
+        if (answers.take(*decoder)) answered();
         DecodedKey key;
-        while (keyboard.decoder->next(key)) {
+        while (decoder->next(key)) {
             if (key.kind == DecodedKey::Kind::Key) {
-                keyboard.queue.push_back(key.code);
+                key_queue.push_back(key.code);
             } else if (display.renderer) {
                 display.renderer->bell();  // a character the PC cannot type
                 present();
@@ -341,7 +291,7 @@ struct TerminalHost::Impl {
         }
         terminal.poll_failures = 0;
         if (ready == 0) {
-            keyboard.decoder->expire();
+            decoder->expire();
             return;
         }
         if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) {
@@ -349,12 +299,8 @@ struct TerminalHost::Impl {
             ssize_t n = read(terminal.fd, bytes, sizeof bytes);
             if (n > 0) {
                 terminal.read_failures = 0;
-                std::list<terminal_modes::TypedAhead>& cooked = keyboard.cooked;
-                for (ssize_t i = 0; i < n && !cooked.empty(); ++i) {
-                    bytes[i] = typed_byte(bytes[i], cooked.front().input_flags);
-                    if (--cooked.front().bytes == 0) cooked.pop_front();
-                }
-                keyboard.decoder->push(bytes, static_cast<size_t>(n));
+                keyboard.as_typed(bytes, static_cast<size_t>(n));
+                decoder->push(bytes, static_cast<size_t>(n));
             } else if (n == 0 || (fds[1].revents & POLLHUP)) {
                 hang_up();  // the terminal is gone (its read fails with EIO then)
             } else if (int error = errno;
@@ -406,13 +352,13 @@ void TerminalHost::Impl::attach_terminal() {
         // Modes that cannot be read cannot be given back: the terminal
         // stays in its line mode, and keys come in lines with Enter as LF.
         terminal_modes::own_terminal(h.terminal.fd, nullptr);
-        h.read_keys_in_lines();
+        h.keyboard.read_in_lines();
     }
     h.read_size();
     const char* term = getenv("TERM");
     h.terminal.termtype = term != nullptr ? term : "";
     const Terminfo entry = Terminfo::load(h.terminal.termtype);
-    h.keyboard.decoder = std::make_unique<KeyDecoder>(entry);
+    h.decoder = std::make_unique<KeyDecoder>(entry);
     const bool multiplexed = getenv("TMUX") != nullptr;  // tmux takes cursor styles whatever TERM says
     h.answers.multiplexed = multiplexed;
     TerminalCaps caps = terminfo_caps(entry, truecolour_terminal(), multiplexed);
@@ -425,7 +371,7 @@ void TerminalHost::Impl::attach_terminal() {
     if (!h.keyboard.charset.utf8) {
         TerminalLineDrawing lines = terminfo_line_drawing(entry);
         h.display.renderer->set_glyphs(glyphs_for(h.keyboard.charset, lines.acsc, lines.smacs, lines.rmacs));
-        h.keyboard.decoder->set_character_set(&h.keyboard.charset.upper);
+        h.decoder->set_character_set(&h.keyboard.charset.upper);
     }
     // The keyboard is the program's input: taken now, in the foreground, so
     // keys typed from here on are read raw; those typed before are read as
@@ -481,9 +427,9 @@ bool TerminalHost::next_key(uint16_t& code, bool wait) {
     if (!h.keyboard.readable) {
         // No keyboard at all (a batch job): a wait for a key would never end.
         h.handle_events();
-        if (!h.keyboard.queue.empty()) {
-            code = h.keyboard.queue.front();
-            h.keyboard.queue.pop_front();
+        if (!h.key_queue.empty()) {
+            code = h.key_queue.front();
+            h.key_queue.pop_front();
             return true;
         }
         if (wait) throw ProcessExit{0, false};
@@ -494,9 +440,9 @@ bool TerminalHost::next_key(uint16_t& code, bool wait) {
     for (;;) {
         h.handle_events();
         h.take_decoded();
-        if (!h.keyboard.queue.empty()) {
-            code = h.keyboard.queue.front();
-            h.keyboard.queue.pop_front();
+        if (!h.key_queue.empty()) {
+            code = h.key_queue.front();
+            h.key_queue.pop_front();
             return true;
         }
         // Read only in the foreground (a background job is stopped until it
@@ -510,7 +456,7 @@ bool TerminalHost::next_key(uint16_t& code, bool wait) {
             continue;
         }
         h.present();  // redrawn after a stop and continue
-        int timeout = h.keyboard.decoder->pending_ms();
+        int timeout = h.decoder->pending_ms();
         bool answers_over = false;
         int answers_left = h.answers.left_ms(answers_over);
         if (answers_over) h.answered();
@@ -571,7 +517,7 @@ void TerminalHost::end_process(int exit_code, bool) {
     if (h.pc != nullptr) h.pc->shut_down();
     int input_error = h.standard.give_back_input();
     finish_line();
-    if (h.keyboard.decoder) h.answers.drain(h.terminal.fd, *h.keyboard.decoder);
+    if (h.decoder) h.answers.drain(h.terminal.fd, *h.decoder);
     // A terminal left raw must not pass for success either.
     if (int error = give_back(); error != 0 && error != EIO) {
         std::fprintf(stderr, "dmsconv: the terminal's modes could not be set back: %s\n", std::strerror(error));
