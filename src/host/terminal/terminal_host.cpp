@@ -13,22 +13,21 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <list>
 #include <string>
 #include <vector>
 
-#include "host/streams/descriptors.h"
-#include "host/keys/key_decoder.h"
-#include "host/terminal/screen_image.h"
-#include "pc/pc.h"
 #include "host/charset/terminal_cp437.h"
-#include "host/terminal/terminal_modes.h"
+#include "host/keys/key_decoder.h"
+#include "host/streams/descriptors.h"
+#include "host/terminal/screen_and_keys.h"
 #include "host/terminal/standard_handles.h"
 #include "host/terminal/terminal_answers.h"
 #include "host/terminal/terminal_keyboard.h"
+#include "host/terminal/terminal_modes.h"
 #include "host/terminal/terminal_renderer.h"
 #include "host/terminal/terminal_signals.h"
 #include "host/terminfo/terminal_terminfo.h"
+#include "pc/pc.h"
 
 extern char** environ;
 
@@ -48,11 +47,6 @@ bool truecolour_terminal() {
     return value == "truecolor" || value == "24bit";
 }
 
-}  // namespace
-
-// The host's state, in records by what they are about.
-namespace {
-
 // The terminal the program draws on and reads keys from.
 struct TerminalLink {
     int fd = -1;  // the screen, and the keyboard; -1: screen in memory only
@@ -62,13 +56,7 @@ struct TerminalLink {
     unsigned long continued_seen = 0;  // continuations already followed
     int poll_failures = 0;             // polls in a row that failed for no signal
     int read_failures = 0;             // key reads in a row that failed with EINTR or EAGAIN
-};
-
-// What the terminal shows and what gives it back.
-struct DisplayState {
-    std::unique_ptr<TerminalRenderer> renderer;
-    ScreenImage image;         // the displayed page at the last present
-    std::string restore_sent;  // restore sequence last handed to the signal handlers
+    std::string restore_sent;          // restore sequence last handed to the signal handlers
 };
 
 }  // namespace
@@ -78,9 +66,7 @@ struct TerminalHost::Impl {
     StandardHandles standard;
     TerminalLink terminal;
     TerminalKeyboard keyboard;
-    std::unique_ptr<KeyDecoder> decoder;
-    std::list<uint16_t> key_queue;  // decoded, not taken yet
-    DisplayState display;
+    ScreenAndKeys screen;
     TerminalAnswers answers;
 
     void read_size() {
@@ -91,31 +77,30 @@ struct TerminalHost::Impl {
         }
     }
 
-    // The displayed page as it is now, read once for each present into
-    // the one image the host keeps.
-    const ScreenImage& capture() {
-        capture_screen(*pc, display.image);
-        return display.image;
-    }
-
     void present() {
-        if (!display.renderer || pc == nullptr) return;
+        if (!screen.shown()) return;
         follow_continuation();
-        const ScreenImage& image = capture();
-        std::string bytes = display.renderer->present(image);
+        std::string bytes = screen.frame();
         if (!bytes.empty()) {
             if (!own_foreground(SIGTTOU)) {
-                display.renderer->redraw();  // not drawn: the terminal shows something else
+                screen.renderer().redraw();  // not drawn: the terminal shows something else
             } else {
-                if (follow_continuation()) bytes = display.renderer->present(image);  // stopped meanwhile: all of it
+                // Stopped meanwhile: all of it.
+                if (follow_continuation()) bytes = screen.renderer().present(screen.image());
                 terminal_modes::note_drawn();
                 send(bytes);
             }
         }
-        // An end by a signal, or a stop, leaves the cursor on a row of its
-        // own below the screen, as the normal end does.
-        std::string leave = display.renderer->leave_sequence(image);
-        hand_restore_sequence(leave + display.renderer->restore_sequence() + answers.meta_restore(), leave.size());
+        hand_on_restore();
+    }
+
+    // An end by a signal, or a stop, leaves the cursor on a row of its own
+    // below the screen, as the normal end does: the signal handlers are
+    // handed the bytes for that and the rest of the give-back, for the
+    // image last presented.
+    void hand_on_restore() {
+        std::string leave = screen.renderer().leave_sequence(screen.image());
+        hand_restore_sequence(leave + screen.renderer().restore_sequence() + answers.meta_restore(), leave.size());
     }
 
     // Sends bytes to the terminal, all of them: a write that failed moved
@@ -127,9 +112,9 @@ struct TerminalHost::Impl {
     }
 
     void hand_restore_sequence(const std::string& restore, size_t leave) {
-        if (restore != display.restore_sent) {
+        if (restore != terminal.restore_sent) {
             terminal_modes::set_restore_sequence(restore, leave);
-            display.restore_sent = restore;
+            terminal.restore_sent = restore;
         }
     }
 
@@ -143,7 +128,7 @@ struct TerminalHost::Impl {
             if (!answers.asked()) {
                 // What the program may change of the terminal: the answers
                 // come in among the keys.
-                std::string questions = answers.ask(*decoder, display.renderer.get());
+                std::string questions = answers.ask(screen.decoder(), screen.opened() ? &screen.renderer() : nullptr);
                 if (!questions.empty()) send(questions);
             } else if (!answers.meta_escape().empty()) {
                 // Taken again after a stop, which gave Meta back.
@@ -157,7 +142,7 @@ struct TerminalHost::Impl {
     // Once the terminal has answered (or the wait ran out): what the
     // program changes follows from what it said.
     void answered() {
-        std::string escape = answers.settle(display.renderer.get());
+        std::string escape = answers.settle(screen.opened() ? &screen.renderer() : nullptr);
         if (!escape.empty()) {
             // Alt-A arrives as Esc a from now on, not as a Latin-1 character.
             send(escape);
@@ -170,7 +155,6 @@ struct TerminalHost::Impl {
     // key decoder and the renderer for it.
     [[gnu::noinline]] void attach_terminal();
 
-    // Keys are the program's input, so the terminal is taken for them.
     bool wants_raw() const { return keyboard.wants_raw(standard.input_console()); }
 
     // After a stop: continued in the foreground (fg), the terminal is taken
@@ -189,9 +173,9 @@ struct TerminalHost::Impl {
             terminal_modes::give_back();
         }
         read_size();
-        if (display.renderer) {
-            display.renderer->resize(terminal.rows, terminal.columns);  // redraws the cells
-            if (display.renderer->line_mode()) display.renderer->redraw();
+        if (screen.opened()) {
+            screen.resize(terminal.rows, terminal.columns);
+            if (screen.renderer().line_mode()) screen.renderer().redraw();
         }
         return true;
     }
@@ -233,7 +217,7 @@ struct TerminalHost::Impl {
                 // Ctrl-Break does (the BIOS puts 0000h in the buffer), or
                 // for redirected input a 03h byte.
                 if (standard.input_console()) {
-                    key_queue.push_back(0x0000);
+                    keyboard.note_break();
                 } else {
                     standard.note_break();
                 }
@@ -244,24 +228,11 @@ struct TerminalHost::Impl {
                 break;
             case terminal_signals::Event::Resized:
                 read_size();
-                if (display.renderer) {
-                    display.renderer->resize(terminal.rows, terminal.columns);
+                if (screen.opened()) {
+                    screen.resize(terminal.rows, terminal.columns);
                     present();
                 }
                 break;
-            }
-        }
-    }
-
-    void take_decoded() {
-        if (answers.take(*decoder)) answered();
-        DecodedKey key;
-        while (decoder->next(key)) {
-            if (key.kind == DecodedKey::Kind::Key) {
-                key_queue.push_back(key.code);
-            } else if (display.renderer) {
-                display.renderer->bell();  // a character the PC cannot type
-                present();
             }
         }
     }
@@ -275,42 +246,78 @@ struct TerminalHost::Impl {
         }
     }
 
+    bool next_key(uint16_t& code, bool wait);
     // One wait for key bytes or a signal event, at most timeout_ms (-1:
     // no limit).
-    void pump(int timeout_ms) {
-        if (timeout_ms != 0) standard.write_out_before_wait();
-        pollfd fds[2] = {{terminal_signals::wake_fd(), POLLIN, 0}, {terminal.fd, POLLIN, 0}};
-        int ready = poll(fds, 2, timeout_ms);
-        if (ready < 0) {
-            // Interrupted by a signal: the caller looks at its event. A poll
-            // that fails otherwise is retried after a pause, then given up.
-            int error = errno;
-            if (error == EINTR && terminal_signals::event_waiting()) return;
-            if (!pause_before_retry(terminal.poll_failures)) device_failed("keyboard", error);
-            return;
-        }
-        terminal.poll_failures = 0;
-        if (ready == 0) {
-            decoder->expire();
-            return;
-        }
-        if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) {
-            uint8_t bytes[256];
-            ssize_t n = read(terminal.fd, bytes, sizeof bytes);
-            if (n > 0) {
-                terminal.read_failures = 0;
-                keyboard.as_typed(bytes, static_cast<size_t>(n));
-                decoder->push(bytes, static_cast<size_t>(n));
-            } else if (n == 0 || (fds[1].revents & POLLHUP)) {
-                hang_up();  // the terminal is gone (its read fails with EIO then)
-            } else if (int error = errno;
-                       (error != EINTR && error != EAGAIN) || !pause_before_retry(terminal.read_failures)) {
-                device_failed("keyboard", error);
-            }
-        }
-        if (fds[1].revents & POLLNVAL) hang_up();
-    }
+    void pump(int timeout_ms);
 };
+
+bool TerminalHost::Impl::next_key(uint16_t& code, bool wait) {
+    if (!keyboard.readable) {
+        // No keyboard at all (a batch job): a wait for a key would never end.
+        handle_events();
+        if (wait) throw ProcessExit{0, false};
+        return false;
+    }
+    keyboard.reading = true;
+    bool looked = false;
+    for (;;) {
+        handle_events();
+        if (answers.take(screen.decoder())) answered();
+        if (keyboard.take_break(code) || screen.next_key(code)) return true;
+        // Read only in the foreground (a background job is stopped until it
+        // is brought there); a job that can never get there has lost the
+        // terminal as on a hang-up.
+        if (!own_foreground(SIGTTIN)) hang_up();
+        if (!wait) {
+            if (looked) return false;
+            looked = true;
+            pump(0);
+            continue;
+        }
+        present();  // redrawn after a stop and continue, the bell rung for a refused character
+        int timeout = screen.decoder().pending_ms();
+        bool answers_over = false;
+        int answers_left = answers.left_ms(answers_over);
+        if (answers_over) answered();
+        if (answers_left >= 0 && (timeout < 0 || answers_left < timeout)) timeout = answers_left;
+        pump(timeout);
+    }
+}
+
+void TerminalHost::Impl::pump(int timeout_ms) {
+    if (timeout_ms != 0) standard.write_out_before_wait();
+    pollfd fds[2] = {{terminal_signals::wake_fd(), POLLIN, 0}, {terminal.fd, POLLIN, 0}};
+    int ready = poll(fds, 2, timeout_ms);
+    if (ready < 0) {
+        // Interrupted by a signal: the caller looks at its event. A poll
+        // that fails otherwise is retried after a pause, then given up.
+        int error = errno;
+        if (error == EINTR && terminal_signals::event_waiting()) return;
+        if (!pause_before_retry(terminal.poll_failures)) device_failed("keyboard", error);
+        return;
+    }
+    terminal.poll_failures = 0;
+    if (ready == 0) {
+        screen.decoder().expire();
+        return;
+    }
+    if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) {
+        uint8_t bytes[256];
+        ssize_t n = read(terminal.fd, bytes, sizeof bytes);
+        if (n > 0) {
+            terminal.read_failures = 0;
+            keyboard.as_typed(bytes, static_cast<size_t>(n));
+            screen.decoder().push(bytes, static_cast<size_t>(n));
+        } else if (n == 0 || (fds[1].revents & POLLHUP)) {
+            hang_up();  // the terminal is gone (its read fails with EIO then)
+        } else if (int error = errno;
+                   (error != EINTR && error != EAGAIN) || !pause_before_retry(terminal.read_failures)) {
+            device_failed("keyboard", error);
+        }
+    }
+    if (fds[1].revents & POLLNVAL) hang_up();
+}
 
 TerminalHost::TerminalHost() : impl_(std::make_unique<Impl>()) {
     Impl& h = *impl_;
@@ -358,21 +365,22 @@ void TerminalHost::Impl::attach_terminal() {
     const char* term = getenv("TERM");
     h.terminal.termtype = term != nullptr ? term : "";
     const Terminfo entry = Terminfo::load(h.terminal.termtype);
-    h.decoder = std::make_unique<KeyDecoder>(entry);
+    auto decoder = std::make_unique<KeyDecoder>(entry);
     const bool multiplexed = getenv("TMUX") != nullptr;  // tmux takes cursor styles whatever TERM says
     h.answers.multiplexed = multiplexed;
     TerminalCaps caps = terminfo_caps(entry, truecolour_terminal(), multiplexed);
     terminal_modes::set_keypad_sequences(caps.smkx, caps.rmkx);
-    h.display.renderer = std::make_unique<TerminalRenderer>(std::move(caps), h.terminal.rows, h.terminal.columns);
+    auto renderer = std::make_unique<TerminalRenderer>(std::move(caps), h.terminal.rows, h.terminal.columns);
     // A locale of another character set than UTF-8: glyphs go out in it
     // (the line-drawing set and ASCII stand-ins for what it lacks), and
     // typed characters are read in it.
     h.keyboard.charset = locale_charset();
     if (!h.keyboard.charset.utf8) {
         TerminalLineDrawing lines = terminfo_line_drawing(entry);
-        h.display.renderer->set_glyphs(glyphs_for(h.keyboard.charset, lines.acsc, lines.smacs, lines.rmacs));
-        h.decoder->set_character_set(&h.keyboard.charset.upper);
+        renderer->set_glyphs(glyphs_for(h.keyboard.charset, lines.acsc, lines.smacs, lines.rmacs));
+        decoder->set_character_set(&h.keyboard.charset.upper);
     }
+    h.screen.open(std::move(decoder), std::move(renderer));
     // The keyboard is the program's input: taken now, in the foreground, so
     // keys typed from here on are read raw; those typed before are read as
     // they were typed.
@@ -386,11 +394,11 @@ TerminalHost::~TerminalHost() {
 
 void TerminalHost::finish_line() {
     Impl& h = *impl_;
-    if (!h.display.renderer || h.pc == nullptr) return;
+    if (!h.screen.shown()) return;
     h.present();
-    std::string bytes = h.display.renderer->finish(h.display.image);  // the image just presented
+    std::string bytes = h.screen.renderer().finish(h.screen.image());  // the image just presented
     if (!bytes.empty()) h.send(bytes);
-    h.hand_restore_sequence(h.display.renderer->restore_sequence() + h.answers.meta_restore(), 0);  // the cursor is there now
+    h.hand_restore_sequence(h.screen.renderer().restore_sequence() + h.answers.meta_restore(), 0);  // the cursor is there now
 }
 
 int TerminalHost::give_back() { return terminal_modes::give_back(); }
@@ -399,7 +407,7 @@ PcSettings TerminalHost::settings() const { return settings_for_terminal(impl_->
 
 void TerminalHost::attach(StandInPc& pc) {
     impl_->pc = &pc;
-    if (impl_->display.renderer) impl_->display.renderer->adopt(impl_->capture());
+    impl_->screen.attach(pc);
 }
 
 HandleKind TerminalHost::handle_kind(int handle) { return impl_->standard.kind(handle); }
@@ -422,63 +430,21 @@ HostIo TerminalHost::write_output(const uint8_t* bytes, size_t count) {
 
 HostIo TerminalHost::flush_output() { return impl_->standard.flush(); }
 
-bool TerminalHost::next_key(uint16_t& code, bool wait) {
-    Impl& h = *impl_;
-    if (!h.keyboard.readable) {
-        // No keyboard at all (a batch job): a wait for a key would never end.
-        h.handle_events();
-        if (!h.key_queue.empty()) {
-            code = h.key_queue.front();
-            h.key_queue.pop_front();
-            return true;
-        }
-        if (wait) throw ProcessExit{0, false};
-        return false;
-    }
-    h.keyboard.reading = true;
-    bool looked = false;
-    for (;;) {
-        h.handle_events();
-        h.take_decoded();
-        if (!h.key_queue.empty()) {
-            code = h.key_queue.front();
-            h.key_queue.pop_front();
-            return true;
-        }
-        // Read only in the foreground (a background job is stopped until it
-        // is brought there); a job that can never get there has lost the
-        // terminal as on a hang-up.
-        if (!h.own_foreground(SIGTTIN)) h.hang_up();
-        if (!wait) {
-            if (looked) return false;
-            looked = true;
-            h.pump(0);
-            continue;
-        }
-        h.present();  // redrawn after a stop and continue
-        int timeout = h.decoder->pending_ms();
-        bool answers_over = false;
-        int answers_left = h.answers.left_ms(answers_over);
-        if (answers_over) h.answered();
-        if (answers_left >= 0 && (timeout < 0 || answers_left < timeout)) timeout = answers_left;
-        h.pump(timeout);
-    }
-}
+bool TerminalHost::next_key(uint16_t& code, bool wait) { return impl_->next_key(code, wait); }
 
 void TerminalHost::video_scrolled(const ScrollEvent& event) {
     Impl& h = *impl_;
-    if (!h.display.renderer || h.pc == nullptr) return;
-    if (event.page_linear != h.pc->video().view().page_linear) return;  // a page not shown
+    if (!h.screen.shows(event)) return;
     // Lines cannot be drawn again once gone: what is on the rows goes out
     // before they move.
-    if (h.display.renderer->line_mode()) h.present();
-    h.display.renderer->scrolled(event);
+    if (h.screen.renderer().line_mode()) h.present();
+    h.screen.scrolled(event);
 }
 
 void TerminalHost::present() { impl_->present(); }
 
 void TerminalHost::bell() {
-    if (impl_->display.renderer) impl_->display.renderer->bell();
+    if (impl_->screen.opened()) impl_->screen.bell();
 }
 
 void TerminalHost::delay_ms(unsigned ms) {
@@ -517,7 +483,7 @@ void TerminalHost::end_process(int exit_code, bool) {
     if (h.pc != nullptr) h.pc->shut_down();
     int input_error = h.standard.give_back_input();
     finish_line();
-    if (h.decoder) h.answers.drain(h.terminal.fd, *h.decoder);
+    if (h.screen.opened()) h.answers.drain(h.terminal.fd, h.screen.decoder());
     // A terminal left raw must not pass for success either.
     if (int error = give_back(); error != 0 && error != EIO) {
         std::fprintf(stderr, "dmsconv: the terminal's modes could not be set back: %s\n", std::strerror(error));

@@ -42,3 +42,10 @@ void TerminalKeyboard::as_typed(uint8_t* bytes, size_t count) {
         if (--cooked_.front().bytes == 0) cooked_.pop_front();
     }
 }
+
+bool TerminalKeyboard::take_break(uint16_t& code) {
+    if (breaks_owed_ == 0) return false;
+    --breaks_owed_;
+    code = 0x0000;
+    return true;
+}

@@ -1,7 +1,7 @@
 // The keyboard as the terminal delivers it: raw once the program has taken
 // the terminal, while the bytes the terminal queued before, in line mode,
 // keep the meaning they were typed with (the line mode's translation of
-// them undone).
+// them undone). Ctrl-Break keys owed by a Break wait here too.
 #pragma once
 
 #include <cstddef>
@@ -32,6 +32,12 @@ public:
     // Bytes just read from the terminal, as they were typed.
     void as_typed(uint8_t* bytes, size_t count);
 
+    // A Break with the keyboard as input: the Ctrl-Break key (0000h) goes
+    // before the keys the decoder holds, as the PC's BIOS puts it in the
+    // ring when the keys are pressed.
+    void note_break() { ++breaks_owed_; }
+    bool take_break(uint16_t& code);
+
 private:
     // Bytes still to read that were queued in line mode, oldest first, each
     // run with the input flags it was queued with: a take after a stop or a
@@ -39,4 +45,5 @@ private:
     // (A list: nothing is allocated until a run comes, where a deque takes
     // memory at its construction, in runs that read no key too.)
     std::list<terminal_modes::TypedAhead> cooked_;
+    unsigned breaks_owed_ = 0;
 };
