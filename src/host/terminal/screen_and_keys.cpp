@@ -20,6 +20,7 @@ void ScreenAndKeys::attach(StandInPc& pc) {
 // The page is read once for each present into the one image kept, whose
 // cells keep their storage from one present to the next.
 std::string ScreenAndKeys::frame() {
+    owed_ = false;
     capture_screen(*pc_, image_);
     return renderer_->present(image_);
 }
@@ -34,9 +35,13 @@ void ScreenAndKeys::scrolled(const ScrollEvent& event) {
 
 void ScreenAndKeys::resize(int terminal_rows, int terminal_columns) {
     renderer_->resize(terminal_rows, terminal_columns);  // redraws the cells
+    owed_ = true;
 }
 
-void ScreenAndKeys::bell() { renderer_->bell(); }
+void ScreenAndKeys::bell() {
+    renderer_->bell();
+    owed_ = true;
+}
 
 bool ScreenAndKeys::next_key(uint16_t& code) {
     DecodedKey key;

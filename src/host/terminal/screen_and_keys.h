@@ -32,8 +32,12 @@ public:
     const ScreenImage& image() const { return image_; }
 
     // The bytes that bring the terminal to the displayed page as it is now
-    // (read into image()).
+    // (read into image()); nothing is owed after them.
     std::string frame();
+    // Something that the stand-in did not change (a bell, a resize, a
+    // redraw) waits for the next present.
+    void owe() { owed_ = true; }
+    bool owed() const { return owed_; }
 
     // The scroll is of the page the terminal shows.
     bool shows(const ScrollEvent& event) const;
@@ -52,4 +56,5 @@ private:
     std::unique_ptr<KeyDecoder> decoder_;
     std::unique_ptr<TerminalRenderer> renderer_;
     ScreenImage image_;  // the displayed page at the last present
+    bool owed_ = false;  // a present is owed for what the host changed
 };

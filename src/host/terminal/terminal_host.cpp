@@ -140,7 +140,9 @@ struct TerminalHost::Impl {
     }
 
     // Once the terminal has answered (or the wait ran out): what the
-    // program changes follows from what it said.
+    // program changes follows from what it said. What the renderer changes
+    // goes out with the next present; the signal handlers have the restore
+    // sequence with it at once.
     void answered() {
         std::string escape = answers.settle(screen.opened() ? &screen.renderer() : nullptr);
         if (!escape.empty()) {
@@ -148,7 +150,9 @@ struct TerminalHost::Impl {
             send(escape);
             terminal_modes::note_drawn();
         }
-        present();  // hands on the restore sequence with what was changed
+        if (!screen.shown()) return;
+        screen.owe();
+        hand_on_restore();
     }
 
     // Opens the terminal, takes its modes and description, and makes the
@@ -208,6 +212,8 @@ struct TerminalHost::Impl {
         _exit(1);
     }
 
+    // The signal events since the last look. What they change on the
+    // terminal is owed to the next present, which every wait makes first.
     [[gnu::noinline]] void handle_events() {
         terminal_signals::Event event{};
         while (terminal_signals::next_event(event)) {
@@ -224,23 +230,26 @@ struct TerminalHost::Impl {
                 break;
             case terminal_signals::Event::Continued:
                 follow_continuation();
-                if (terminal_modes::in_foreground()) present();
+                if (screen.opened() && terminal_modes::in_foreground()) screen.owe();
                 break;
             case terminal_signals::Event::Resized:
                 read_size();
-                if (screen.opened()) {
-                    screen.resize(terminal.rows, terminal.columns);
-                    present();
-                }
+                if (screen.opened()) screen.resize(terminal.rows, terminal.columns);
                 break;
             }
         }
+    }
+
+    // Before a wait that is not for a key: what the events changed is shown.
+    void present_owed() {
+        if (screen.owed()) present();
     }
 
     // Standard input's next byte after signal events, or with a wait.
     HostIo read_input_waiting(uint8_t* byte) {
         for (;;) {
             handle_events();
+            present_owed();
             HostIo io = standard.read(byte);
             if (io.error != EINTR) return io;  // EINTR: a signal woke the wait
         }
@@ -252,6 +261,9 @@ struct TerminalHost::Impl {
     void pump(int timeout_ms);
 };
 
+// The key wait presents once before each wait: the stand-in presented
+// before it asked for a key, so the wait shows only what the host changed
+// since (a bell, a resize, a stop and continue, the terminal's answers).
 bool TerminalHost::Impl::next_key(uint16_t& code, bool wait) {
     if (!keyboard.readable) {
         // No keyboard at all (a batch job): a wait for a key would never end.
@@ -275,12 +287,12 @@ bool TerminalHost::Impl::next_key(uint16_t& code, bool wait) {
             pump(0);
             continue;
         }
-        present();  // redrawn after a stop and continue, the bell rung for a refused character
         int timeout = screen.decoder().pending_ms();
         bool answers_over = false;
         int answers_left = answers.left_ms(answers_over);
         if (answers_over) answered();
         if (answers_left >= 0 && (timeout < 0 || answers_left < timeout)) timeout = answers_left;
+        present_owed();
         pump(timeout);
     }
 }
@@ -465,6 +477,7 @@ void TerminalHost::delay_ms(unsigned ms) {
             nanosleep(&rest, nullptr);
         }
         h.handle_events();
+        h.present_owed();
     }
 }
 

@@ -60,16 +60,18 @@ void WebPageHost::take_terminal_events() {
         rows_ = page_rows();
         columns_ = page_columns();
         screen_.resize(rows_, columns_);
-        present();
     }
 }
 
+// The key wait presents once before each wait: the stand-in presented
+// before it asked for a key, so the wait shows only what the host changed
+// since (a bell, a resize).
 bool WebPageHost::next_key(uint16_t& code, bool wait) {
     for (;;) {
         take_terminal_events();
         if (screen_.next_key(code)) return true;
         if (!wait) return false;
-        present();
+        if (screen_.owed()) present();
         if (page_wait(screen_.decoder().pending_ms()) != 0) screen_.decoder().expire();
     }
 }
