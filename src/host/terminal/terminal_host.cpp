@@ -407,8 +407,7 @@ TerminalHost::~TerminalHost() {
 void TerminalHost::finish_line() {
     Impl& h = *impl_;
     if (!h.screen.shown()) return;
-    h.present();
-    std::string bytes = h.screen.renderer().finish(h.screen.image());  // the image just presented
+    std::string bytes = h.screen.renderer().finish(h.screen.image());  // the image last presented
     if (!bytes.empty()) h.send(bytes);
     h.hand_restore_sequence(h.screen.renderer().restore_sequence() + h.answers.meta_restore(), 0);  // the cursor is there now
 }
@@ -491,9 +490,11 @@ std::vector<std::string_view> TerminalHost::environment() {
     return strings;
 }
 
+// The stand-in has written out what it held and presented the screen
+// before it ends the process (DosKernel::end_process, run_process): the
+// end here only puts the cursor below that screen.
 void TerminalHost::end_process(int exit_code, bool) {
     Impl& h = *impl_;
-    if (h.pc != nullptr) h.pc->shut_down();
     int input_error = h.standard.give_back_input();
     finish_line();
     if (h.screen.opened()) h.answers.drain(h.terminal.fd, h.screen.decoder());
