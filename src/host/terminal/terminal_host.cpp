@@ -19,10 +19,7 @@
 #include "host/charset/terminal_cp437.h"
 #include "host/keys/key_decoder.h"
 #include "host/streams/descriptors.h"
-#include "host/terminal/screen_and_keys.h"
-#include "host/terminal/standard_handles.h"
-#include "host/terminal/terminal_answers.h"
-#include "host/terminal/terminal_keyboard.h"
+#include "host/terminal/terminal_host_internal.h"
 #include "host/terminal/terminal_modes.h"
 #include "host/terminal/terminal_renderer.h"
 #include "host/terminal/terminal_signals.h"
@@ -47,288 +44,66 @@ bool truecolour_terminal() {
     return value == "truecolor" || value == "24bit";
 }
 
-// The terminal the program draws on and reads keys from.
-struct TerminalLink {
-    int fd = -1;  // the screen, and the keyboard; -1: screen in memory only
-    bool opened = false;  // fd was opened by the program (closed at the end)
-    std::string termtype;
-    int rows = 25, columns = 80;
-    unsigned long continued_seen = 0;  // continuations already followed
-    int poll_failures = 0;             // polls in a row that failed for no signal
-    int read_failures = 0;             // key reads in a row that failed with EINTR or EAGAIN
-    std::string restore_sent;          // restore sequence last handed to the signal handlers
-};
-
 }  // namespace
 
-struct TerminalHost::Impl {
-    StandInPc* pc = nullptr;
-    StandardHandles standard;
-    TerminalLink terminal;
-    TerminalKeyboard keyboard;
-    ScreenAndKeys screen;
-    TerminalAnswers answers;
-
-    void read_size() {
-        winsize size{};
-        if (terminal.fd >= 0 && ioctl(terminal.fd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
-            terminal.rows = size.ws_row;
-            terminal.columns = size.ws_col;
-        }
-    }
-
-    void present() {
-        if (!screen.shown()) return;
-        follow_continuation();
-        std::string bytes = screen.frame();
-        if (!bytes.empty()) {
-            if (!own_foreground(SIGTTOU)) {
-                screen.renderer().redraw();  // not drawn: the terminal shows something else
-            } else {
-                // Stopped meanwhile: all of it.
-                if (follow_continuation()) bytes = screen.renderer().present(screen.image());
-                terminal_modes::note_drawn();
-                send(bytes);
-            }
-        }
-        hand_on_restore();
-    }
-
-    // An end by a signal, or a stop, leaves the cursor on a row of its own
-    // below the screen, as the normal end does: the signal handlers are
-    // handed the bytes for that and the rest of the give-back, for the
-    // image last presented.
-    void hand_on_restore() {
-        std::string leave = screen.renderer().leave_sequence(screen.image());
-        hand_restore_sequence(leave + screen.renderer().restore_sequence() + answers.meta_restore(), leave.size());
-    }
-
-    // Sends bytes to the terminal, all of them: a write that failed moved
-    // none, so they go again after a pause (write_whole); a terminal that
-    // keeps failing ends the program.
-    void send(const std::string& bytes) {
-        if (int error = write_whole(terminal.fd, bytes.data(), bytes.size()); error != 0)
-            device_failed("terminal", error);
-    }
-
-    void hand_restore_sequence(const std::string& restore, size_t leave) {
-        if (restore != terminal.restore_sent) {
-            terminal_modes::set_restore_sequence(restore, leave);
-            terminal.restore_sent = restore;
-        }
-    }
-
-    // Takes the terminal for the keyboard (raw mode, keypad-transmit mode),
-    // noting what was queued before in line mode.
-    void take() {
-        if (keyboard.in_lines) return;
-        terminal_modes::TypedAhead ahead;
-        if (terminal_modes::enter_raw(ahead)) {
-            keyboard.follow_typed_ahead(ahead);
-            if (!answers.asked()) {
-                // What the program may change of the terminal: the answers
-                // come in among the keys.
-                std::string questions = answers.ask(screen.decoder(), screen.opened() ? &screen.renderer() : nullptr);
-                if (!questions.empty()) send(questions);
-            } else if (!answers.meta_escape().empty()) {
-                // Taken again after a stop, which gave Meta back.
-                send(answers.meta_escape());
-            }
-        } else if (terminal_modes::in_foreground()) {
-            keyboard.read_in_lines();  // raw mode refused
-        }
-    }
-
-    // Once the terminal has answered (or the wait ran out): what the
-    // program changes follows from what it said. What the renderer changes
-    // goes out with the next present; the signal handlers have the restore
-    // sequence with it at once.
-    void answered() {
-        std::string escape = answers.settle(screen.opened() ? &screen.renderer() : nullptr);
-        if (!escape.empty()) {
-            // Alt-A arrives as Esc a from now on, not as a Latin-1 character.
-            send(escape);
-            terminal_modes::note_drawn();
-        }
-        if (!screen.shown()) return;
-        screen.owe();
-        hand_on_restore();
-    }
-
-    // Opens the terminal, takes its modes and description, and makes the
-    // key decoder and the renderer for it.
-    [[gnu::noinline]] void attach_terminal();
-
-    bool wants_raw() const { return keyboard.wants_raw(standard.input_console()); }
-
-    // After a stop: continued in the foreground (fg), the terminal is taken
-    // again and everything redrawn; continued in the background (bg), the
-    // terminal is the shell's and given back, and redrawn only when the
-    // program has it again. True when there was a continuation to follow.
-    // The size is read again: a resize while the program was stopped or in
-    // the background signalled only the foreground job.
-    bool follow_continuation() {
-        unsigned long continued = terminal_signals::continued_count();
-        if (continued == terminal.continued_seen) return false;
-        terminal.continued_seen = continued;
-        if (terminal_modes::in_foreground()) {
-            if (wants_raw()) take();
-        } else {
-            terminal_modes::give_back();
-        }
-        read_size();
-        if (screen.opened()) {
-            screen.resize(terminal.rows, terminal.columns);
-            if (screen.renderer().line_mode()) screen.renderer().redraw();
-        }
-        return true;
-    }
-
-    // The terminal is the program's to draw on (stop_signal SIGTTOU) or read
-    // (SIGTTIN): in the foreground, taken when keys are read from it. A
-    // background job stops until the shell brings it to the foreground;
-    // false when it cannot stop (an orphaned job). Asked each time: the
-    // foreground can change without a stop (the shell that ran the job ended).
-    bool own_foreground(int stop_signal) {
-        follow_continuation();
-        if (!terminal_modes::in_foreground()) {
-            if (!terminal_signals::wait_for_foreground(stop_signal)) return false;
-            follow_continuation();
-        }
-        if (wants_raw() && !terminal_modes::raw_active()) take();
-        return true;
-    }
-
-    // The terminal is gone: nothing more can be read or shown.
-    [[noreturn]] void hang_up() { terminal_signals::end_by_signal(SIGHUP); }
-
-    // The keyboard cannot be read or the screen written any more: said on
-    // standard error, and the program ends with the terminal given back.
-    [[noreturn]] void device_failed(const char* device, int error) {
-        (void)standard.give_back_input();  // a failure of its own would only repeat this report
-        terminal_signals::write_held_output();
-        terminal_modes::give_back();
-        std::fprintf(stderr, "dmsconv: %s: %s\n", device, std::strerror(error));
-        _exit(1);
-    }
-
-    // The signal events since the last look. What they change on the
-    // terminal is owed to the next present, which every wait makes first.
-    [[gnu::noinline]] void handle_events() {
-        terminal_signals::Event event{};
-        while (terminal_signals::next_event(event)) {
-            switch (event) {
-            case terminal_signals::Event::Break:
-                // Ctrl-C outside raw mode, or kill -INT: what the PC's
-                // Ctrl-Break does (the BIOS puts 0000h in the buffer), or
-                // for redirected input a 03h byte.
-                if (standard.input_console()) {
-                    keyboard.note_break();
-                } else {
-                    standard.note_break();
-                }
-                break;
-            case terminal_signals::Event::Continued:
-                follow_continuation();
-                if (screen.opened() && terminal_modes::in_foreground()) screen.owe();
-                break;
-            case terminal_signals::Event::Resized:
-                read_size();
-                if (screen.opened()) screen.resize(terminal.rows, terminal.columns);
-                break;
-            }
-        }
-    }
-
-    // Before a wait that is not for a key: what the events changed is shown.
-    void present_owed() {
-        if (screen.owed()) present();
-    }
-
-    // Standard input's next byte after signal events, or with a wait.
-    HostIo read_input_waiting(uint8_t* byte) {
-        for (;;) {
-            handle_events();
-            present_owed();
-            HostIo io = standard.read(byte);
-            if (io.error != EINTR) return io;  // EINTR: a signal woke the wait
-        }
-    }
-
-    bool next_key(uint16_t& code, bool wait);
-    // One wait for key bytes or a signal event, at most timeout_ms (-1:
-    // no limit).
-    void pump(int timeout_ms);
-};
-
-// The key wait presents once before each wait: the stand-in presented
-// before it asked for a key, so the wait shows only what the host changed
-// since (a bell, a resize, a stop and continue, the terminal's answers).
-bool TerminalHost::Impl::next_key(uint16_t& code, bool wait) {
-    if (!keyboard.readable) {
-        // No keyboard at all (a batch job): a wait for a key would never end.
-        handle_events();
-        if (wait) throw ProcessExit{0, false};
-        return false;
-    }
-    keyboard.reading = true;
-    bool looked = false;
-    for (;;) {
-        handle_events();
-        if (answers.take(screen.decoder())) answered();
-        if (keyboard.take_break(code) || screen.next_key(code)) return true;
-        // Read only in the foreground (a background job is stopped until it
-        // is brought there); a job that can never get there has lost the
-        // terminal as on a hang-up.
-        if (!own_foreground(SIGTTIN)) hang_up();
-        if (!wait) {
-            if (looked) return false;
-            looked = true;
-            pump(0);
-            continue;
-        }
-        int timeout = screen.decoder().pending_ms();
-        bool answers_over = false;
-        int answers_left = answers.left_ms(answers_over);
-        if (answers_over) answered();
-        if (answers_left >= 0 && (timeout < 0 || answers_left < timeout)) timeout = answers_left;
-        present_owed();
-        pump(timeout);
+void TerminalHost::Impl::read_size() {
+    winsize size{};
+    if (terminal.fd >= 0 && ioctl(terminal.fd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+        terminal.rows = size.ws_row;
+        terminal.columns = size.ws_col;
     }
 }
 
-void TerminalHost::Impl::pump(int timeout_ms) {
-    if (timeout_ms != 0) standard.write_out_before_wait();
-    pollfd fds[2] = {{terminal_signals::wake_fd(), POLLIN, 0}, {terminal.fd, POLLIN, 0}};
-    int ready = poll(fds, 2, timeout_ms);
-    if (ready < 0) {
-        // Interrupted by a signal: the caller looks at its event. A poll
-        // that fails otherwise is retried after a pause, then given up.
-        int error = errno;
-        if (error == EINTR && terminal_signals::event_waiting()) return;
-        if (!pause_before_retry(terminal.poll_failures)) device_failed("keyboard", error);
-        return;
-    }
-    terminal.poll_failures = 0;
-    if (ready == 0) {
-        screen.decoder().expire();
-        return;
-    }
-    if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) {
-        uint8_t bytes[256];
-        ssize_t n = read(terminal.fd, bytes, sizeof bytes);
-        if (n > 0) {
-            terminal.read_failures = 0;
-            keyboard.as_typed(bytes, static_cast<size_t>(n));
-            screen.decoder().push(bytes, static_cast<size_t>(n));
-        } else if (n == 0 || (fds[1].revents & POLLHUP)) {
-            hang_up();  // the terminal is gone (its read fails with EIO then)
-        } else if (int error = errno;
-                   (error != EINTR && error != EAGAIN) || !pause_before_retry(terminal.read_failures)) {
-            device_failed("keyboard", error);
+void TerminalHost::Impl::present() {
+    if (!screen.shown()) return;
+    follow_continuation();
+    std::string bytes = screen.frame();
+    if (!bytes.empty()) {
+        if (!own_foreground(SIGTTOU)) {
+            screen.renderer().redraw();  // not drawn: the terminal shows something else
+        } else {
+            // Stopped meanwhile: all of it.
+            if (follow_continuation()) bytes = screen.renderer().present(screen.image());
+            terminal_modes::note_drawn();
+            send(bytes);
         }
     }
-    if (fds[1].revents & POLLNVAL) hang_up();
+    hand_on_restore();
+}
+
+void TerminalHost::Impl::hand_on_restore() {
+    std::string leave = screen.renderer().leave_sequence(screen.image());
+    hand_restore_sequence(leave + screen.renderer().restore_sequence() + answers.meta_restore(), leave.size());
+}
+
+void TerminalHost::Impl::hand_restore_sequence(const std::string& restore, size_t leave) {
+    if (restore != terminal.restore_sent) {
+        terminal_modes::set_restore_sequence(restore, leave);
+        terminal.restore_sent = restore;
+    }
+}
+
+void TerminalHost::Impl::send(const std::string& bytes) {
+    if (int error = write_whole(terminal.fd, bytes.data(), bytes.size()); error != 0) device_failed("terminal", error);
+}
+
+void TerminalHost::Impl::hang_up() { terminal_signals::end_by_signal(SIGHUP); }
+
+void TerminalHost::Impl::device_failed(const char* device, int error) {
+    (void)standard.give_back_input();  // a failure of its own would only repeat this report
+    terminal_signals::write_held_output();
+    terminal_modes::give_back();
+    std::fprintf(stderr, "dmsconv: %s: %s\n", device, std::strerror(error));
+    _exit(1);
+}
+
+HostIo TerminalHost::Impl::read_input_waiting(uint8_t* byte) {
+    for (;;) {
+        handle_events();
+        present_owed();
+        HostIo io = standard.read(byte);
+        if (io.error != EINTR) return io;  // EINTR: a signal woke the wait
+    }
 }
 
 TerminalHost::TerminalHost() : impl_(std::make_unique<Impl>()) {

@@ -54,6 +54,6 @@ public:
     [[noreturn]] void end_process(int exit_code, bool through_int20) override;
 
 private:
-    struct Impl;
+    struct Impl;  // terminal_host_internal.h
     std::unique_ptr<Impl> impl_;
 };
