@@ -2,11 +2,14 @@
 // with the host's wait for the rest of a sequence ending at any point. The
 // decoder must not crash, never make more keys and replies than it was
 // given bytes, never ask for a wait longer than its wait for the rest of a
-// terminal's reply, and hold nothing once a wait is over.
+// terminal's reply, and hold nothing once a wait is over: after any input
+// and the longest wait, 1, 2 and Enter typed read as those three keys.
+// The character set is UTF-8 or a set of single bytes (Latin-1).
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <array>
 #include <iterator>
 
 #include "host/keys/key_decoder.h"
@@ -20,11 +23,22 @@ constexpr const char* terms[] = {"xterm-256color", "tmux-256color", "screen", "l
 std::chrono::steady_clock::time_point now;
 std::chrono::steady_clock::time_point fuzz_clock() { return now; }
 
+const std::array<char32_t, 0x80> latin1 = [] {
+    std::array<char32_t, 0x80> upper{};
+    for (char32_t c = 0xA0; c <= 0xFF; ++c) upper[c - 0x80] = c;
+    return upper;
+}();
+
+// The keys 1, 2 and Enter as the BIOS gives them.
+constexpr uint8_t typed[] = {'1', '2', '\r'};
+constexpr uint16_t typed_codes[] = {0x0231, 0x0332, 0x1C0D};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) return 0;
     KeyDecoder decoder(terms[data[0] % std::size(terms)], fuzz_clock);
+    if ((data[0] / std::size(terms)) & 1) decoder.set_character_set(&latin1);
     // The second byte sets the read sizes: bytes go in chunks of 1 to 8.
     uint8_t splits = data[1];
     data += 2;
@@ -55,5 +69,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     while (decoder.next(key)) ++keys;
     while (decoder.next_reply(reply)) ++keys;
     if (decoder.pending_ms() != -1 || keys > size) std::abort();
+    // Typed after the longest wait: one read, or a byte at a time.
+    const size_t step = (splits & 1) ? 1 : std::size(typed);
+    size_t got = 0;
+    for (size_t i = 0; i < std::size(typed); i += step) {
+        decoder.push(typed + i, step);
+        while (decoder.next(key)) {
+            if (got == std::size(typed_codes) || key.kind != DecodedKey::Kind::Key || key.code != typed_codes[got]) std::abort();
+            ++got;
+        }
+        if (decoder.next_reply(reply)) std::abort();
+    }
+    if (got != std::size(typed_codes) || decoder.pending_ms() != -1) std::abort();
     return 0;
 }

@@ -209,7 +209,7 @@ uint64_t fp_store_double(ExtendedReal value) {
 Single store_single(ExtendedReal value) {
     uint32_t bits = run_operation(
         [&](auto engine, uint16_t& flags, auto... mode) { return engine.store_single(value, unit.control, flags, mode...); },
-        marked_single, [](uint32_t r) { return (r & 0x7F800000u) == 0 && (r << 1) != 0; });
+        marked_single, [](uint32_t r) { return (r & single_field::exponent) == 0 && (r << 1) != 0; });
     arithmetic_wait();
     return {bits};
 }
@@ -237,6 +237,11 @@ uint16_t arithmetic_flags() {
 }
 
 // --- the two engines -----------------------------------------------------------
+
+EngineKind choose_engine(bool no87_set, bool coprocessor_present) {
+    bool hardware = !no87_set && coprocessor_present && hardware_engine_built;
+    return hardware ? EngineKind::Hardware : EngineKind::Software;
+}
 
 bool engine_available(EngineKind kind) { return kind == EngineKind::Software || hardware_engine_built; }
 EngineKind engine_in_use() { return unit.engine; }

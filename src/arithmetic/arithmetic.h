@@ -108,6 +108,10 @@ void set_arithmetic_control(ArithmeticControl word);
 uint16_t arithmetic_flags();
 
 // --- the two engines -----------------------------------------------------------
+// The engine choice, made here for every front end: the hardware engine
+// (coprocessor mode) when the machine has a coprocessor, NO87 is not set and
+// this build has the hardware engine; the software engine otherwise.
+EngineKind choose_engine(bool no87_set, bool coprocessor_present);
 bool engine_available(EngineKind kind);
 EngineKind engine_in_use();
 // For tests and tools: runs later operations on this engine (the hardware

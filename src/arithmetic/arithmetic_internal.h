@@ -36,7 +36,9 @@ constexpr auto marked_extended = [](ExtendedReal r) {
     uint16_t biased = r.sign_exponent & 0x7FFF;
     return biased == 0x7FFF || (biased == 0x7FFE && (r.significand >> 40) == 0xFFFFFF);
 };
-constexpr auto marked_single = [](uint32_t bits) { return (bits & 0x7FFFFFFFu) >= 0x7F7FFFFFu; };
+constexpr auto marked_single = [](uint32_t bits) {
+    return (bits & ~single_field::sign) >= single_field::exponent - 1;
+};
 constexpr auto marked_double = [](uint64_t bits) { return (bits & 0x7FFFFFFFFFFFFFFFull) >= 0x7FEFFFFFFFFFFFFFull; };
 
 inline bool normal_extended(ExtendedReal r) {

@@ -11,6 +11,19 @@ struct Single {
     friend bool operator==(const Single&, const Single&) = default;
 };
 
+// The fields of a Single's bits:
+//   bit 31      sign
+//   bits 23-30  exponent, biased by 127 (all ones: infinity or NaN)
+//   bits 0-22   fraction (the integer bit is implicit)
+namespace single_field {
+constexpr uint32_t sign = 0x80000000;
+constexpr uint32_t exponent = 0x7F800000;
+constexpr uint32_t fraction = 0x007FFFFF;
+constexpr uint32_t integer_bit = 0x00800000;  // a normal value's implicit 1, placed above the fraction
+constexpr int fraction_bits = 23;
+constexpr int bias = 127;
+}  // namespace single_field
+
 // The x87 80-bit format: explicit integer bit, 15-bit exponent biased by
 // 16383, sign in bit 15 of sign_exponent. In memory this is exactly the
 // 10-byte x87 layout (significand first, little-endian).
@@ -51,6 +64,11 @@ constexpr uint16_t round_up = 0x0800;
 constexpr uint16_t round_chop = 0x0C00;
 constexpr uint16_t infinity_affine = 0x1000;
 }  // namespace x87_control
+
+// The exact product of two 64-bit significands, for the software engine and
+// the decimal conversions' integer steps (a compiler extension of gcc and
+// clang).
+__extension__ typedef unsigned __int128 Unsigned128;
 
 // The two arithmetic engines (see x87_engines.h).
 enum class EngineKind { Hardware, Software };

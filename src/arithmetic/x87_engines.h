@@ -1,6 +1,6 @@
-// The arithmetic engines of this build and the one place that chooses
-// between them, for the unit itself, its tests, the differential tool and the
-// benchmarks.
+// The arithmetic engines of this build and the one dispatch to them, for the
+// unit itself, its tests, the differential tool and the benchmarks (which
+// engine the program runs on is chosen by choose_engine, arithmetic.h).
 //
 // The hardware engine is built only where the compiler targets an x87 unit
 // whose long double is the 80-bit format; CMake decides that
@@ -104,7 +104,7 @@ struct HardwareEngine {
     }
 };
 
-// The engine choice: `call(engine)` with the engine object of `kind`, the
+// The engine dispatch: `call(engine)` with the engine object of `kind`, the
 // software engine where this build has no hardware engine. A hardware-only
 // part of `call` (under `if constexpr (decltype(engine)::sticky_flags)`) is
 // not even compiled there.

@@ -367,8 +367,6 @@ ExtendedReal add_finite(Unpacked a, Unpacked b, uint16_t control, uint16_t& flag
 // bit. Each fast routine gives up (false) where the general one must decide:
 // a result outside the normal range, or one that might carry into it.
 
-__extension__ typedef unsigned __int128 Unsigned128;
-
 bool nearest_64(uint16_t control) {
     return (control & (x87_control::precision_mask | x87_control::rounding_mask)) ==
            (x87_control::precision_64 | x87_control::round_nearest);
@@ -434,8 +432,8 @@ bool store_nearest(ExtendedReal value, uint16_t control, uint64_t& bits, uint16_
 
 ExtendedReal load_single(uint32_t bits, uint16_t& flags) {
     uint16_t sign = static_cast<uint16_t>((bits >> 31) << 15);
-    uint32_t biased = (bits >> 23) & 0xFF;
-    uint64_t fraction = bits & 0x7FFFFFu;
+    uint32_t biased = (bits & single_field::exponent) >> single_field::fraction_bits;
+    uint64_t fraction = bits & single_field::fraction;
     if (biased == 0) {
         if (fraction == 0) return {0, sign};
         raise(flags, x87_flag::denormal);

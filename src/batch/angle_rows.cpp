@@ -32,6 +32,11 @@ AngleRow refused(ErrorCode code) { return {AngleRow::Kind::Refused, {}, code}; }
 }  // namespace
 
 AngleRow convert_angle_row(uint8_t* line, size_t length) {
+    AngleFormulaRun formula;
+    return convert_angle_row(line, length, formula);
+}
+
+AngleRow convert_angle_row(uint8_t* line, size_t length, const AngleFormulaRun& formula) {
     AngleFields fields;
     if (!split_angle_fields(line, length, fields)) return refused(error_code::redo_from_start);
     if (fields.count == 0) return {};
@@ -49,7 +54,7 @@ AngleRow convert_angle_row(uint8_t* line, size_t length) {
             EndedField ended(line + field.end);
             values[n] = angle_field_value(line + field.begin);
         }
-        return {AngleRow::Kind::Value, decimal_degrees(values[0], values[1], values[2]), 0};
+        return {AngleRow::Kind::Value, formula(values[0], values[1], values[2]), 0};
     } catch (const RowRefused& refusal) {
         // As the error path before a report: the unit back in its start
         // state, whatever the fault left pending.

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "arithmetic/arithmetic.h"
+#include "dialogue/angle_formula.h"
 #include "runtime/run_time_errors.h"
 
 // The longest field an entry takes: the line editor holds 255 characters.
@@ -26,6 +27,9 @@ struct AngleRow {
 // refused with "Redo from start". A refusal leaves the arithmetic unit ready
 // for the next row.
 AngleRow convert_angle_row(uint8_t* line, size_t length);
+// The same for one row of a run of many: the formula runs straight in
+// `formula` (made once for a block of rows).
+AngleRow convert_angle_row(uint8_t* line, size_t length, const AngleFormulaRun& formula);
 
 // The text of a refusal, from the message table: "Overflow", "Type
 // mismatch", "Redo from start".

@@ -98,7 +98,7 @@ public:
     int run();
 
 private:
-    void convert_line(uint8_t* line, size_t length);
+    void convert_line(uint8_t* line, size_t length, const AngleFormulaRun& formula);
     void refuse_line(ErrorCode refusal);
     bool write_out();
     void fail(const char* stream, int error);
@@ -160,9 +160,9 @@ void Filter::refuse_line(ErrorCode refusal) {
     errors_.used = static_cast<size_t>(at - errors_.bytes);
 }
 
-void Filter::convert_line(uint8_t* line, size_t length) {
+void Filter::convert_line(uint8_t* line, size_t length, const AngleFormulaRun& formula) {
     if (length > 0 && line[length - 1] == '\r') --length;
-    AngleRow row = convert_angle_row(line, length);
+    AngleRow row = convert_angle_row(line, length, formula);
     switch (row.kind) {
     case AngleRow::Kind::Empty: output_.bytes[output_.used++] = '\n'; break;
     case AngleRow::Kind::Value:
@@ -177,8 +177,9 @@ int Filter::run() {
     size_t held = 0;        // bytes in input_bytes
     bool too_long = false;  // the current line was refused as too long; its rest is dropped
     for (;;) {
-        // Every whole line held.
+        // Every whole line held, the formula straight for the block.
         size_t start = 0;
+        AngleFormulaRun formula;
         while (const void* found = std::memchr(input_bytes + start, '\n', held - start)) {
             size_t end = static_cast<size_t>(static_cast<const uint8_t*>(found) - input_bytes);
             if (too_long) {
@@ -186,7 +187,7 @@ int Filter::run() {
             } else {
                 if (!room_for_row()) return 1;
                 ++line_number_;
-                convert_line(input_bytes + start, end - start);
+                convert_line(input_bytes + start, end - start, formula);
             }
             start = end + 1;
         }
@@ -225,18 +226,15 @@ int Filter::run() {
     if (held > 0 && !too_long) {
         if (!room_for_row()) return 1;
         ++line_number_;
-        convert_line(input_bytes, held);
+        convert_line(input_bytes, held, AngleFormulaRun{});
     }
     if (!write_out()) return 1;
     return row_refused_ ? 1 : 0;
 }
 
-// The engine as the program chooses it: software with NO87 in the
-// environment (any value) or without a hardware unit.
-void start_arithmetic() {
-    bool software = std::getenv("NO87") != nullptr || !engine_available(EngineKind::Hardware);
-    start_arithmetic_unit(software ? EngineKind::Software : EngineKind::Hardware);
-}
+// The engine as the program chooses it, with NO87 read from the process's
+// environment (any value counts) and the host's own unit as the coprocessor.
+void start_arithmetic() { start_arithmetic_unit(choose_engine(std::getenv("NO87") != nullptr, true)); }
 
 }  // namespace
 

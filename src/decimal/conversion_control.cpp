@@ -20,14 +20,15 @@ ExtendedReal extended_of_integer(uint64_t value) {
 }
 
 ExtendedReal extended_of_single(Single value) {
-    uint32_t field = (value.bits >> 23) & 0xFF;
-    uint64_t fraction = value.bits & 0x007FFFFF;
-    bool negative = (value.bits >> 31) != 0;
+    uint32_t field = (value.bits & single_field::exponent) >> single_field::fraction_bits;
+    uint64_t fraction = value.bits & single_field::fraction;
+    bool negative = (value.bits & single_field::sign) != 0;
     if (field == 0xFF) return fp_load_single(value);
     if (field == 0 && fraction == 0) return {0, static_cast<uint16_t>(negative ? 0x8000 : 0)};
     // Normal: 1.f x 2^(field - 127); subnormal: 0.f x 2^-126.
     if (field == 0) return normalized(fraction << 40, -126, negative);
-    return normalized((fraction | 0x00800000) << 40, static_cast<int>(field) - 127, negative);
+    return normalized((fraction | single_field::integer_bit) << 40, static_cast<int>(field) - single_field::bias,
+                      negative);
 }
 
 ExtendedReal extended_of_double(uint64_t bits) {

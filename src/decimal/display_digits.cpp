@@ -12,9 +12,6 @@
 
 namespace {
 
-constexpr uint32_t single_sign_bit = 0x80000000;
-constexpr uint32_t single_exponent_mask = 0x7F800000;
-constexpr uint32_t single_fraction_mask = 0x007FFFFF;
 constexpr uint32_t single_indefinite = 0xFFC00000;  // the x87's default NaN
 
 constexpr int display_digits = 7;
@@ -54,9 +51,9 @@ constexpr uint64_t bias_in_72_bit_units = 922u << 8;
 
 DecimalForm special_form(uint32_t bits) {
     DecimalForm form;
-    form.sign = (bits & single_sign_bit) ? '-' : ' ';
+    form.sign = (bits & single_field::sign) ? '-' : ' ';
     std::string_view text = "1#NAN";
-    if ((bits & single_fraction_mask) == 0) text = "1#INF";
+    if ((bits & single_field::fraction) == 0) text = "1#INF";
     else if (bits == single_indefinite) text = "1#IND";
     form.count = static_cast<uint8_t>(text.size());
     for (size_t i = 0; i < text.size(); ++i) form.digits[i] = text[i];
@@ -67,11 +64,11 @@ DecimalForm special_form(uint32_t bits) {
 }  // namespace
 
 int decimal_exponent_of(Single value) {
-    uint32_t magnitude = value.bits & ~single_sign_bit;
-    uint32_t field = magnitude >> 23;
+    uint32_t magnitude = value.bits & ~single_field::sign;
+    uint32_t field = magnitude >> single_field::fraction_bits;
     // floor(log2 m), then floor(log2 m x log10 2) as a first guess at the
     // largest j with 10^j <= m; the thresholds settle it.
-    int binary_exponent = field != 0 ? static_cast<int>(field) - 127 : std::bit_width(magnitude) - 1 - 149;
+    int binary_exponent = field != 0 ? static_cast<int>(field) - single_field::bias : std::bit_width(magnitude) - 1 - 149;
     int j = (binary_exponent * 78913) >> 18;
     j = std::clamp(j, lowest_decade, highest_decade);
     auto threshold = [](int decade) { return decade_thresholds[static_cast<size_t>(decade - lowest_decade)]; };
@@ -105,17 +102,17 @@ BiasedFraction biased_fraction(uint32_t magnitude) {
 }
 
 bool settle_special(Single value, DecimalForm& form) {
-    uint32_t magnitude = value.bits & ~single_sign_bit;
+    uint32_t magnitude = value.bits & ~single_field::sign;
     if (magnitude == 0) {
         form.count = 1;
         form.digits[0] = '0';
         return true;
     }
-    if ((magnitude & single_exponent_mask) == single_exponent_mask) {
+    if ((magnitude & single_field::exponent) == single_field::exponent) {
         form = special_form(value.bits);
         return true;
     }
-    form.sign = (value.bits & single_sign_bit) ? '-' : ' ';
+    form.sign = (value.bits & single_field::sign) ? '-' : ' ';
     return false;
 }
 
@@ -204,7 +201,7 @@ size_t format_single(Single value, char* text) {
     if (!settle_special(value, form)) {
         // 2. Scale: y = m x 10^-k with 0.1 <= y < 1, as a fraction of 72
         // bits with 922 x 2^-64 added (biased_fraction).
-        BiasedFraction biased = biased_fraction(value.bits & ~single_sign_bit);
+        BiasedFraction biased = biased_fraction(value.bits & ~single_field::sign);
         // 3. Cut: the first 8 decimal digits of the fraction,
         // floor(fraction x 10^8 / 2^72), all that the rounding reads;
         // trailing zeros dropped, the last digit's power kept.

@@ -22,8 +22,6 @@ struct DecimalForm {
     std::string_view digit_text() const { return {digits, count}; }
 };
 
-__extension__ typedef unsigned __int128 Unsigned128;
-
 // k with 10^(k-1) <= |value| < 10^k, for a finite non-zero Single.
 int decimal_exponent_of(Single value);
 

@@ -22,7 +22,6 @@ namespace {
 // The largest finite double, 2^1024 - 2^971, in the 80-bit format.
 constexpr ExtendedReal largest_double = {0xFFFFFFFFFFFFF800, 0x43FE};
 constexpr uint64_t double_sign_bit = 0x8000000000000000;
-constexpr uint32_t single_sign_bit = 0x80000000;
 
 // A 32-bit integer as a double: exact, so built from the integer's bits.
 uint64_t double_bits_of_int(int32_t value) {
@@ -185,7 +184,7 @@ Single single_of_decimal(const FieldRecord& t) {
     }
     // 3. A plain integer, or what one truncated product decides: precision
     // alone, when the control word lets the integer steps stand.
-    uint32_t sign = t.minus_sign ? single_sign_bit : 0;
+    uint32_t sign = t.minus_sign ? single_field::sign : 0;
     if (t.plain_integer && t.int_fits_32_bits) {
         if (fp_end_quiet_step(x87_flag::precision)) [[likely]]
             return Single{single_of_plain_integer(static_cast<uint32_t>(t.digits)) | sign};

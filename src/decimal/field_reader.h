@@ -17,12 +17,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "decimal/powers_of_ten.h"
+
 // The decimal reading keeps this many significant digits; M is them padded
 // to exactly this many.
 constexpr int significant_digits = 18;
-// The powers of ten k that the conversion of M x 10^k is taken at.
-constexpr int lowest_power = -346;
-constexpr int highest_power = 314;
 
 // 10^n for n = 0..18.
 constexpr std::array<uint64_t, 19> integer_powers_of_ten = [] {

@@ -15,8 +15,6 @@
 
 namespace {
 
-using integer_scaling::Unsigned128;
-
 constexpr uint64_t top_bit = uint64_t{1} << 63;
 
 struct Value {

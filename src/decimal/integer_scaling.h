@@ -14,13 +14,9 @@
 #include "arithmetic/values.h"
 #include "decimal/powers_of_ten.h"
 
-namespace integer_scaling {
-__extension__ typedef unsigned __int128 Unsigned128;
-}
-
 // M x 10^k rounded to a double (no sign), as the unit's chain of table
 // products at 64 bits followed by the store to a double gives it, with
-// 0 < M < 2^63 and truncated_power_lowest <= k <= truncated_power_highest.
+// 0 < M < 2^63 and lowest_power <= k <= highest_power.
 // `overflow` when the chain's product reaches the largest finite double;
 // `bits` is then not set.
 struct ScaledDouble {
@@ -81,7 +77,7 @@ inline bool first_product_inexact(uint64_t significand, int k) {
 }  // namespace integer_scaling
 
 // What one truncated product tells of the value n x 10^k (0 < n < 2^63,
-// truncated_power_lowest <= k <= truncated_power_highest, any form of the
+// lowest_power <= k <= highest_power, any form of the
 // value: the bounds above hold for it as they do for M x 10^k).
 enum class QuickSingle {
     Undecided,   // near a midpoint, or not a normal Single: the chain decides
@@ -89,7 +85,6 @@ enum class QuickSingle {
     NearSingle,  // `bits` is the Single if the chain's first product is inexact
 };
 inline QuickSingle quick_single_of_value(uint64_t n, int k, uint32_t& bits) {
-    using integer_scaling::Unsigned128;
     constexpr uint64_t margin = 2048;
     constexpr uint64_t low_mask = (uint64_t{1} << 40) - 1;
     constexpr uint64_t half = uint64_t{1} << 39;
@@ -110,7 +105,7 @@ inline QuickSingle quick_single_of_value(uint64_t n, int k, uint32_t& bits) {
     // infinity pattern.
     uint64_t kept = (high >> 40) + ((high >> 39) & 1);
     uint64_t packed = (static_cast<uint64_t>(exponent + 127) << 23) + kept - (uint64_t{1} << 23);
-    bool normal = exponent >= -126 && packed < 0x7F800000;
+    bool normal = exponent >= -126 && packed < single_field::exponent;
     if (!off_midpoint || !normal) return QuickSingle::Undecided;
     bits = static_cast<uint32_t>(packed);
     return near_single ? QuickSingle::NearSingle : QuickSingle::Decided;

@@ -96,18 +96,18 @@ struct WideNatural {
 // 64 bits are those of 10^k cut (at least 190 bits remain at k = -346).
 constexpr int reciprocal_scale = 1340;
 constexpr auto truncated_table = [] {
-    std::array<TruncatedPower, truncated_power_highest - truncated_power_lowest + 1> table{};
+    std::array<TruncatedPower, highest_power - lowest_power + 1> table{};
     WideNatural x;
     x.limb[0] = 1;
-    for (int k = 0; k <= truncated_power_highest; ++k) {
-        table[static_cast<size_t>(k - truncated_power_lowest)] = {x.top_64_bits(), x.bit_length() - 1};
+    for (int k = 0; k <= highest_power; ++k) {
+        table[static_cast<size_t>(k - lowest_power)] = {x.top_64_bits(), x.bit_length() - 1};
         x.multiply_by_ten();
     }
     x = WideNatural{};
     x.limb[reciprocal_scale / 32] = uint32_t{1} << (reciprocal_scale % 32);
-    for (int k = -1; k >= truncated_power_lowest; --k) {
+    for (int k = -1; k >= lowest_power; --k) {
         x.divide_by_ten();
-        table[static_cast<size_t>(k - truncated_power_lowest)] = {x.top_64_bits(),
+        table[static_cast<size_t>(k - lowest_power)] = {x.top_64_bits(),
                                                                   x.bit_length() - 1 - reciprocal_scale};
     }
     return table;
@@ -142,7 +142,7 @@ constexpr bool plain_integer_factors_end_in_few_zeros = [] {
     return true;
 }();
 static_assert(plain_integer_factors_end_in_few_zeros);
-constexpr std::array<TruncatedPower, truncated_power_highest - truncated_power_lowest + 1> truncated_powers =
+constexpr std::array<TruncatedPower, highest_power - lowest_power + 1> truncated_powers =
     truncated_table;
 
 const std::array<ExtendedReal, power_table_half_size>& power_table(PowerHalf half) {

@@ -35,6 +35,11 @@ constexpr int power_table_exponent(int index) {
 using ChainFactors = std::array<std::array<ExtendedReal, 8>, 3>;
 extern const std::array<ChainFactors, 2> chain_factors;  // [PowerHalf]
 
+// The powers of ten k that the decimal conversion of M x 10^k is taken at
+// (the reader clamps a field's k to them).
+constexpr int lowest_power = -346;
+constexpr int highest_power = 314;
+
 // 10^k cut (not rounded) to a 64-bit significand, for every k of the
 // decimal conversion: 10^k lies in [significand, significand + 1) x
 // 2^(exponent - 63), and the significand has bit 63 set.
@@ -42,11 +47,9 @@ struct TruncatedPower {
     uint64_t significand;
     int32_t exponent;
 };
-constexpr int truncated_power_lowest = -346;
-constexpr int truncated_power_highest = 314;
-extern const std::array<TruncatedPower, truncated_power_highest - truncated_power_lowest + 1> truncated_powers;
+extern const std::array<TruncatedPower, highest_power - lowest_power + 1> truncated_powers;
 inline const TruncatedPower& truncated_power_of_ten(int k) {
-    return truncated_powers[static_cast<size_t>(k - truncated_power_lowest)];
+    return truncated_powers[static_cast<size_t>(k - lowest_power)];
 }
 
 // x times 10^k, |k| <= 383: one table factor for each non-zero octal digit

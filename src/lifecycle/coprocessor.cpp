@@ -174,13 +174,15 @@ void reset_coprocessor() { coprocessor = {}; }
 void init_arithmetic(uint16_t environment_segment) {
     reset_coprocessor();
     bool no87 = environment_segment != 0 && scan_no87(environment_segment);
-    bool installed = false;
+    bool listed = false;
     if (!no87) {
         Registers regs;
         machine().interrupt(0x11, regs);
-        installed = (regs.ax & equipment_coprocessor) != 0 && engine_available(EngineKind::Hardware);
+        listed = (regs.ax & equipment_coprocessor) != 0;
     }
-    start_arithmetic_unit(installed ? EngineKind::Hardware : EngineKind::Software);
+    EngineKind engine = choose_engine(no87, listed);
+    start_arithmetic_unit(engine);
+    bool installed = engine == EngineKind::Hardware;
     if (installed) hook_fault_signal();
     take_unit_vectors(installed);
 }

@@ -176,7 +176,7 @@ TEST_P(EntryScaling, QuickSingleIsTheChainsAndDecidesMostEntries) {
 // 10^k in [S, S + 1) x 2^(e - 63): with both sides scaled to integers,
 // S x 2^a <= 10^k x 2^b < (S + 1) x 2^a.
 TEST(TruncatedPowers, CutTheExactPowers) {
-    for (int k = truncated_power_lowest; k <= truncated_power_highest; ++k) {
+    for (int k = lowest_power; k <= highest_power; ++k) {
         const TruncatedPower& p = truncated_power_of_ten(k);
         ASSERT_TRUE(p.significand >> 63) << k;
         int scale = p.exponent - 63;  // the entry is S x 2^scale

@@ -4,6 +4,7 @@
 # where the entry has one switched in by an escape sequence, or as its
 # ASCII stand-in; never a byte of 80h-9Fh (C1 controls to a terminal in
 # 8-bit mode). Typed characters of the set read back to their PC codes.
+# The locale is read as the static program reads it too.
 set -u
 . "$(dirname "$0")/tmux_lib.sh"
 
@@ -43,6 +44,36 @@ for case in "C|screen|o*>" \
     LC_ALL=C grep -aq "$(printf '[\200-\237]')" "$tmp/raw" && failed "$name: a byte of 80h-9Fh was sent"
     LC_ALL=C grep -aqF "$want" "$tmp/raw" ||
         failed "$name: the entry not sent as \"$want\": $(LC_ALL=C grep -ao 'Grados.....[^*]*' "$tmp/raw" | tail -n 1 | od -An -c | tr -s ' ')"
+done
+
+# Bytes typed that start no character of the set are dropped alone, and the
+# keys after them keep their meaning: in Latin-1, the UTF-8 of ß and of an
+# emoji hold bytes that are C1 string introducers (9Fh, 98h), which the
+# program never asks for; an 8-bit CSI still ends at its final byte. In
+# UTF-8, an invalid sequence (F4h 90h ...) is refused byte by byte.
+# LANG BYTES-TYPED ENTRY
+for case in "en_US.ISO-8859-1|31 c3 9f 32 33 34 35 0d|12345" \
+    "en_US.ISO-8859-1|31 f0 9f 98 80 32 33 0d|123" \
+    "en_US.ISO-8859-1|31 9b 41 9d 90 9c 32 0d|12" \
+    "en_US.ISO-8859-1|31 90 32 98 33 9d 34 9e 35 9f 36 0d|123456" \
+    "C.UTF-8|31 f4 90 80 80 32 33 34 35 0d|12345"; do
+    lang=${case%%|*}
+    rest=${case#*|}
+    bytes=${rest%%|*}
+    want=${rest#*|}
+    name="$lang typed $bytes"
+    tmux_start locale 80 25
+    tmux_cmd send-keys "export LOCPATH='$tmp/locales' LC_ALL= LANG=$lang TERM=xterm-256color" Enter
+    sleep 0.1
+    run_program
+    wait_text "Grados......" "$name: first prompt"
+    # shellcheck disable=SC2086
+    tmux_cmd send-keys -H $bytes
+    wait_text "Minutos....." "$name: Enter ends the entry"
+    expect_eq "$name: entry" "          Grados...... $want" "$(row 10 | sed 's/ *$//')"
+    tmux_cmd send-keys C-c
+    answer_exit_prompt "$name Break"
+    wait_end "$name"
 done
 
 finish "tmux locale"

@@ -293,7 +293,7 @@ TEST(KeyDecoder, SequencesNoKeySendsAreDroppedWhole) {
         {"\x1b[;u", {}},
         {"\x1b[<;1;\x1b[*D", {}},
         {"\x1bO1;2;3;4P", {}},
-        {"\x9b&E", {}},  // C1 CSI: CSI & E
+        {"\xc2\x9b&E", {}},  // C1 CSI: CSI & E
         {"\x1b[\x1b[&[!D", {0x0221, 0x2044}},
         {"\x1b\x1b\x1b[&][!D", {0x011B, 0x1A5B, 0x0221, 0x2044}},
         {"\x1b[\x7f\x1b[!\x1b[)A\x1b[%[E", {0x1245}},
@@ -351,7 +351,7 @@ TEST(KeyDecoder, WhatIsHeldWhenTheWaitEndsCountsAsTyped) {
         {"\x1b[?1034;1", {}, 1000},
         {"\x1b]11;rgb:0000/00", {}, 1000},
         {"\x1bP1$r4 q\x1b", {}, 1000},
-        {"\x9b", {}, 1000},
+        {"\xc2\x9b", {}, 1000},
         {"\xc2\x9b" "1", {}, 1000},
         {"\xc3", {0x0000}, 50},  // half a UTF-8 character: refused
     };
@@ -398,14 +398,16 @@ namespace {
 // The terminal's replies and control strings, wherever they come between
 // keys, whole or a byte at a time: the replies to the program's questions
 // are reported, never typed; every control string (OSC, DCS, APC, PM, SOS,
-// ended by ST or BEL, in 7-bit, 8-bit and UTF-8 C1 forms) is dropped whole;
-// a C1 CSI is CSI.
+// ended by ST or BEL, in 7-bit and UTF-8 C1 forms) is dropped whole; a C1
+// CSI is CSI. No byte that can be part of a typed character opens a string.
 TEST(KeyDecoder, RepliesAndControlStringsAreNeverTyped) {
     using Kind = TerminalReply::Kind;
+    enum Set : uint8_t { Utf8, Latin1 };
     struct Case {
         std::string bytes;
-        std::vector<uint16_t> keys;  // between the 1 and the 2 around it
+        std::vector<uint16_t> keys;  // between the 1 and the 2 around it (0000h: refused)
         std::vector<TerminalReply> replies;
+        Set set = Utf8;  // the locale's character set
     };
     const std::string long_text(600, 'x');
     const std::vector<Case> cases = {
@@ -422,12 +424,9 @@ TEST(KeyDecoder, RepliesAndControlStringsAreNeverTyped) {
         {"\x1b_app\x1b\\", {}, {}},
         {"\x1b^privacy\x1b\\", {}, {}},
         {"\x1bXstring\x1b\\", {}, {}},
-        {"\x9d" "0;title\x9c", {}, {}},
         {"\xc2\x9d" "0;title\xc2\x9c", {}, {}},
         {"\xc2\x90" "1$r2 q\xc2\x9c", {}, {{Kind::Setting, 0, 0, "2 q"}}},
-        {"\x9b?1036;2$y", {}, {{Kind::Mode, 1036, 2, ""}}},
-        {"\x9b" "A", {0x48E0}, {}},  // C1 CSI A: Up
-        {"\xc2\x9b" "A", {0x48E0}, {}},
+        {"\xc2\x9b" "A", {0x48E0}, {}},  // C1 CSI A: Up
         {"\xc2\x8f" "P", {0x3B00}, {}},  // C1 SS3 P: F1
         {"\xc2\x85", {}, {}},  // another C1 control: dropped
         {"\x1b]0;" + long_text + "\a", {}, {}},
@@ -436,11 +435,31 @@ TEST(KeyDecoder, RepliesAndControlStringsAreNeverTyped) {
         {"\x1b]0;cancelled\x18", {}, {}},
         {"\x1b]0;cancelled\x1a", {}, {}},
         {"\x1bP1$r4 q\x18", {}, {}},  // a cancelled reply is none
+        // In UTF-8 a byte 80h-BFh alone is no C1 control but a byte that
+        // starts no character: refused alone, and what follows is typed.
+        {"\x9b" "A", {0x0000, 0x1E41}, {}},
+        {"\x9d" "3", {0x0000, 0x0433}, {}},
+        {"\xf4\x90\x80\x80" "345\r", {0x0000, 0x0000, 0x0000, 0x0000, 0x0433, 0x0534, 0x0635, 0x1C0D}, {}},
+        // In a set of single bytes (Latin-1 here) C1 CSI and SS3 are theirs
+        // up to the final byte, while a string introducer (DCS, SOS, OSC,
+        // PM, APC) and a stray ST are dropped alone: ß and an emoji typed
+        // as UTF-8 leave the keys after them.
+        {"\x9b?1036;2$y", {}, {{Kind::Mode, 1036, 2, ""}}, Latin1},
+        {"\x9b" "A", {0x48E0}, {}, Latin1},
+        {"\x8f" "P", {0x3B00}, {}, Latin1},
+        {"\x9b" "A" "\x9d\x90\x9c", {0x48E0}, {}, Latin1},
+        {"\xc3\x9f" "345\r", {0x0000, 0x0433, 0x0534, 0x0635, 0x1C0D}, {}, Latin1},  // Ã refused, 9Fh dropped
+        {"\xf0\x9f\x98\x80" "3", {0x0000, 0x0433}, {}, Latin1},  // ð refused, 9Fh 98h 80h dropped
+        {"\x90" "3\x98" "4\x9d" "5\x9e" "6\x9f" "7\r", {0x0433, 0x0534, 0x0635, 0x0736, 0x0837, 0x1C0D}, {}, Latin1},
+        {"\x1b]0;title\x9c" "3", {0x0433}, {}, Latin1},  // 8-bit ST still ends a 7-bit string
     };
+    std::array<char32_t, 0x80> latin1{};
+    for (char32_t c = 0xA0; c <= 0xFF; ++c) latin1[c - 0x80] = c;
     for (const Case& c : cases) {
         for (bool bytewise : {false, true}) {
             SCOPED_TRACE("case " + std::to_string(&c - cases.data()) + (bytewise ? " one byte at a time" : " whole"));
             KeyDecoder decoder("xterm-256color");
+            if (c.set == Latin1) decoder.set_character_set(&latin1);
             std::string bytes = "1" + c.bytes + "2";
             if (bytewise) {
                 for (char ch : bytes) push(decoder, std::string(1, ch));

@@ -80,13 +80,58 @@ TEST(Glyphs, NoGlyphIsAControl) {
     }
 }
 
+// A locale whose name says UTF-8 is UTF-8 in every spelling, whether or
+// not the machine has it (the static program's C library reads no locale
+// for this); other names are the C library's, ASCII when it has none.
 TEST(Glyphs, TheLocaleNamesTheSet) {
-    EXPECT_TRUE(charset_of_locale("C.UTF-8").utf8);
-    for (const char* name : {"C", "POSIX", "no_SUCH.locale"}) {
-        TerminalCharset set = charset_of_locale(name);
-        EXPECT_FALSE(set.utf8) << name;
-        for (char32_t c : set.upper) EXPECT_EQ(c, 0u) << name << ": ASCII has no bytes above 7Fh";
+    struct Case {
+        const char* name;
+        bool utf8;
+    };
+    // clang-format off
+    const Case cases[] = {
+    //   name                      utf8
+        {"C.UTF-8",                true},
+        {"C.utf8",                 true},
+        {"en_US.UTF-8",            true},
+        {"xx_YY.utf8",             true},
+        {"de_DE.UTF8@euro",        true},
+        {"sr_RS.Utf-8@latin",      true},
+        {"C",                      false},
+        {"POSIX",                  false},
+        {"no_SUCH.locale",         false},
+        {"xx_YY.UTF-16",           false},
+        {"xx_YY@utf8",             false},  // a modifier, no codeset
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        TerminalCharset set = charset_of_locale(c.name);
+        EXPECT_EQ(set.utf8, c.utf8) << c.name;
+        if (c.utf8) continue;
+        for (char32_t code : set.upper) EXPECT_EQ(code, 0u) << c.name << ": ASCII has no bytes above 7Fh";
     }
+}
+
+// LC_ALL over LC_CTYPE over LANG; one set empty counts as not set.
+TEST(Glyphs, TheLocaleOfCharactersIsTheFirstSet) {
+    struct Case {
+        const char* lc_all;
+        const char* lc_ctype;
+        const char* lang;
+        const char* name;
+    };
+    // clang-format off
+    const Case cases[] = {
+    //   LC_ALL          LC_CTYPE        LANG            name
+        {nullptr,        nullptr,        nullptr,        "C"},
+        {"",             "",             "",             "C"},
+        {nullptr,        nullptr,        "C.UTF-8",      "C.UTF-8"},
+        {nullptr,        "en_US.UTF-8",  "C",            "en_US.UTF-8"},
+        {"",             "POSIX",        "C.UTF-8",      "POSIX"},
+        {"C",            "en_US.UTF-8",  "C.UTF-8",      "C"},
+    };
+    // clang-format on
+    for (const Case& c : cases) EXPECT_EQ(ctype_locale_name(c.lc_all, c.lc_ctype, c.lang), c.name) << c.name;
 }
 
 }  // namespace

@@ -1,16 +1,19 @@
 #include "host/terminfo/terminfo_entry.h"
 
+#include <dlfcn.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <map>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -288,12 +291,17 @@ TEST_F(TerminfoFiles, NamesThatWalkOutOfTheFoldersAreRefused) {
     EXPECT_TRUE(terminfo_name_acceptable(std::string(128, 'x')));
 }
 
-// A value as infocmp prints it (\\E, ^X, \\072, \\, ...), as its bytes.
+// A value as infocmp prints it (\E, ^X, \072, \^, %^ ...), as its bytes. In
+// a % operator the character after the % is itself: "%^M" is the XOR
+// operator and an M, not % and a carriage return.
 std::string unescaped(const std::string& text) {
     std::string out;
     for (size_t i = 0; i < text.size(); ++i) {
         char c = text[i];
-        if (c == '^' && i + 1 < text.size()) {
+        if (c == '%' && i + 1 < text.size()) {
+            out += c;
+            out += text[++i];
+        } else if (c == '^' && i + 1 < text.size()) {
             char x = text[++i];
             out += x == '?' ? '\x7f' : static_cast<char>(x & 0x1F);
         } else if (c == '\\' && i + 1 < text.size()) {
@@ -303,19 +311,38 @@ std::string unescaped(const std::string& text) {
                 for (int d = 0; d < 3 && i < text.size() && text[i] >= '0' && text[i] <= '7'; ++d, ++i)
                     value = value * 8 + (text[i] - '0');
                 --i;
-                out += static_cast<char>(value == 0 ? 0x80 : value);  // \\0: NUL, stored as 80h
+                out += static_cast<char>(value == 0 ? 0x80 : value);  // \0: NUL, stored as 80h
                 continue;
             }
             static const std::map<char, char> named = {{'E', '\x1b'}, {'e', '\x1b'}, {'n', '\n'}, {'l', '\n'},
                                                        {'r', '\r'},   {'t', '\t'},   {'b', '\b'}, {'f', '\f'},
-                                                       {'s', ' '},     {'a', '\a'}};
+                                                       {'s', ' '},    {'a', '\a'}};
             auto it = named.find(x);
-            out += it != named.end() ? it->second : x;  // \\, \\, \\: \\^ stand for themselves
+            out += it != named.end() ? it->second : x;  // \\, \, \: \^ stand for themselves
         } else {
             out += c;
         }
     }
     return out;
+}
+
+TEST(TerminfoSystemEntries, InfocmpTextUnescapes) {
+    struct Case {
+        const char* shown;
+        const char* bytes;
+    };
+    // clang-format off
+    const Case cases[] = {
+        // shown by infocmp               the entry's bytes
+        {"^B%^M",                         "\x02%^M"},
+        {"\\014%p2%'`'%^%c",              "\x0c%p2%'`'%^%c"},
+        {"\\E[%i%p1%d;%p2%dH",            "\x1b[%i%p1%d;%p2%dH"},
+        {"%%^M",                          "%%\r"},
+        {"^?\\^\\,\\:\\\\",               "\x7f^,:\\"},
+        {"\\0\\200\\072",                 "\x80\x80:"},
+    };
+    // clang-format on
+    for (const Case& c : cases) EXPECT_EQ(unescaped(c.shown), c.bytes) << c.shown;
 }
 
 std::string sorted_pairs(const std::string& pairs) {
@@ -327,14 +354,132 @@ std::string sorted_pairs(const std::string& pairs) {
     return out;
 }
 
+// The system's own terminfo library, loaded at run time (no headers or
+// development package needed): each entry as it reads it.
+class SystemTerminfoLibrary {
+public:
+    SystemTerminfoLibrary() {
+        handle_ = dlopen("libtinfo.so.6", RTLD_NOW | RTLD_LOCAL);
+        if (handle_ == nullptr) return;
+        setupterm_ = reinterpret_cast<int (*)(const char*, int, int*)>(dlsym(handle_, "setupterm"));
+        set_curterm_ = reinterpret_cast<void* (*)(void*)>(dlsym(handle_, "set_curterm"));
+        del_curterm_ = reinterpret_cast<int (*)(void*)>(dlsym(handle_, "del_curterm"));
+        tigetstr_ = reinterpret_cast<char* (*)(const char*)>(dlsym(handle_, "tigetstr"));
+        tigetnum_ = reinterpret_cast<int (*)(const char*)>(dlsym(handle_, "tigetnum"));
+        tigetflag_ = reinterpret_cast<int (*)(const char*)>(dlsym(handle_, "tigetflag"));
+        null_ = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    }
+    // The library stays loaded: what it keeps for itself stays in its reach.
+    ~SystemTerminfoLibrary() {
+        if (null_ >= 0) close(null_);
+    }
+    bool usable() const {
+        return setupterm_ && set_curterm_ && del_curterm_ && tigetstr_ && tigetnum_ && tigetflag_ && null_ >= 0;
+    }
+
+    struct Read {
+        std::map<std::string, std::optional<std::string>> strings;
+        int colours = -1;
+        bool bce = false;
+        bool pairs_sorted = false;  // infocmp shows acsc's pairs sorted
+    };
+    // Nothing where the library keeps no entry: it drops a generic one
+    // ("gn"); a hard-copy one it refuses but keeps.
+    std::optional<Read> load(const std::string& name, const std::vector<std::string>& caps) {
+        int status = 0;
+        setupterm_(name.c_str(), null_, &status);
+        void* term = set_curterm_(nullptr);
+        if (term == nullptr) return std::nullopt;
+        set_curterm_(term);
+        Read read;
+        for (const std::string& cap : caps) {
+            char* value = tigetstr_(cap.c_str());
+            // 0: absent; -1: cancelled, which the program takes as absent too.
+            if (value == nullptr || value == reinterpret_cast<char*>(-1)) {
+                read.strings[cap] = std::nullopt;
+            } else {
+                read.strings[cap] = std::string(value);
+            }
+        }
+        int colours = tigetnum_("colors");
+        read.colours = colours < 0 ? -1 : colours;
+        read.bce = tigetflag_("bce") == 1;
+        del_curterm_(set_curterm_(nullptr));
+        return read;
+    }
+
+private:
+    void* handle_ = nullptr;
+    int null_ = -1;
+    int (*setupterm_)(const char*, int, int*) = nullptr;
+    void* (*set_curterm_)(void*) = nullptr;
+    int (*del_curterm_)(void*) = nullptr;
+    char* (*tigetstr_)(const char*) = nullptr;
+    int (*tigetnum_)(const char*) = nullptr;
+    int (*tigetflag_)(const char*) = nullptr;
+};
+
+// The entries the library keeps none of, as infocmp shows them: one shell
+// for all of them (there are a few).
+std::map<std::string, SystemTerminfoLibrary::Read> infocmp_reads(const std::string& top,
+                                                                 const std::vector<std::string>& names,
+                                                                 const std::vector<std::string>& caps) {
+    std::map<std::string, SystemTerminfoLibrary::Read> reads;
+    if (names.empty()) return reads;
+    std::string command =
+        "sh -c 'top=$1; shift; for n; do echo \"@$n\"; infocmp -x -1 -q -A \"$top\" \"$n\" || exit 1; done' sh '" +
+        top + "'";
+    for (const std::string& name : names) command += " '" + name + "'";
+    command += " 2> /dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return reads;
+    std::map<std::string, std::map<std::string, std::string>> shown;
+    std::string current;
+    char line[4096];
+    while (fgets(line, sizeof line, pipe) != nullptr) {
+        std::string text = line;
+        if (text[0] == '@') {
+            current = text.substr(1, text.size() - 2);
+            shown[current];
+            continue;
+        }
+        if (text.empty() || text[0] != '\t') continue;
+        text = text.substr(1, text.find_last_of(',') - 1);
+        size_t sign = text.find_first_of("=#");
+        shown[current][text.substr(0, sign)] = sign == std::string::npos ? "" : text.substr(sign);
+    }
+    if (pclose(pipe) != 0) return {};
+    for (const auto& [name, values] : shown) {
+        SystemTerminfoLibrary::Read& read = reads[name];
+        for (const std::string& cap : caps) {
+            auto it = values.find(cap);
+            read.strings[cap] = it == values.end() ? std::nullopt : std::optional(unescaped(it->second.substr(1)));
+        }
+        auto colours = values.find("colors");
+        read.colours = colours == values.end() ? -1 : std::stoi(colours->second.substr(1), nullptr, 0);
+        read.bce = values.count("bce") == 1;
+        read.pairs_sorted = true;
+    }
+    return reads;
+}
+
 // Every entry of the system's folders: each capability the program reads
-// has the value the system's infocmp shows for it, or is missing in both.
-TEST(TerminfoSystemEntries, EveryEntryReadsAsInfocmpShowsIt) {
-    if (std::system("command -v infocmp > /dev/null 2>&1") != 0) GTEST_SKIP() << "infocmp is not installed";
+// has the value the system's own library reads for it, or is missing in
+// both.
+TEST(TerminfoSystemEntries, EveryEntryReadsAsTheSystemLibraryReadsIt) {
+    SystemTerminfoLibrary library;
+    if (!library.usable()) GTEST_SKIP() << "the system's terminfo library (libtinfo.so.6) cannot be loaded";
     std::vector<std::string> names = used_strings();
     for (const char* extended : {"Ss", "Se"}) names.push_back(extended);
+    const char* terminfo = std::getenv("TERMINFO");
+    const std::optional<std::string> saved = terminfo ? std::optional<std::string>(terminfo) : std::nullopt;
     int entries = 0;
     for (const char* top : {"/etc/terminfo", "/lib/terminfo", "/usr/share/terminfo"}) {
+        // The library looks in $TERMINFO first: there, only this folder.
+        setenv("TERMINFO", top, 1);
+        std::map<std::string, std::optional<TerminfoEntry>> ours;
+        std::map<std::string, SystemTerminfoLibrary::Read> theirs;
+        std::vector<std::string> dropped;
         std::error_code error;
         for (const fs::directory_entry& letter : fs::directory_iterator(top, error)) {
             if (!letter.is_directory()) continue;
@@ -342,42 +487,42 @@ TEST(TerminfoSystemEntries, EveryEntryReadsAsInfocmpShowsIt) {
                 const std::string name = file.path().filename();
                 std::ifstream in(file.path(), std::ios::binary);
                 const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-                std::optional<TerminfoEntry> entry = TerminfoEntry::parse(bytes);
-                ASSERT_TRUE(entry) << file.path();
-                std::string command = "infocmp -x -1 -q -A '" + std::string(top) + "' '" + name + "' 2> /dev/null";
-                FILE* pipe = popen(command.c_str(), "r");
-                ASSERT_NE(pipe, nullptr);
-                std::map<std::string, std::string> shown;
-                char line[4096];
-                while (fgets(line, sizeof line, pipe) != nullptr) {
-                    std::string text = line;
-                    if (text.empty() || text[0] != '\t') continue;
-                    text = text.substr(1, text.find_last_of(',') - 1);
-                    size_t sign = text.find_first_of("=#");
-                    shown[text.substr(0, sign)] = sign == std::string::npos ? "" : text.substr(sign);
+                ours[name] = TerminfoEntry::parse(bytes);
+                EXPECT_TRUE(ours[name]) << file.path();
+                std::optional<SystemTerminfoLibrary::Read> read = library.load(name, names);
+                if (read) {
+                    theirs[name] = *read;
+                } else {
+                    dropped.push_back(name);
                 }
-                ASSERT_EQ(pclose(pipe), 0) << command;
-                ++entries;
-                for (const std::string& cap : names) {
-                    auto it = shown.find(cap);
-                    std::optional<std::string> wanted;
-                    if (it != shown.end()) wanted = unescaped(it->second.substr(1));
-                    std::optional<std::string_view> value = entry->string(cap);
-                    std::optional<std::string> read;
-                    if (value) read = std::string(*value);
-                    if (cap == "acsc" && read && wanted) {  // infocmp shows the pairs sorted
-                        read = sorted_pairs(*read);
-                        wanted = sorted_pairs(*wanted);
-                    }
-                    EXPECT_EQ(read, wanted) << name << " " << cap;
-                }
-                auto colours = shown.find("colors");
-                EXPECT_EQ(entry->number("colors"),
-                          colours == shown.end() ? -1 : std::stoi(colours->second.substr(1), nullptr, 0))
-                    << name;
-                EXPECT_EQ(entry->flag("bce"), shown.count("bce") == 1) << name;
             }
         }
+        std::map<std::string, SystemTerminfoLibrary::Read> shown = infocmp_reads(top, dropped, names);
+        EXPECT_EQ(shown.size(), dropped.size()) << "infocmp did not show every entry the library drops, in " << top;
+        theirs.merge(shown);
+        for (const auto& [name, entry] : ours) {
+            auto read = theirs.find(name);
+            if (!entry || read == theirs.end()) continue;
+            ++entries;
+            for (const std::string& cap : names) {
+                std::optional<std::string_view> value = entry->string(cap);
+                std::optional<std::string> got;
+                if (value) got = std::string(*value);
+                std::optional<std::string> wanted = read->second.strings.at(cap);
+                if (cap == "acsc" && read->second.pairs_sorted && got && wanted) {
+                    got = sorted_pairs(*got);
+                    wanted = sorted_pairs(*wanted);
+                }
+                EXPECT_EQ(got, wanted) << name << " " << cap;
+            }
+            EXPECT_EQ(entry->number("colors"), read->second.colours) << name;
+            EXPECT_EQ(entry->flag("bce"), read->second.bce) << name;
+        }
+    }
+    if (saved) {
+        setenv("TERMINFO", saved->c_str(), 1);
+    } else {
+        unsetenv("TERMINFO");
     }
     if (entries == 0) GTEST_SKIP() << "no terminfo entries on this machine";
 }

@@ -8,6 +8,7 @@
 #include <clocale>
 #include <cstdlib>
 #include <cwchar>
+#include <string>
 
 namespace {
 
@@ -129,33 +130,62 @@ constexpr char line_drawing_of(uint8_t byte) {
 
 char cp437_stand_in(uint8_t byte) { return stand_ins[byte >> 4][byte & 0x0F]; }
 
-TerminalCharset charset_of_locale(const char* name) {
+namespace {
+
+// The codeset a locale name gives (language_TERRITORY.codeset@modifier),
+// as glibc compares them: letters in lower case, digits, nothing else
+// ("UTF-8", "utf8" and "UTF8" are one). Empty when the name has none.
+std::string normalised_codeset(std::string_view name) {
+    const size_t dot = name.find('.');
+    if (dot == std::string_view::npos) return {};
+    std::string codeset;
+    for (char c : name.substr(dot + 1, name.find('@', dot) - dot - 1)) {
+        if (c >= 'A' && c <= 'Z') codeset += static_cast<char>(c - 'A' + 'a');
+        else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) codeset += c;
+    }
+    return codeset;
+}
+
+}  // namespace
+
+std::string_view ctype_locale_name(const char* lc_all, const char* lc_ctype, const char* lang) {
+    for (const char* name : {lc_all, lc_ctype, lang})
+        if (name != nullptr && name[0] != '\0') return name;
+    return "C";
+}
+
+TerminalCharset charset_of_locale(std::string_view name) {
     TerminalCharset charset;
-    locale_t locale = newlocale(LC_CTYPE_MASK, name, static_cast<locale_t>(nullptr));
-    if (locale == static_cast<locale_t>(nullptr)) {
-        // A locale that is not there: the C library works in ASCII then.
-        charset.utf8 = false;
-        return charset;
-    }
-    const char* codeset = nl_langinfo_l(CODESET, locale);
-    charset.utf8 = codeset != nullptr && std::string_view(codeset) == "UTF-8";
-    if (!charset.utf8) {
-        locale_t before = uselocale(locale);
-        if (MB_CUR_MAX == 1) {
-            for (unsigned byte = 0xA0; byte <= 0xFF; ++byte) {
-                char c = static_cast<char>(byte);
-                wchar_t wide = 0;
-                mbstate_t state{};
-                if (mbrtowc(&wide, &c, 1, &state) == 1) charset.upper[byte - 0x80] = static_cast<char32_t>(wide);
-            }
+    // A name that says UTF-8 is taken at its word, whether or not this
+    // machine has the locale: the terminal sends and shows UTF-8 all the
+    // same.
+    if (normalised_codeset(name) == "utf8") return charset;
+    // Any other set is the C library's. Asked through setlocale, put back
+    // at once: a static C library's newlocale reads no locale files (it
+    // answers ASCII for every name), while its setlocale does.
+    charset.utf8 = false;
+    const char* current = setlocale(LC_CTYPE, nullptr);
+    const std::string before = current != nullptr ? current : "C";
+    const std::string wanted(name);
+    if (setlocale(LC_CTYPE, wanted.c_str()) == nullptr) return charset;  // not there: ASCII
+    const char* codeset = nl_langinfo(CODESET);
+    if (codeset != nullptr && normalised_codeset(std::string(".") + codeset) == "utf8") {
+        charset.utf8 = true;
+    } else if (MB_CUR_MAX == 1) {
+        for (unsigned byte = 0xA0; byte <= 0xFF; ++byte) {
+            char c = static_cast<char>(byte);
+            wchar_t wide = 0;
+            mbstate_t state{};
+            if (mbrtowc(&wide, &c, 1, &state) == 1) charset.upper[byte - 0x80] = static_cast<char32_t>(wide);
         }
-        uselocale(before);
     }
-    freelocale(locale);
+    setlocale(LC_CTYPE, before.c_str());
     return charset;
 }
 
-TerminalCharset locale_charset() { return charset_of_locale(""); }
+TerminalCharset locale_charset() {
+    return charset_of_locale(ctype_locale_name(getenv("LC_ALL"), getenv("LC_CTYPE"), getenv("LANG")));
+}
 
 std::array<std::string, 256> glyphs_for(const TerminalCharset& charset, std::string_view acsc, std::string_view smacs,
                                         std::string_view rmacs) {

@@ -29,7 +29,13 @@ struct TerminalCharset {
     std::array<char32_t, 0x80> upper{};
 };
 TerminalCharset locale_charset();
-TerminalCharset charset_of_locale(const char* name);
+// A name whose codeset is UTF-8 (in any spelling) is UTF-8, installed or
+// not; any other is the set the C library has for it, ASCII when it has
+// none.
+TerminalCharset charset_of_locale(std::string_view name);
+// The name of the locale of characters: the first of LC_ALL, LC_CTYPE and
+// LANG that is set and not empty; C when none is.
+std::string_view ctype_locale_name(const char* lc_all, const char* lc_ctype, const char* lang);
 
 // What is sent for each cell byte in a character set other than UTF-8:
 // ASCII as itself; a glyph the set has, as its byte; a box, block or

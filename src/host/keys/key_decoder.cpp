@@ -616,12 +616,13 @@ Step read_sequence(std::string_view s, bool expired, const TerminalKeyStrings& s
     return keyed(length, key);
 }
 
-// A C1 control at the start of s, as a byte of its own (80h-9Fh) or as
-// UTF-8 (C2h 80h-9Fh): its length, and the final byte of its 7-bit form
-// (Esc and 40h-5Fh); 0 for none.
+// A C1 control at the start of s: its length, and the final byte of its
+// 7-bit form (Esc and 40h-5Fh); 0 for none. In a set of single bytes it is
+// a byte of its own (80h-9Fh); in UTF-8 it is a character (C2h 80h-9Fh),
+// and a byte 80h-BFh alone is a stray continuation byte, no control.
 size_t c1_control(std::string_view s, bool utf8, uint8_t& final) {
     auto b = static_cast<uint8_t>(s[0]);
-    if (b >= 0x80 && b <= 0x9F) {
+    if (!utf8 && b >= 0x80 && b <= 0x9F) {
         final = static_cast<uint8_t>(b - 0x40);
         return 1;
     }
@@ -633,10 +634,14 @@ size_t c1_control(std::string_view s, bool utf8, uint8_t& final) {
 }
 
 // A C1 control: CSI and SS3 as their 7-bit forms, the string introducers
-// as theirs; any other (a stray ST among them) is dropped.
+// in UTF-8 as theirs; any other (a stray ST among them) is dropped. In a
+// set of single bytes a string introducer is dropped alone: the program
+// never asks for 8-bit controls, and those bytes are what a UTF-8
+// character's later bytes look like (ß is C3h 9Fh), which would otherwise
+// open a string that swallows every key typed after it.
 Step read_c1(std::string_view s, size_t length, uint8_t final, bool utf8, bool expired,
              const TerminalKeyStrings& strings) {
-    if (string_introducer(final)) return read_string(s, length, final == 'P', !utf8 || length == 1, expired);
+    if (string_introducer(final) && utf8) return read_string(s, length, final == 'P', false, expired);
     if (final != '[' && final != 'O') return dropped(length);
     std::string seven = std::string("\x1b") + static_cast<char>(final);
     seven.append(s.substr(length));
