@@ -46,33 +46,33 @@ endfunction()
 dmsconv_library_objects(dmsconv_library_objects)
 
 set(DMSCONV_VERSION_SCRIPT ${PROJECT_SOURCE_DIR}/cmake/library/dmsconv.map)
-add_library(dmsconv_shared SHARED $<TARGET_OBJECTS:dmsconv_library_objects>)
-set_target_properties(dmsconv_shared PROPERTIES OUTPUT_NAME dmsconv EXPORT_NAME dmsconv
+add_library(dmsconv_library SHARED $<TARGET_OBJECTS:dmsconv_library_objects>)
+set_target_properties(dmsconv_library PROPERTIES OUTPUT_NAME dmsconv EXPORT_NAME dmsconv
                       VERSION ${PROJECT_VERSION} SOVERSION ${DMSCONV_LIBRARY_SOVERSION}
                       LINK_DEPENDS ${DMSCONV_VERSION_SCRIPT})
 # The dmsconv_ names and nothing else; every symbol bound inside the
 # library; no undefined one but the C and C++ libraries'.
-target_link_options(dmsconv_shared PRIVATE -Wl,--version-script=${DMSCONV_VERSION_SCRIPT} -Wl,-Bsymbolic
+target_link_options(dmsconv_library PRIVATE -Wl,--version-script=${DMSCONV_VERSION_SCRIPT} -Wl,-Bsymbolic
                     -Wl,--as-needed)
 if(NOT DMSCONV_SANITIZE AND NOT DMSCONV_FUZZ)
-  target_link_options(dmsconv_shared PRIVATE -Wl,--no-undefined)
+  target_link_options(dmsconv_library PRIVATE -Wl,--no-undefined)
 endif()
-target_link_libraries(dmsconv_shared PRIVATE m)
+target_link_libraries(dmsconv_library PRIVATE m)
 
-add_library(dmsconv_static STATIC $<TARGET_OBJECTS:dmsconv_library_objects>)
-set_target_properties(dmsconv_static PROPERTIES OUTPUT_NAME dmsconv EXPORT_NAME dmsconv_static)
+add_library(dmsconv_library_static STATIC $<TARGET_OBJECTS:dmsconv_library_objects>)
+set_target_properties(dmsconv_library_static PROPERTIES OUTPUT_NAME dmsconv EXPORT_NAME dmsconv_static)
 
-foreach(target dmsconv_shared dmsconv_static)
+foreach(target dmsconv_library dmsconv_library_static)
   target_include_directories(${target} INTERFACE $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>
                              $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
 endforeach()
-add_library(dmsconv::dmsconv ALIAS dmsconv_shared)
-add_library(dmsconv::dmsconv_static ALIAS dmsconv_static)
+add_library(dmsconv::dmsconv ALIAS dmsconv_library)
+add_library(dmsconv::dmsconv_static ALIAS dmsconv_library_static)
 
 # --- install: GNUInstallDirs places --------------------------------------------
-install(TARGETS dmsconv_shared EXPORT dmsconvTargets
+install(TARGETS dmsconv_library EXPORT dmsconvTargets
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT development)
-install(TARGETS dmsconv_static EXPORT dmsconvTargets
+install(TARGETS dmsconv_library_static EXPORT dmsconvTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
 install(FILES ${PROJECT_SOURCE_DIR}/include/dmsconv.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT development)
 

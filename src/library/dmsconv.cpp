@@ -151,11 +151,12 @@ private:
     std::vector<uint8_t> far_;
 };
 
-// One angle on the unit already in place; the row's line end is not part
-// of an angle, so a line feed in it is a control byte like any other.
-int convert_angle(const char* text, size_t length, float& value) {
+// One angle on the unit already in place, with the formula run made for
+// it or for a run of angles; the row's line end is not part of an angle,
+// so a line feed in it is a control byte like any other.
+int convert_angle(const char* text, size_t length, float& value, const AngleFormulaRun& formula) {
     AngleLine line(text, length);
-    AngleRow row = convert_angle_row(line.bytes(), line.length());
+    AngleRow row = convert_angle_row(line.bytes(), line.length(), formula);
     switch (row.kind) {
     case AngleRow::Kind::Value: value = float_of(row.value); return DMSCONV_OK;
     case AngleRow::Kind::Empty: return DMSCONV_EMPTY;
@@ -259,7 +260,10 @@ size_t dmsconv_format(const dmsconv_converter* converter, float value, char* tex
 
 int dmsconv_angle(const dmsconv_converter* converter, const char* text, size_t length, float* value) {
     if (text == nullptr || value == nullptr) return DMSCONV_INVALID_ARGUMENT;
-    return converting(converter, [&]() -> int { return convert_angle(text, text_length(text, length), *value); });
+    return converting(converter, [&]() -> int {
+        AngleFormulaRun formula;
+        return convert_angle(text, text_length(text, length), *value, formula);
+    });
 }
 
 size_t dmsconv_angles(const dmsconv_converter* converter, const char* const* texts, const size_t* lengths,
@@ -275,12 +279,13 @@ size_t dmsconv_angles(const dmsconv_converter* converter, const char* const* tex
     // One unit for the whole run: a refused angle leaves it in its start
     // state for the next, as the batch's rows do.
     int status = converting(converter, [&]() -> int {
+        AngleFormulaRun formula;
         for (; done < count; ++done) {
             int result = DMSCONV_INVALID_ARGUMENT;
             values[done] = NAN;
             if (texts[done] != nullptr) {
                 size_t length = lengths != nullptr ? lengths[done] : std::strlen(texts[done]);
-                result = convert_angle(texts[done], length, values[done]);
+                result = convert_angle(texts[done], length, values[done], formula);
             }
             if (result != DMSCONV_OK && result != DMSCONV_EMPTY) ++refused;
             if (statuses != nullptr) statuses[done] = result;

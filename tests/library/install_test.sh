@@ -5,12 +5,13 @@
 # each run gives the expected lines. The shared library exports the
 # dmsconv_ names alone, under its soname.
 #
-#   install_test.sh BUILD_DIR C_COMPILER SOURCE_DIR [C_FLAG...]
+#   install_test.sh BUILD_DIR C_COMPILER CXX_COMPILER SOURCE_DIR [FLAG...]
 set -eu
 build=$1
 cc=$2
-top=$3
-shift 3
+cxx=$3
+top=$4
+shift 4
 flags="$*"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -65,7 +66,7 @@ target_link_libraries(example-shared PRIVATE dmsconv::dmsconv)
 add_executable(example-static example.c)
 target_link_libraries(example-static PRIVATE dmsconv::dmsconv_static)
 CMAKE
-cmake -S consumer -B consumer-build -DCMAKE_PREFIX_PATH="$tmp/prefix" -DCMAKE_C_COMPILER="$cc" \
+cmake -S consumer -B consumer-build -DCMAKE_PREFIX_PATH="$tmp/prefix" -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" \
     -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_BUILD_TYPE=Release >consumer.log 2>&1 \
     || { cat consumer.log; fail "find_package(dmsconv) failed"; }
 cmake --build consumer-build >>consumer.log 2>&1 || { cat consumer.log; fail "the CMake consumer does not build"; }
