@@ -14,7 +14,6 @@ set(DMSCONV_LIBRARY_SOURCES
   src/arithmetic/x87_software.cpp
   src/batch/angle_fields.cpp
   src/batch/angle_rows.cpp
-  src/batch/angle_text.cpp
   src/decimal/conversion_control.cpp
   src/decimal/display_digits.cpp
   src/decimal/field_conversion.cpp

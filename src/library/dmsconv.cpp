@@ -6,11 +6,9 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
-#include <vector>
 
 #include "arithmetic/arithmetic.h"
 #include "batch/angle_rows.h"
-#include "batch/angle_text.h"
 #include "decimal/display_digits.h"
 #include "decimal/field_conversion.h"
 #include "dialogue/angle_formula.h"
@@ -128,35 +126,11 @@ int convert_entry(const char* text, size_t length, Single& value) {
     return verdict.error ? status_of(*verdict.error) : DMSCONV_REDO_FROM_START;
 }
 
-// An angle's text in writable bytes with one to spare after it, as the
-// batch's reading wants a line: on the stack for any angle a person writes.
-class AngleLine {
-public:
-    AngleLine(const char* text, size_t length) : length_(length) {
-        uint8_t* bytes = length < sizeof near_ ? near_ : (far_.resize(length + 1), far_.data());
-        std::memcpy(bytes, text, length);
-        bytes[length] = 0;
-        bytes_ = bytes;
-    }
-    AngleLine(const AngleLine&) = delete;
-    AngleLine& operator=(const AngleLine&) = delete;
-
-    uint8_t* bytes() { return bytes_; }
-    size_t length() const { return length_; }
-
-private:
-    size_t length_;
-    uint8_t* bytes_;
-    uint8_t near_[512];
-    std::vector<uint8_t> far_;
-};
-
 // One angle on the unit already in place, with the formula run made for
 // it or for a run of angles; the row's line end is not part of an angle,
 // so a line feed in it is a control byte like any other.
 int convert_angle(const char* text, size_t length, float& value, const AngleFormulaRun& formula) {
-    AngleLine line(text, length);
-    AngleRow row = convert_angle_row(line.bytes(), line.length(), formula);
+    AngleRow row = convert_angle_row(reinterpret_cast<const uint8_t*>(text), length, formula);
     switch (row.kind) {
     case AngleRow::Kind::Value: value = float_of(row.value); return DMSCONV_OK;
     case AngleRow::Kind::Empty: return DMSCONV_EMPTY;
