@@ -1,12 +1,15 @@
 #!/bin/sh
-# dmsconv --batch side by side with GeoConvert -w (geographiclib-tools) and
-# the limit (bench/batch_limit.cpp: from_chars and to_chars in a tight loop)
-# on the same rows of degrees, minutes and seconds: integers, decimals and
-# exponent forms in turn. Each program converts the rows from a file and
-# from a pipe, round after round in turn; the medians give rows a second.
-# Then the peak resident memory of each, the reads and writes of one run of
-# dmsconv, its memory on 100 times the rows from a pipe; then, with GNU
-# parallel, the rows split over 4 jobs.
+# dmsconv --batch side by side with its peers on the same rows of degrees,
+# minutes and seconds (integers, decimals and exponent forms in turn):
+# another dmsconv (BEFORE=path, the build to compare with), the limit
+# (bench/batch_limit.cpp: from_chars and to_chars in a tight loop),
+# GeoConvert -w (geographiclib-tools) and mawk computing the formula in
+# doubles. bench/interleave runs them in turn, round after round, pinned to
+# one processor (PIN, default 2), from a file and from a pipe; the medians
+# give rows a second, with each one's peak resident memory. Then the reads
+# and writes of one run of dmsconv, its memory on 100 times the rows from a
+# pipe, the instructions a row by callgrind (CALLGRIND=1), and the rows
+# over 1, 2, 4 and 8 cores: GNU parallel's recipe beside dmsconv -j N.
 #
 #   sh bench/batch_run.sh path/to/dmsconv [rows] [rounds]
 #
@@ -17,12 +20,15 @@ set -eu
 bin=$(realpath "$1")
 rows=${2:-1000000}
 rounds=${3:-5}
-here=$(dirname "$0")
+pin=${PIN:-2}
+before=${BEFORE:+$(realpath "$BEFORE")}
+here=$(cd "$(dirname "$0")" && pwd)
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
-awk -v n="$rows" -v dms="$tmp/rows" -v geo="$tmp/geo" 'BEGIN {
+awk -v n="$rows" -v dms="$tmp/rows" -v geo="$tmp/geo" -v csv="$tmp/csv" 'BEGIN {
     srand(1)
+    print "id,lat,name,lon,height" > csv
     for (i = 0; i < n; i++) {
         d = int(rand() * 360) - 180; m = int(rand() * 60); s = rand() * 60
         if (i % 3 == 0) {
@@ -32,51 +38,48 @@ awk -v n="$rows" -v dms="$tmp/rows" -v geo="$tmp/geo" 'BEGIN {
         } else {
             printf "%.2E %.1E %.5E\n", d, m, s > dms; printf "%d:%d:%.5f 0\n", d, m, 0 + sprintf("%.5E", s) > geo
         }
+        printf "%d,%d %d %.2f,site %d,%d %d %.2f,%d\n", i, d / 2, m, s, i % 97, d, 59 - m, 60 - s, i % 1000 > csv
     }
 }'
 c++ -O2 -std=c++20 -o "$tmp/limit" "$here/batch_limit.cpp"
-have_geo=false
-command -v GeoConvert > /dev/null && have_geo=true
+cc -O2 -o "$tmp/interleave" "$here/interleave.c"
+echo '{ print $1 + $2 / 60 + $3 / 3600 }' > "$tmp/formula.awk"
 
-# Seconds of one run: program, input file, file or pipe.
-seconds() {
-    start=$(date +%s%N)
-    if [ "$3" = pipe ]; then
-        cat "$2" | $1 > "$tmp/out"
-    else
-        $1 < "$2" > "$tmp/out"
-    fi
-    end=$(date +%s%N)
-    echo $(( (end - start) / 1000 ))
-}
-median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-
+echo "$(nproc) processors, load average $(cut -d' ' -f1-3 /proc/loadavg) before the runs; pinned to processor $pin"
+programs="$bin --batch"
+[ -n "$before" ] && programs="$programs|$before --batch"
+programs="$programs|$tmp/limit"
+command -v GeoConvert > /dev/null && programs="$programs|GeoConvert -w <$tmp/geo"
+command -v mawk > /dev/null && programs="$programs|mawk -f $tmp/formula.awk"
 for source in file pipe; do
-    : > "$tmp/dmsconv.$source"; : > "$tmp/geo.$source"; : > "$tmp/limit.$source"
-    for r in $(seq "$rounds"); do
-        seconds "$bin --batch" "$tmp/rows" $source >> "$tmp/dmsconv.$source"
-        $have_geo && seconds "GeoConvert -w" "$tmp/geo" $source >> "$tmp/geo.$source"
-        seconds "$tmp/limit" "$tmp/rows" $source >> "$tmp/limit.$source"
-    done
+    echo "$rows one-angle rows from a $source, $rounds rounds (median us, rows/s = $rows / median):"
+    IFS='|'
+    # shellcheck disable=SC2086 # the programs are split at | on purpose
+    taskset -c "$pin" "$tmp/interleave" "$rounds" "$tmp/rows" $source $programs > "$tmp/table"
+    unset IFS
+    awk -v n="$rows" 'NR == 1 { printf "%-12s %s %12s\n", "", $0, "rows/s"; next }
+        { t = $(NF - 3); printf "%-12s %s %12.0f\n", "", $0, n / (t / 1e6) }' "$tmp/table" | sed "s|$tmp/||g"
 done
+echo "load average $(cut -d' ' -f1-3 /proc/loadavg) after"
+
+# The CSV rows (two angle columns of five), when the filter reads columns.
+if "$bin" --batch --csv -f lat,lon < /dev/null > /dev/null 2>&1; then
+    csv="$bin --batch --csv -f lat,lon"
+    [ -n "$before" ] && "$before" --batch --csv -f lat,lon < /dev/null > /dev/null 2>&1 && csv="$csv|$before --batch --csv -f lat,lon"
+    echo "$rows CSV rows (id,lat,name,lon,height) from a file:"
+    IFS='|'
+    # shellcheck disable=SC2086
+    taskset -c "$pin" "$tmp/interleave" "$rounds" "$tmp/csv" file $csv > "$tmp/table"
+    unset IFS
+    awk -v n="$rows" 'NR == 1 { printf "%-12s %s %12s\n", "", $0, "rows/s"; next }
+        { t = $(NF - 3); printf "%-12s %s %12.0f\n", "", $0, n / (t / 1e6) }' "$tmp/table"
+fi
+
 "$bin" --batch < "$tmp/rows" > "$tmp/dmsconv.out" || true
 [ "$(wc -l < "$tmp/dmsconv.out")" -eq "$rows" ] || { echo "dmsconv gave $(wc -l < "$tmp/dmsconv.out") lines for $rows rows"; exit 1; }
-
-peak() {  # command input: peak resident KiB
-    # shellcheck disable=SC2086 # the command is split on purpose
-    /usr/bin/time -f %M -o "$tmp/peak" $1 < "$2" > /dev/null && cat "$tmp/peak"
-}
-rate() { [ -s "$1" ] && awk -v us="$(median < "$1")" -v n="$rows" 'BEGIN { printf "%.0f", n / (us / 1e6) }' || echo -; }
-
-echo "$rows rows, $rounds rounds, medians:"
-printf '%-22s %14s %14s %10s\n' program "rows/s (file)" "rows/s (pipe)" "peak KiB"
-printf '%-22s %14s %14s %10s\n' "dmsconv --batch" "$(rate "$tmp/dmsconv.file")" "$(rate "$tmp/dmsconv.pipe")" "$(peak "$bin --batch" "$tmp/rows")"
-$have_geo && printf '%-22s %14s %14s %10s\n' "GeoConvert -w" "$(rate "$tmp/geo.file")" "$(rate "$tmp/geo.pipe")" "$(peak "GeoConvert -w" "$tmp/geo")"
-printf '%-22s %14s %14s %10s\n' "limit (from/to_chars)" "$(rate "$tmp/limit.file")" "$(rate "$tmp/limit.pipe")" "$(peak "$tmp/limit" "$tmp/rows")"
-if $have_geo; then
-    awk -v a="$(median < "$tmp/geo.file")" -v b="$(median < "$tmp/dmsconv.file")" \
-        -v c="$(median < "$tmp/geo.pipe")" -v d="$(median < "$tmp/dmsconv.pipe")" \
-        'BEGIN { printf "dmsconv / GeoConvert: %.1f (file), %.1f (pipe)\n", a / b, c / d }'
+if [ -n "$before" ]; then
+    "$before" --batch < "$tmp/rows" | cmp -s - "$tmp/dmsconv.out" && echo "the output is byte for byte the one of $before" ||
+        { echo "the output differs from the one of $before"; exit 1; }
 fi
 
 # The output in large blocks: the writes of one run and their sizes.
@@ -91,15 +94,69 @@ big=$(( rows * 100 ))
 for i in $(seq 100); do cat "$tmp/rows"; done | /usr/bin/time -f %M -o "$tmp/peak" "$bin" --batch | tail -n 1 > "$tmp/last"
 echo "dmsconv --batch, $big rows from a pipe: peak $(cat "$tmp/peak") KiB, last line $(cat "$tmp/last")"
 
-# Over 4 cores: the file cut into one part a job at line ends, the parts'
-# outputs in order.
-if command -v parallel > /dev/null; then
+# Instructions a row: callgrind on a tenth of the rows (at most 300,000),
+# the whole run and the parts of a row, inclusive.
+if [ "${CALLGRIND:-0}" = 1 ] && command -v valgrind > /dev/null; then
+    few=$(( rows / 10 < 300000 ? rows / 10 : 300000 ))
+    head -n "$few" "$tmp/rows" > "$tmp/few"
+    for program in "$bin --batch" ${before:+"$before --batch"} "$tmp/limit"; do
+        # shellcheck disable=SC2086
+        valgrind --tool=callgrind --callgrind-out-file="$tmp/cg" $program < "$tmp/few" > /dev/null 2> /dev/null
+        callgrind_annotate --inclusive=yes "$tmp/cg" 2> /dev/null > "$tmp/cg.txt"
+        echo "callgrind, $few rows: $program" | sed "s|$tmp/||g"
+        awk -v n="$few" '
+            /PROGRAM TOTALS/ { gsub(",", "", $1); printf "  %-44s %8.0f\n", "the whole run, a row", $1 / n }
+            /decimal_degrees\(|convert_line|format_single\(|angle_field_value|split_angle_fields|from_chars|to_chars|convert_block/ {
+                v = $1; gsub(",", "", v); name = $0; sub(/^ *[0-9,]+ +\([^)]*\) +/, "", name); sub(/^ *[0-9,]+ +/, "", name)
+                sub(/ \[.*$/, "", name); sub(/^.*:/, "", name)
+                if (!(name in seen)) { seen[name] = 1; printf "  %-44s %8.0f\n", substr(name, 1, 44), v / n }
+            }' "$tmp/cg.txt"
+    done
+fi
+
+# Over cores: GNU parallel's recipe (the file cut into one part a job at
+# line ends, the parts' outputs in order) beside dmsconv -j N, on 10 times
+# the rows, from a file and from a pipe.
+if command -v parallel > /dev/null && [ "${CORES:-1}" = 1 ]; then
     for r in $(seq 10); do cat "$tmp/rows"; done > "$tmp/rows10"
-    one=$(seconds "$bin --batch" "$tmp/rows10" file)
-    start=$(date +%s%N)
-    parallel --pipepart -a "$tmp/rows10" --block -1 -j 4 --keep-order "$bin" --batch > "$tmp/out4"
-    four=$(( ($(date +%s%N) - start) / 1000 ))
-    "$bin" --batch < "$tmp/rows10" | cmp -s - "$tmp/out4" || { echo "4 jobs gave other lines than one"; exit 1; }
-    awk -v n="$(( rows * 10 ))" -v a="$one" -v b="$four" \
-        'BEGIN { printf "%d rows, 1 job: %.0f rows/s; 4 jobs (parallel --pipepart): %.0f rows/s, speed-up %.2f\n", n, n / (a / 1e6), n / (b / 1e6), a / b }'
+    "$bin" --batch < "$tmp/rows10" > "$tmp/out1"
+    jobs_flag=false
+    "$bin" --batch -j 2 < /dev/null > /dev/null 2>&1 && jobs_flag=true
+    n=$(( rows * 10 ))
+    printf '%s rows (%s)\n%-8s %-6s %12s %9s %10s\n' "$n" "median of $rounds" threads source rows/s speed-up "peak KiB"
+    wall() {  # wall time (us) of a shell command line, peak KiB in $tmp/peak
+        start=$(date +%s%N)
+        /usr/bin/time -f %M -o "$tmp/peak" sh -c "$1" > "$tmp/outN"
+        echo $(( ($(date +%s%N) - start) / 1000 ))
+    }
+    one_file=""
+    for threads in 1 2 4 8; do
+        cpus="2-$(( 1 + threads ))"
+        for source in file pipe; do
+            : > "$tmp/t.dmsconv"; : > "$tmp/t.parallel"
+            for r in $(seq "$rounds"); do
+                if $jobs_flag || [ "$threads" = 1 ]; then
+                    j=""; $jobs_flag && j="-j $threads"
+                    if [ $source = file ]; then line="taskset -c $cpus $bin --batch $j < $tmp/rows10"
+                    else line="cat $tmp/rows10 | taskset -c $cpus $bin --batch $j"; fi
+                    wall "$line" >> "$tmp/t.dmsconv"; cp "$tmp/peak" "$tmp/peak.dmsconv"
+                    cmp -s "$tmp/outN" "$tmp/out1" || { echo "dmsconv -j $threads ($source) gave other lines than one thread"; exit 1; }
+                fi
+                if [ $source = file ]; then line="taskset -c $cpus parallel --pipepart -a $tmp/rows10 --block -1 -j $threads --keep-order $bin --batch"
+                else line="cat $tmp/rows10 | taskset -c $cpus parallel --pipe --block 4M -j $threads --keep-order $bin --batch"; fi
+                wall "$line" >> "$tmp/t.parallel"
+                cmp -s "$tmp/outN" "$tmp/out1" || { echo "parallel -j $threads ($source) gave other lines than one job"; exit 1; }
+            done
+            for who in dmsconv parallel; do
+                [ -s "$tmp/t.$who" ] || continue
+                t=$(sort -n "$tmp/t.$who" | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
+                [ "$who.$threads.$source" = dmsconv.1.file ] && one_file=$t
+                [ "$who.$threads.$source" = dmsconv.1.pipe ] && one_pipe=$t
+                base=$one_file; [ $source = pipe ] && base=${one_pipe:-$t}
+                peak=-; [ $who = dmsconv ] && peak=$(cat "$tmp/peak.dmsconv")
+                awk -v who="$who" -v j="$threads" -v s="$source" -v n="$n" -v t="$t" -v b="$base" -v p="$peak" \
+                    'BEGIN { printf "%-8s %-6s %12.0f %9.2f %10s  %s\n", j, s, n / (t / 1e6), b / t, p, who }'
+            done
+        done
+    done
 fi

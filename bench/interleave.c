@@ -6,7 +6,11 @@
    page faults and the peak resident size. Interleaving puts every program
    under the same machine load.
 
-     interleave ROUNDS INPUT file|pipe|tty PROGRAM...   (a PROGRAM is one path) */
+     interleave ROUNDS INPUT file|pipe|tty PROGRAM...
+
+   A PROGRAM is a path and its arguments in one word, split at blanks
+   ("dmsconv --batch"); an argument "<FILE" gives that program its own input
+   instead of INPUT (a peer that reads another form of the same rows). */
 #define _GNU_SOURCE
 #include <fcntl.h>
 #include <signal.h>
@@ -30,8 +34,6 @@ static double median(double* v, int n) {
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-static char* input_bytes;
-static size_t input_size;
 
 /* A new pseudo-terminal of 80x25; its master, and the name of its slave. */
 static int open_terminal(char* slave, size_t room) {
@@ -42,8 +44,23 @@ static int open_terminal(char* slave, size_t room) {
     return master;
 }
 
+/* The words of a PROGRAM; `input` becomes its own input when it has one. */
+static char** split_words(const char* program, const char** input) {
+    char* copy = strdup(program);
+    char** words = calloc(strlen(program) / 2 + 2, sizeof *words);
+    int n = 0;
+    for (char* word = strtok(copy, " "); word != NULL; word = strtok(NULL, " ")) {
+        if (word[0] == '<')
+            *input = word + 1;
+        else
+            words[n++] = word;
+    }
+    return words;
+}
+
 /* One run; gives the wall time in microseconds and the child's usage. */
 static double run(const char* program, const char* input, int through_pipe, int on_terminal, struct rusage* usage) {
+    char** words = split_words(program, &input);
     struct timespec a, b;
     int ends[2] = {-1, -1};
     char slave[64];
@@ -59,17 +76,24 @@ static double run(const char* program, const char* input, int through_pipe, int 
         dup2(out, 1);
         dup2(out, 2);
         if (through_pipe) close(ends[1]);
-        execl(program, program, (char*)NULL);
+        execvp(words[0], words);
         _exit(127);
     }
-    if (through_pipe) {
+    if (through_pipe) { /* fed in blocks, so that the runner's memory stays out of the child's peak */
         close(ends[0]);
-        size_t done = 0;
-        while (done < input_size) {
-            ssize_t n = write(ends[1], input_bytes + done, input_size - done);
-            if (n <= 0) break; /* the program ended before taking it all */
-            done += (size_t)n;
+        static char block[1 << 16];
+        int in = open(input, O_RDONLY);
+        ssize_t got;
+        while (in >= 0 && (got = read(in, block, sizeof block)) > 0) {
+            ssize_t done = 0;
+            while (done < got) {
+                ssize_t n = write(ends[1], block + done, (size_t)(got - done));
+                if (n <= 0) break; /* the program ended before taking it all */
+                done += n;
+            }
+            if (done < got) break;
         }
+        if (in >= 0) close(in);
         close(ends[1]);
     }
     if (on_terminal) { /* what it draws, until the terminal closes with it */
@@ -81,6 +105,8 @@ static double run(const char* program, const char* input, int through_pipe, int 
     int status;
     wait4(pid, &status, 0, usage);
     clock_gettime(CLOCK_MONOTONIC, &b);
+    free(words[0]);
+    free(words);
     return ((b.tv_sec - a.tv_sec) * 1e9 + (b.tv_nsec - a.tv_nsec)) / 1e3;
 }
 
@@ -95,16 +121,6 @@ int main(int argc, char** argv) {
     int on_terminal = strcmp(argv[3], "tty") == 0;
     int programs = argc - 4;
     signal(SIGPIPE, SIG_IGN);
-    if (through_pipe) {
-        FILE* f = fopen(input, "rb");
-        if (!f) return 2;
-        struct stat st;
-        fstat(fileno(f), &st);
-        input_size = (size_t)st.st_size;
-        input_bytes = malloc(input_size + 1);
-        if (fread(input_bytes, 1, input_size, f) != input_size) return 2;
-        fclose(f);
-    }
     double* times = calloc((size_t)(programs * rounds), sizeof *times);
     double* faults = calloc((size_t)(programs * rounds), sizeof *faults);
     long* peak = calloc((size_t)programs, sizeof *peak);

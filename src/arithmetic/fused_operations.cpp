@@ -176,3 +176,56 @@ Single fp_store_single_of_double(uint64_t bits) {
         return store_single(value);
     });
 }
+
+StraightRun::StraightRun()
+    : engine_(engine_in_use()), control_(arithmetic_control()), straight_(sticky_flags_serve()), host_control_(0) {
+    on_engine(engine_, [&](auto engine) {
+        if constexpr (decltype(engine)::sticky_flags) {
+            if (straight_) host_control_ = x87_hardware::enter_straight_run(control_);
+        }
+    });
+}
+
+StraightRun::~StraightRun() {
+    on_engine(engine_, [&](auto engine) {
+        if constexpr (decltype(engine)::sticky_flags) {
+            if (straight_) x87_hardware::leave_straight_run(host_control_);
+        }
+    });
+}
+
+bool StraightRun::quotient_sum(Single a, Single b, Single c, Single d, Single e, Single& result) const {
+    if (!straight_) return false;
+    // Only invalid operation, zero divide and overflow are unmasked; each of
+    // them, raised in any step, leaves a NaN or an infinity that the later
+    // steps keep, or makes the store's overflow, so that a result without a
+    // mark is one no step faulted on.
+    return on_engine(engine_, [&](auto engine) {
+        uint32_t bits;
+        if constexpr (decltype(engine)::sticky_flags) {
+            uint16_t before = 0;
+            bits = x87_hardware::straight_quotient_sum(a.bits, b.bits, c.bits, d.bits, e.bits, before);
+            if (marked_single(bits)) {
+                // The steps run again one by one give the flags up to the
+                // fault; the sequence's own are dropped.
+                engine.clear_host_flags();
+                join_status_flags(before);
+                return false;
+            }
+        } else {
+            uint16_t flags = 0;
+            ExtendedReal first = engine.div(engine.load_single(b.bits, flags), engine.load_single(c.bits, flags),
+                                            control_, flags);
+            ExtendedReal second = engine.div(engine.load_single(d.bits, flags), engine.load_single(e.bits, flags),
+                                             control_, flags);
+            ExtendedReal sum = engine.add(engine.add(first, engine.load_single(a.bits, flags), control_, flags),
+                                          second, control_, flags);
+            bits = engine.store_single(sum, control_, flags);
+            if (marked_single(bits)) return false;
+            join_status_flags(flags);
+        }
+        arithmetic_wait();
+        result = {bits};
+        return true;
+    });
+}

@@ -298,6 +298,47 @@ uint32_t store_single_of_double(uint64_t bits, uint16_t control, uint16_t& flags
     return stored;
 }
 
+uint16_t enter_straight_run(uint16_t control) {
+    uint16_t saved = read_control();
+    uint16_t wanted = host_control(control);
+    if (wanted != saved) load_control(wanted);
+    return saved;
+}
+
+void leave_straight_run(uint16_t saved) {
+    if (read_control() != saved) load_control(saved);
+}
+
+uint32_t straight_quotient_sum(uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t e, uint16_t& flags_before) {
+    // Each operand loaded on its own and each step on registers with its
+    // first operand in ST(0), as the steps one by one run: an operation
+    // with a memory operand raises no denormal flag beside a NaN and picks
+    // between two NaNs otherwise.
+    uint32_t stored;
+    uint16_t status;
+    __asm__ volatile("fnstsw %[s]\n\t"
+                     "flds %[a]\n\t"
+                     "flds %[c]\n\t"
+                     "flds %[b]\n\t"
+                     "fdiv %%st(1), %%st\n\t"  // b / c
+                     "fstp %%st(1)\n\t"
+                     "fadd %%st(1), %%st\n\t"  // + a
+                     "fstp %%st(1)\n\t"
+                     "flds %[e]\n\t"
+                     "flds %[d]\n\t"
+                     "fdiv %%st(1), %%st\n\t"  // d / e
+                     "fstp %%st(1)\n\t"
+                     "fxch\n\t"
+                     "fadd %%st(1), %%st\n\t"  // the sum first, then the quotient
+                     "fstp %%st(1)\n\t"
+                     "fstps %[t]"
+                     : [t] "=m"(stored), [s] "=m"(status)
+                     : [a] "m"(a), [b] "m"(b), [c] "m"(c), [d] "m"(d), [e] "m"(e)
+                     : "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)", "st(6)", "st(7)");
+    flags_before = static_cast<uint16_t>(status & all);
+    return stored;
+}
+
 #undef DMSCONV_X87_BINARY
 #undef DMSCONV_X87_LOAD
 #undef DMSCONV_X87_STORE

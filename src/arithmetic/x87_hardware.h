@@ -50,4 +50,19 @@ bool multiply_chain_store_double(ExtendedReal x, const ExtendedReal* const* fact
 // a normal double or zero (whose load raises nothing).
 uint32_t store_single_of_double(uint64_t bits, uint16_t control, uint16_t& flags, FlagMode mode = FlagMode::Exact);
 
+// For a run of straight sequences (fused_operations.h, StraightRun): the
+// host's control word set to `control`'s precision and rounding with every
+// exception masked, as each operation above sets it for its own
+// instruction; gives the host's word to put back with leave_straight_run.
+// The operations above keep working in between, and then have no word to
+// change.
+uint16_t enter_straight_run(uint16_t control);
+void leave_straight_run(uint16_t saved);
+// (b / c + a) + d / e stored to a Single, each operand loaded from a Single,
+// under the control word that enter_straight_run set: the sequence of
+// load_single, div, add, div, add and store_single in one go. The flags
+// pile up in the host's status word, as in sticky mode; `flags_before` gets
+// those it held before the sequence.
+uint32_t straight_quotient_sum(uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t e, uint16_t& flags_before);
+
 }  // namespace x87_hardware

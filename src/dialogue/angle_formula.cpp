@@ -19,3 +19,9 @@ Single decimal_degrees(Single degrees, Single minutes, Single seconds) {
     arithmetic_wait();
     return result;
 }
+
+Single AngleFormulaRun::operator()(Single degrees, Single minutes, Single seconds) const {
+    Single result;
+    if (run_.quotient_sum(degrees, minutes, sixty, seconds, thirty_six_hundred, result)) return result;
+    return decimal_degrees(degrees, minutes, seconds);
+}

@@ -16,6 +16,7 @@ void reset_run_time_errors() { errors = {}; }
 
 void set_error_intercept(ErrorIntercept intercept) { errors.intercept = intercept; }
 void clear_error_intercept() { errors.intercept = nullptr; }
+void throw_intercepted_error(ErrorCode code) { throw InterceptedError{code}; }
 void note_call_site(uint16_t offset) { errors.call_site = offset; }
 
 ErrorLocation current_error_location() { return {code_segment(), errors.call_site}; }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 using ErrorCode = uint16_t;
 
@@ -71,6 +72,27 @@ public:
     ScopedErrorIntercept(const ScopedErrorIntercept&) = delete;
     ScopedErrorIntercept& operator=(const ScopedErrorIntercept&) = delete;
 };
+
+// What the intercept of refusal_of throws to bring a raised error back.
+struct InterceptedError {
+    ErrorCode code;
+};
+[[noreturn]] void throw_intercepted_error(ErrorCode code);
+
+// Runs `work` with an intercept set, for the conversions whose errors refuse
+// the input instead of ending the program (an entry's field, a batch row):
+// the error `work` raised, or nothing when it ran to its end. The intercept
+// is cleared before this returns, whichever way `work` ends.
+template <typename Work>
+std::optional<ErrorCode> refusal_of(Work&& work) {
+    ScopedErrorIntercept intercepted(&throw_intercepted_error);
+    try {
+        work();
+        return std::nullopt;
+    } catch (const InterceptedError& error) {
+        return error.code;
+    }
+}
 
 // The dialogue names the point in its code that follows each call of a
 // run-time operation; an error report shows it as the error's location.

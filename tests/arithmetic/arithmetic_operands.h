@@ -155,11 +155,14 @@ inline uint16_t control_word(Random& random) {
     return static_cast<uint16_t>(0x103F | precisions[random.below(4)] | rounding);
 }
 
-enum class Kind { LoadSingle, LoadDouble, LoadInt64, Add, Sub, Mul, Div, Compare, StoreDouble, StoreSingle };
-inline constexpr int kind_count = 10;
+// QuotientSum: the straight sequence (b / c + a) + d / e of five loaded
+// Singles stored to a Single, as a run of batch rows computes it.
+enum class Kind { LoadSingle, LoadDouble, LoadInt64, Add, Sub, Mul, Div, Compare, StoreDouble, StoreSingle, QuotientSum };
+inline constexpr int kind_count = 11;
 inline const char* kind_name(Kind k) {
-    static constexpr const char* names[] = {"load_single", "load_double", "load_int64", "add",          "sub",
-                                            "mul",         "div",         "compare",    "store_double", "store_single"};
+    static constexpr const char* names[] = {"load_single", "load_double",  "load_int64",   "add",
+                                            "sub",         "mul",          "div",          "compare",
+                                            "store_double", "store_single", "quotient_sum"};
     return names[static_cast<int>(k)];
 }
 
@@ -168,6 +171,7 @@ struct Case {
     ExtendedReal a, b;
     uint64_t raw = 0;  // the loaded bits
     uint16_t control = 0x137F;
+    uint32_t singles[5] = {};  // a quotient sum's operands a, b, c, d, e
 };
 
 inline Case random_case(Random& random) {
@@ -180,9 +184,40 @@ inline Case random_case(Random& random) {
     case Kind::LoadSingle: c.raw = single_bits(random); break;
     case Kind::LoadDouble: c.raw = double_bits(random); break;
     case Kind::LoadInt64: c.raw = random.next() >> random.below(64); if (random.below(2)) c.raw = ~c.raw + 1; break;
+    case Kind::QuotientSum:
+        for (uint32_t& bits : c.singles) bits = single_bits(random);
+        // Most often the formula's own divisors, 60 and 3600.
+        if (random.below(2)) {
+            c.singles[2] = 0x42700000u;
+            c.singles[4] = 0x45610000u;
+        }
+        break;
     default: break;
     }
     return c;
+}
+
+// The quotient sum on an engine: on the hardware engine the straight
+// sequence under the host control word set for a run, its flags read from
+// the host's status word; on the software engine the operations one by one.
+inline uint32_t quotient_sum(EngineKind engine, const uint32_t (&v)[5], uint16_t control, uint16_t& flags) {
+    return on_engine(engine, [&](auto e) -> uint32_t {
+        if constexpr (decltype(e)::sticky_flags) {
+            x87_hardware::clear_host_flags();
+            uint16_t saved = x87_hardware::enter_straight_run(control);
+            uint16_t before = 0;
+            uint32_t bits = x87_hardware::straight_quotient_sum(v[0], v[1], v[2], v[3], v[4], before);
+            flags = static_cast<uint16_t>(flags | x87_hardware::host_flags());
+            x87_hardware::leave_straight_run(saved);
+            x87_hardware::clear_host_flags();
+            return bits;
+        } else {
+            ExtendedReal first = e.div(e.load_single(v[1], flags), e.load_single(v[2], flags), control, flags);
+            ExtendedReal sum = e.add(first, e.load_single(v[0], flags), control, flags);
+            ExtendedReal second = e.div(e.load_single(v[3], flags), e.load_single(v[4], flags), control, flags);
+            return e.store_single(e.add(sum, second, control, flags), control, flags);
+        }
+    });
 }
 
 struct Outcome {
@@ -216,6 +251,10 @@ inline Outcome run(EngineKind engine, const Case& c) {
         extended = false;
         o.value_low = x87_raw::store_single(engine, c.a, c.control, o.flags);
         break;
+    case Kind::QuotientSum:
+        extended = false;
+        o.value_low = quotient_sum(engine, c.singles, c.control, o.flags);
+        break;
     }
     if (extended) {
         o.value_low = r.significand;
@@ -225,7 +264,14 @@ inline Outcome run(EngineKind engine, const Case& c) {
 }
 
 inline std::string describe(const Case& c, const Outcome& hardware, const Outcome& software) {
-    char text[320];
+    char text[400];
+    if (c.kind == Kind::QuotientSum) {
+        std::snprintf(text, sizeof text, "%s cw=%04X singles=%08X %08X %08X %08X %08X | hw %08llX f=%02X | sw %08llX f=%02X",
+                      kind_name(c.kind), c.control, c.singles[0], c.singles[1], c.singles[2], c.singles[3],
+                      c.singles[4], static_cast<unsigned long long>(hardware.value_low), hardware.flags,
+                      static_cast<unsigned long long>(software.value_low), software.flags);
+        return text;
+    }
     std::snprintf(text, sizeof text,
                   "%s cw=%04X a=%04X:%016llX b=%04X:%016llX raw=%016llX | hw %04X:%016llX f=%02X | sw %04X:%016llX f=%02X",
                   kind_name(c.kind), c.control, c.a.sign_exponent, static_cast<unsigned long long>(c.a.significand),

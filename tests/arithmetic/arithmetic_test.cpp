@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "arithmetic/arithmetic.h"
+#include "arithmetic/fused_operations.h"
 #include "dialogue/angle_formula.h"
 #include "runtime/process.h"
 #include "runtime/run_time_errors.h"
@@ -196,6 +197,26 @@ Step unit_step(const arithmetic_operands::Case& c) {
             extended = false;
             step.outcome.value_low = store_single(c.a).bits;
             break;
+        case Kind::QuotientSum: {
+            // Straight where the run can, else the steps one by one, each
+            // ended with a wait (so that both modes stop at the same step).
+            extended = false;
+            const uint32_t* v = c.singles;
+            StraightRun run;
+            Single result;
+            if (!run.quotient_sum({v[0]}, {v[1]}, {v[2]}, {v[3]}, {v[4]}, result)) {
+                auto waited = [](ExtendedReal value) {
+                    arithmetic_wait();
+                    return value;
+                };
+                ExtendedReal first = waited(fp_div(waited(fp_load_single({v[1]})), waited(fp_load_single({v[2]}))));
+                ExtendedReal sum = waited(fp_add(first, waited(fp_load_single({v[0]}))));
+                ExtendedReal second = waited(fp_div(waited(fp_load_single({v[3]})), waited(fp_load_single({v[4]}))));
+                result = store_single(waited(fp_add(sum, second)));
+            }
+            step.outcome.value_low = result.bits;
+            break;
+        }
         }
         arithmetic_wait();
     } catch (const RaisedError& e) {
