@@ -90,8 +90,12 @@ stty raw -echo min 0 time 3
 dd bs=256 count=1 2> /dev/null < /dev/tty | od -An -c > "$d/left"
 stty "$saved"
 touch "$d/done"
-# Held for a screenshot until the test ends the emulator.
-[ -e "$d/hold" ] && sleep 30
+# Held for a screenshot until the test ends the emulator, with a prompt
+# as a shell's, in the terminal's own colours.
+if [ -e "$d/hold" ]; then
+    printf '$ '
+    sleep 30
+fi
 EOF
 
 wait_file() {  # FILE NAME
@@ -165,12 +169,32 @@ end_in() {
     [ "$(cat "$d/rc" 2> /dev/null)" = 0 ] || failed "$1: exit status $(cat "$d/rc" 2> /dev/null)"
 }
 
-# screenshot FILE: the whole display as PNG (ImageMagick's import), where
-# DMSCONV_SHOTS names a folder to keep them in.
+# screenshot FILE: the emulator's window as PNG (ImageMagick's import),
+# where DMSCONV_SHOTS names a folder to keep them in.
 screenshot() {
     [ -n "${DMSCONV_SHOTS:-}" ] || return 0
     command -v import > /dev/null 2>&1 || return 0
-    import -window root "$DMSCONV_SHOTS/$1" 2> /dev/null
+    timeout 10 import -window "$window" "$DMSCONV_SHOTS/$1" 2> /dev/null
+}
+
+# release: the emulator held open after the run (touch $d/hold before its
+# end), for a look at what the terminal shows then, closed.
+release() {
+    [ -n "$emulator_pid" ] && kill "$emulator_pid" 2> /dev/null
+    [ -n "$emulator_pid" ] && wait "$emulator_pid" 2> /dev/null
+    emulator_pid=""
+}
+
+# cell_lit COLUMN ROW: whether any pixel of that cell of the window (80x25
+# cells filling it, no border, no scroll bar) is other than black.
+cell_lit() {
+    timeout 10 import -window "$window" "$d/shot.png" 2> /dev/null || return 1
+    size=$(identify -format '%w %h' "$d/shot.png")
+    width=$((${size% *} / 80))
+    height=$((${size#* } / 25))
+    brightest=$(convert "$d/shot.png" -crop "${width}x${height}+$(($1 * width))+$(($2 * height))" +repage \
+        -colorspace Gray -format '%[fx:maxima]' info:)
+    [ "$brightest" != 0 ]
 }
 
 # The dialogue with Ctrl-Left, Ctrl-End and Ctrl-Right in its entries: 12,

@@ -161,9 +161,12 @@ TerminalCaps terminfo_caps(const Terminfo& terminal, bool truecolour, const Term
     const bool decscusr_styles = terminfo_expand(caps.cursor_style, {2}) == "\x1b[2 q";
     if (rules.no_cursor_shapes || (!decscusr_styles && caps.cursor_style_reset.empty())) caps.cursor_style.clear();
     if (caps.cursor_style.empty()) caps.cursor_style_reset.clear();
+    if (rules.drawn_cursor) caps.smul = take(entry, "smul");
+    caps.drawn_cursor = rules.drawn_cursor;
     if (caps.cnorm.empty()) caps.civis.clear();
+    if (caps.civis.empty()) caps.drawn_cursor = false;  // the terminal's own would stay
     if (caps.sgr0.empty()) {
-        for (std::string* attribute : {&caps.setaf, &caps.setab, &caps.bold, &caps.blink}) attribute->clear();
+        for (std::string* attribute : {&caps.setaf, &caps.setab, &caps.bold, &caps.blink, &caps.smul}) attribute->clear();
     }
     if (caps.smkx.empty() || caps.rmkx.empty()) {
         caps.smkx.clear();
