@@ -26,10 +26,11 @@ grep -qx "$word_keys_result" "$d/screen" || failed "keys: the result: $(grep Gra
 # shellcheck disable=SC2086
 start_in cursor $urxvt
 cell_lit 23 9 || failed "cursor: not seen in the normal shape"
+cell_lit 23 9 0 top && failed "cursor: the normal shape is no underline"
 screenshot urxvt-overwrite.png
 keys Insert
 sleep 0.3
-cell_lit 23 9 || failed "cursor: not seen in the insert shape"
+cell_lit 23 9 0 top || failed "cursor: the insert shape is no block"
 screenshot urxvt-insert.png
 keys Return Return Return
 sleep 0.3
