@@ -31,13 +31,17 @@ std::string without_padding(std::string_view value) {
 
 // The entry's string as the program may use it, or empty where the entry
 // lacks it, it is longer than `room`, or it does not expand for each list
-// of parameters given (the extremes the program passes).
-std::string take(const TerminfoEntry& entry, const char* name, int parameters = 0,
+// of parameters given (the extremes the program passes): a string that
+// reads a string argument or more parameters than passed is not for the
+// program. One the program sends as it stands (no list) is not read by the
+// % language at all, as a terminal's own library sends it ("\EG0\E%" is
+// an attribute reset, "x%" a line-drawing pair).
+std::string take(const TerminfoEntry& entry, const char* name,
                  std::initializer_list<std::initializer_list<int>> uses = {}, size_t room = terminfo_string_room) {
     std::optional<std::string_view> value = entry.string(name);
     if (!value) return {};
     std::string text = without_padding(*value);
-    if (text.empty() || text.size() > room || !terminfo_numeric_parameters(text.c_str(), parameters)) return {};
+    if (text.empty() || text.size() > room) return {};
     for (std::initializer_list<int> use : uses)
         if (!terminfo_expand(text, use)) return {};
     return text;
@@ -56,49 +60,6 @@ constexpr int largest_position = 9999;  // rows and columns a terminal may have,
 
 }  // namespace
 
-bool terminfo_numeric_parameters(const char* value, int count) {
-    for (const char* p = value; *p != '\0'; ++p) {
-        if (*p != '%') continue;
-        ++p;
-        switch (*p) {
-        case '\0':
-            return true;
-        case 's':
-        case 'l':
-            return false;  // a string argument
-        case 'p':
-            ++p;
-            if (*p < '1' || *p > '9' || *p - '0' > count) return false;
-            break;
-        case 'P':
-        case 'g':
-            if (p[1] == '\0') return true;
-            ++p;  // the variable's name
-            break;
-        case '\'':
-            while (p[1] != '\0' && p[1] != '\'') ++p;  // a character constant
-            if (p[1] == '\'') ++p;
-            break;
-        case '{':
-            while (p[1] != '\0' && p[1] != '}') ++p;
-            if (p[1] == '}') ++p;
-            break;
-        default:
-            // printf-like output: [:][flags][width][.precision] then the
-            // conversion, which must not be s.
-            if (*p == ':' || *p == '#' || *p == ' ' || *p == '.' || (*p >= '0' && *p <= '9')) {
-                if (*p == ':') ++p;
-                while (*p == '-' || *p == '+' || *p == '#' || *p == ' ') ++p;
-                while ((*p >= '0' && *p <= '9') || *p == '.') ++p;
-                if (*p == 's') return false;
-                if (*p == '\0') return true;
-            }
-            break;
-        }
-    }
-    return true;
-}
-
 TerminalCaps terminfo_caps(const Terminfo& terminal, bool truecolour, bool multiplexed) {
     if (!terminal.entry) {
         TerminalCaps caps = TerminalCaps::xterm();
@@ -110,22 +71,22 @@ TerminalCaps terminfo_caps(const Terminfo& terminal, bool truecolour, bool multi
     constexpr int far = largest_position;
     TerminalCaps caps;
     caps.truecolour = truecolour;
-    caps.cup = take(entry, "cup", 2, {{0, 0}, {far, far}});
-    caps.csr = take(entry, "csr", 2, {{0, 0}, {far, far}});
+    caps.cup = take(entry, "cup", {{0, 0}, {far, far}});
+    caps.csr = take(entry, "csr", {{0, 0}, {far, far}});
     caps.ind = take(entry, "ind");
     caps.clear = take(entry, "clear");
-    caps.sgr0 = take(entry, "sgr0", 0, {}, terminfo_restore_part_room);
-    caps.setaf = take(entry, "setaf", 1, {{0}, {15}});
-    caps.setab = take(entry, "setab", 1, {{0}, {15}});
+    caps.sgr0 = take(entry, "sgr0", {}, terminfo_restore_part_room);
+    caps.setaf = take(entry, "setaf", {{0}, {15}});
+    caps.setab = take(entry, "setab", {{0}, {15}});
     caps.bold = take(entry, "bold");
     caps.blink = take(entry, "blink");
     caps.civis = take(entry, "civis");
-    caps.cnorm = take(entry, "cnorm", 0, {}, terminfo_restore_part_room);
+    caps.cnorm = take(entry, "cnorm", {}, terminfo_restore_part_room);
     caps.bel = take(entry, "bel");
     caps.smkx = take(entry, "smkx");  // none in the entry: no keypad-transmit mode
     caps.rmkx = take(entry, "rmkx");
-    caps.cursor_style = take(entry, "Ss", 1, {{0}, {2}, {4}});
-    std::string own_style = take(entry, "Se", 0, {}, terminfo_restore_part_room);
+    caps.cursor_style = take(entry, "Ss", {{0}, {2}, {4}});
+    std::string own_style = take(entry, "Se", {}, terminfo_restore_part_room);
     if (caps.cursor_style.empty() && (starts_with(termtype, "xterm") || starts_with(termtype, "tmux") || multiplexed))
         caps.cursor_style = decscusr;
     if (!caps.cursor_style.empty()) {
@@ -162,8 +123,8 @@ TerminalCaps terminfo_caps(const Terminfo& terminal, bool truecolour, bool multi
 TerminalLineDrawing terminfo_line_drawing(const Terminfo& terminal) {
     if (!terminal.entry) return {};
     const TerminfoEntry& entry = *terminal.entry;
-    TerminalLineDrawing drawing{take(entry, "acsc"), take(entry, "smacs", 0, {}, terminfo_restore_part_room),
-                                take(entry, "rmacs", 0, {}, terminfo_restore_part_room)};
+    TerminalLineDrawing drawing{take(entry, "acsc"), take(entry, "smacs", {}, terminfo_restore_part_room),
+                                take(entry, "rmacs", {}, terminfo_restore_part_room)};
     if (drawing.acsc.empty() || drawing.smacs.empty() || drawing.rmacs.empty()) return {};
     return drawing;
 }
