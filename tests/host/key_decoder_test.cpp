@@ -353,6 +353,9 @@ TEST(KeyDecoder, WhatIsHeldWhenTheWaitEndsCountsAsTyped) {
         {"\x1bP1$r4 q\x1b", {}, 1000},
         {"\xc2\x9b", {}, 1000},
         {"\xc2\x9b" "1", {}, 1000},
+        // A string too long to keep, cut where its terminator may begin.
+        {"\x1b]0;" + std::string(600, 'x') + "\x1b", {}, 1000},
+        {"\x1b]0;" + std::string(600, 'x') + "\xc2", {}, 1000},
         {"\xc3", {0x0000}, 50},  // half a UTF-8 character: refused
     };
     for (const Case& c : cases) {

@@ -732,8 +732,14 @@ void KeyDecoder::decode(bool expired) {
         std::string_view rest = std::string_view(held_).substr(at);
         if (skipping_ != KeySkip::None) {
             size_t used = skip(rest);
-            if (used == 0) break;
             at += used;
+            if (used == 0 && skipping_ != KeySkip::None) {
+                // A terminator may be starting at the end of what came.
+                if (!expired) break;
+                // The wait is over: it goes with what it would have ended.
+                at = held_.size();
+                skipping_ = KeySkip::None;
+            }
             continue;
         }
         Step step = read_key(rest, expired, *strings_, upper_);

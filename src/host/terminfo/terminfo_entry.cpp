@@ -1,5 +1,7 @@
 #include "host/terminfo/terminfo_entry.h"
 
+#include "host/streams/descriptors.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -264,11 +266,19 @@ std::optional<std::string> read_file(const std::string& path) {
         static_cast<size_t>(info.st_size) <= TerminfoEntry::max_file_bytes) {
         std::string data(static_cast<size_t>(info.st_size), '\0');
         size_t got = 0;
+        // A read interrupted again and again is tried again after pauses
+        // that double, as the program's other calls are, and then given up
+        // (the entry counts as not there): never a spin.
+        int failures = 0;
         while (got < data.size()) {
             ssize_t n = read(fd, data.data() + got, data.size() - got);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            got += static_cast<size_t>(n);
+            if (n > 0) {
+                got += static_cast<size_t>(n);
+                failures = 0;
+                continue;
+            }
+            if (n < 0 && errno == EINTR && pause_before_retry(failures)) continue;
+            break;
         }
         if (got == data.size()) bytes = std::move(data);
     }

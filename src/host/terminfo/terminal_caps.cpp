@@ -1,11 +1,11 @@
-#include "host/terminfo/terminal_terminfo.h"
+#include "host/terminfo/terminal_caps.h"
 
 #include <cctype>
 #include <initializer_list>
 #include <optional>
 
 #include "host/terminal/terminal_queries.h"
-#include "host/terminfo/terminfo_parameters.h"
+#include "host/terminfo/terminfo_expand.h"
 
 namespace {
 
@@ -53,6 +53,27 @@ static_assert(terminfo_max_output + 2 + 3 * terminfo_restore_part_room + Termina
 
 constexpr const char* decscusr = "\x1b[%p1%d q";
 constexpr int largest_position = 9999;  // rows and columns a terminal may have, 0-based
+
+// The terminal's positions the program moves the cursor to: the rows of
+// the largest text mode (50) and the one below them, where the cursor is
+// left at the end; the columns of the widest (80).
+constexpr int rows_used = 51;
+constexpr int columns_used = 80;
+
+// cup as the program may use it: one that does not move the cursor to
+// every position the program uses (a string that fails or gives nothing
+// for some row) would drop those moves and draw text in the wrong place,
+// so it counts as missing, and the terminal gets line mode.
+std::string cursor_addressing(const TerminfoEntry& entry) {
+    std::string cup = take(entry, "cup", 2, {{0, 0}, {largest_position, largest_position}});
+    for (int row = 0; row < rows_used && !cup.empty(); ++row) {
+        for (int column = 0; column < columns_used; ++column) {
+            std::optional<std::string> move = terminfo_expand(cup, {row, column});
+            if (!move || move->empty()) return {};
+        }
+    }
+    return cup;
+}
 
 }  // namespace
 
@@ -110,7 +131,7 @@ TerminalCaps terminfo_caps(const Terminfo& terminal, bool truecolour, bool multi
     constexpr int far = largest_position;
     TerminalCaps caps;
     caps.truecolour = truecolour;
-    caps.cup = take(entry, "cup", 2, {{0, 0}, {far, far}});
+    caps.cup = cursor_addressing(entry);
     caps.csr = take(entry, "csr", 2, {{0, 0}, {far, far}});
     caps.ind = take(entry, "ind");
     caps.clear = take(entry, "clear");

@@ -1,4 +1,4 @@
-#include "host/terminfo/terminal_terminfo.h"
+#include "host/terminfo/terminal_caps.h"
 
 #include <gtest/gtest.h>
 
@@ -186,6 +186,17 @@ TEST_F(CraftedEntries, TheRestoreSequenceFitsItsRoom) {
         TerminalRenderer renderer(caps, 24, 80);
         EXPECT_LE(renderer.restore_sequence().size(), terminfo_restore_bytes) << termtype;
     }
+}
+
+// A cup that moves the cursor to some of the program's positions but not
+// to others (row 10 here, past its far corner's test) would leave text on
+// the wrong rows: line mode instead.
+TEST_F(CraftedEntries, ACupThatFailsAtARowTheProgramUsesGivesLineMode) {
+    TerminalCaps holecup = terminfo_caps(Terminfo::load("dmsconv-holecup"), false);
+    EXPECT_TRUE(holecup.cup.empty());
+    EXPECT_TRUE(TerminalRenderer(holecup, 24, 80).line_mode());
+    std::string lines = draw_with(holecup);
+    EXPECT_EQ(lines.find('\x1b'), std::string::npos) << lines;
 }
 
 // A cup that ends dividing INT_MIN by -1 moves the cursor as its start says.
