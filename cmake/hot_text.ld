@@ -4,7 +4,6 @@ SECTIONS
 {
   .text.run :
   {
-    *(.text.unlikely._ZN12_GLOBAL__N_16Filter12convert_lineEPhm)
     *(.text.unlikely._ZN12_GLOBAL__N_110refuse_rowEt.lto_priv.0)
     *(.text.startup.main)
     *(.text.startup._sub_I_65535_0.0)
@@ -18,7 +17,6 @@ SECTIONS
     *(.text._ZN12_GLOBAL__N_16Filter11refuse_lineEt)
     *(.text._ZN12_GLOBAL__N_19write_allEiPKcm)
     *(.text._ZN12_GLOBAL__N_16Filter9write_outEv)
-    *(.text._ZN12_GLOBAL__N_16Filter12convert_lineEPhm)
     *(.text._ZNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEC2EOS4_.lto_priv.0)
     *(.text._ZNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEE6appendEPKc)
     *(.text._ZNKSt17basic_string_viewIcSt11char_traitsIcEE4findEcm)
@@ -69,7 +67,6 @@ SECTIONS
     *(.text._Z4loadIZ14fp_load_single6SingleEUlT_RtDpT0_E_E12ExtendedRealS1_.lto_priv.0)
     *(.text._ZN12x87_hardware14multiply_chainE12ExtendedRealPKPKS0_itRtNS_8FlagModeE)
     *(.text._ZN12_GLOBAL__N_110arithmeticEN7x87_raw9OperationE12ExtendedRealS2_.lto_priv.0)
-    *(.text._ZN12_GLOBAL__N_112load_paletteEh.lto_priv.0)
     *(.text._Z14finish_programh)
     *(.text._Z13start_programR7Machinet)
     *(.text._ZN12_GLOBAL__N_17nothingEv.lto_priv.0)
@@ -226,9 +223,13 @@ SECTIONS
     *libc.a:strspn.o(.text)
     *libc.a:wmemchr.o(.text)
     *libc.a:wmemset.o(.text)
-    *(.text._ZN9DosKernel11serve_bytesER9Registers)
-    *(.text._ZN9DosKernel7serve21ER9Registers)
     *(.text._ZN9StandInPc9interruptEhR9Registers.part.0)
+    *(.text.unlikely._ZN12_GLOBAL__N_16Filter12convert_lineEPhmRK15AngleFormulaRun)
+    *(.text._ZN12_GLOBAL__N_16Filter12convert_lineEPhmRK15AngleFormulaRun)
+    *(.text._ZN12_GLOBAL__N_112load_paletteEh)
+    *(.text._Z15arithmetic_waitv)
+    *(.text._ZN11StraightRunD2Ev)
+    *(.text._ZN9DosKernel11read_handleER9Registers)
   }
 }
 INSERT BEFORE .text;
