@@ -16,9 +16,9 @@
 
 #include "host/terminal/terminal_queries.h"
 #include "host/terminal/terminal_renderer.h"
-#include "host/terminfo/terminal_terminfo.h"
+#include "host/terminfo/terminal_caps.h"
 #include "host/terminfo/terminfo_entry.h"
-#include "host/terminfo/terminfo_parameters.h"
+#include "host/terminfo/terminfo_expand.h"
 
 namespace {
 

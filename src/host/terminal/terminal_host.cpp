@@ -23,7 +23,7 @@
 #include "host/terminal/terminal_modes.h"
 #include "host/terminal/terminal_renderer.h"
 #include "host/terminal/terminal_signals.h"
-#include "host/terminfo/terminal_terminfo.h"
+#include "host/terminfo/terminal_caps.h"
 #include "pc/pc.h"
 
 extern char** environ;

@@ -49,7 +49,7 @@
 #include <string_view>
 
 #include "host/charset/terminal_cp437.h"
-#include "host/terminfo/terminfo_parameters.h"
+#include "host/terminfo/terminfo_expand.h"
 #include "pc/video_modes.h"
 
 namespace {

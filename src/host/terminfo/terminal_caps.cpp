@@ -1,11 +1,11 @@
-#include "host/terminfo/terminal_terminfo.h"
+#include "host/terminfo/terminal_caps.h"
 
 #include <cctype>
 #include <initializer_list>
 #include <optional>
 
 #include "host/terminal/terminal_queries.h"
-#include "host/terminfo/terminfo_parameters.h"
+#include "host/terminfo/terminfo_expand.h"
 
 namespace {
 

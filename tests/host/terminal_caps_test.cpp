@@ -1,4 +1,4 @@
-#include "host/terminfo/terminal_terminfo.h"
+#include "host/terminfo/terminal_caps.h"
 
 #include <gtest/gtest.h>
 
