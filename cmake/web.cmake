@@ -31,6 +31,7 @@ add_link_options(-fexceptions)
 add_library(dmsconv_core STATIC ${DMSCONV_SOURCES})
 target_include_directories(dmsconv_core PUBLIC src)
 target_compile_options(dmsconv_core PRIVATE ${DMSCONV_WARNINGS})
+target_compile_definitions(dmsconv_core PRIVATE DMSCONV_VERSION="${PROJECT_VERSION}")
 
 set(DMSCONV_WEB_LINK -sINITIAL_MEMORY=16MB -sALLOW_MEMORY_GROWTH=0 -sSINGLE_FILE=1 -sEXIT_RUNTIME=1
     -sEXPORTED_FUNCTIONS=_main,_malloc,_free)

@@ -54,7 +54,7 @@ bool entries_of(const std::string& line, std::vector<std::string>& entries) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // 1. The whole stream: one output line a line, however it ends.
     int in = file_of(data, size), out = file_of(nullptr, 0), err = file_of(nullptr, 0);
-    run_batch_filter(in, out, err);
+    run_batch_filter(BatchOptions{}, in, out, err);
     std::string input(reinterpret_cast<const char*>(data), size), output = contents(out);
     close(in);
     close(out);

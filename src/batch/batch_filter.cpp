@@ -1,5 +1,6 @@
 #include "batch/batch_filter.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -10,18 +11,18 @@
 #include <cstring>
 
 #include "batch/angle_rows.h"
-#include "batch/angle_text.h"
 
 namespace {
 
 constexpr size_t input_block_bytes = 1 << 16;
 constexpr size_t output_block_bytes = 1 << 16;
 constexpr size_t error_block_bytes = 1 << 12;
-// A line that fills the whole input block without its end is refused: no
-// angle needs that many bytes, and the run keeps its memory bounded.
-constexpr size_t longest_line_bytes = input_block_bytes;
+// A line longer than this without its line end is refused: no angle needs
+// that many bytes, and the run keeps its memory bounded. A CR before the
+// LF is the line end's, not the line's.
+constexpr size_t longest_line_bytes = input_block_bytes - 1;
 // Room for the longest result line or message.
-constexpr size_t row_room_bytes = 128;
+constexpr size_t row_room_bytes = 512;
 
 // Blocks the call until `fd` is ready, for a descriptor set non-blocking
 // by whoever shares it.
@@ -58,19 +59,6 @@ bool input_at_hand(int fd) {
     return n != 0;
 }
 
-struct OutBlock {
-    int fd;
-    size_t used = 0;
-    char* bytes;
-    size_t room;
-};
-
-char output_bytes[output_block_bytes];
-char error_bytes[error_block_bytes];
-// One more byte than a block, so the byte after the last line can always
-// be written while a field converts.
-uint8_t input_bytes[input_block_bytes + 1];
-
 char* put_decimal(char* at, uint64_t n) {
     char digits[20];
     int count = 0;
@@ -82,154 +70,215 @@ char* put_decimal(char* at, uint64_t n) {
     return at;
 }
 
-char* put_text(char* at, const char* text) {
-    size_t length = std::strlen(text);
+// At most `most` bytes of `text`.
+char* put_text(char* at, const char* text, size_t most = 200) {
+    size_t length = std::min(std::strlen(text), most);
     std::memcpy(at, text, length);
     return at + length;
 }
 
-class Filter {
-public:
-    Filter(int input_fd, int output_fd, int error_fd)
-        : input_fd_(input_fd),
-          output_{output_fd, 0, output_bytes, sizeof output_bytes},
-          errors_{error_fd, 0, error_bytes, sizeof error_bytes} {}
-
-    int run();
-
-private:
-    void convert_line(uint8_t* line, size_t length, const AngleFormulaRun& formula);
-    void refuse_line(ErrorCode refusal);
-    bool write_out();
-    void fail(const char* stream, int error);
-    bool room_for_row();
-
-    int input_fd_;
-    OutBlock output_;
-    OutBlock errors_;
-    uint64_t line_number_ = 0;
-    bool row_refused_ = false;
+template <size_t room>
+struct OutBlock {
+    int fd = -1;
+    size_t used = 0;
+    char bytes[room];
+    size_t free() const { return room - used; }
 };
 
-void Filter::fail(const char* stream, int error) {
-    // What was converted before is out already; the message comes after it.
-    write_all(errors_.fd, errors_.bytes, errors_.used);
-    errors_.used = 0;
-    char message[row_room_bytes + 64];
+// One input being read: its name for the messages and its unread lines.
+struct InputBlock {
+    int fd = -1;
+    const char* name = "-";
+    uint64_t line_number = 0;
+    size_t held = 0;        // bytes in `bytes`
+    bool too_long = false;  // the current line was refused as too long; its rest is dropped
+    uint8_t bytes[input_block_bytes + 1];
+};
+
+// The whole run's state, one record passed to each step.
+struct FilterState {
+    InputBlock input;
+    OutBlock<output_block_bytes> output;
+    OutBlock<error_block_bytes> errors;
+    bool failed = false;  // a row refused or an input unread: status 1
+};
+
+// The message of a stream that failed, after what was converted before.
+void report_stream(FilterState& state, const char* stream, int error) {
+    write_all(state.errors.fd, state.errors.bytes, state.errors.used);
+    state.errors.used = 0;
+    char message[row_room_bytes];
     char* at = put_text(message, "dmsconv: ");
     at = put_text(at, stream);
     at = put_text(at, ": ");
-    const char* reason = std::strerror(error);
-    size_t length = std::min(std::strlen(reason), size_t{60});
-    std::memcpy(at, reason, length);
-    at += length;
+    at = put_text(at, std::strerror(error), 60);
     *at++ = '\n';
-    write_all(errors_.fd, message, static_cast<size_t>(at - message));
+    write_all(state.errors.fd, message, static_cast<size_t>(at - message));
 }
 
 // Standard output first, so that a message never comes before the rows
-// converted ahead of it.
-bool Filter::write_out() {
-    if (int error = write_all(output_.fd, output_.bytes, output_.used)) {
-        output_.used = 0;
-        fail("standard output", error);
+// converted ahead of it. False when the output cannot be written.
+bool write_out(FilterState& state) {
+    if (int error = write_all(state.output.fd, state.output.bytes, state.output.used)) {
+        state.output.used = 0;
+        report_stream(state, "standard output", error);
         return false;
     }
-    output_.used = 0;
+    state.output.used = 0;
     // A message that cannot be written is lost; the exit status still
     // tells that a row was refused.
-    write_all(errors_.fd, errors_.bytes, errors_.used);
-    errors_.used = 0;
+    write_all(state.errors.fd, state.errors.bytes, state.errors.used);
+    state.errors.used = 0;
     return true;
 }
 
-bool Filter::room_for_row() {
-    if (output_.room - output_.used >= row_room_bytes && errors_.room - errors_.used >= row_room_bytes) return true;
-    return write_out();
+bool room_for_row(FilterState& state) {
+    if (state.output.free() >= row_room_bytes && state.errors.free() >= row_room_bytes) return true;
+    return write_out(state);
 }
 
-void Filter::refuse_line(ErrorCode refusal) {
-    row_refused_ = true;
-    output_.bytes[output_.used++] = '\n';
-    char* at = errors_.bytes + errors_.used;
-    at = put_text(at, "dmsconv: line ");
-    at = put_decimal(at, line_number_);
+// An empty output line, and "dmsconv: NAME:LINE: message".
+void refuse_line(FilterState& state, const char* message) {
+    state.failed = true;
+    state.output.bytes[state.output.used++] = '\n';
+    char* at = state.errors.bytes + state.errors.used;
+    at = put_text(at, "dmsconv: ");
+    at = put_text(at, state.input.name);
+    *at++ = ':';
+    at = put_decimal(at, state.input.line_number);
     at = put_text(at, ": ");
-    at = put_text(at, refusal_text(refusal));
+    at = put_text(at, message);
     *at++ = '\n';
-    errors_.used = static_cast<size_t>(at - errors_.bytes);
+    state.errors.used = static_cast<size_t>(at - state.errors.bytes);
 }
 
-void Filter::convert_line(uint8_t* line, size_t length, const AngleFormulaRun& formula) {
+// One line, without its LF, to its output line or refusal.
+void convert_line(FilterState& state, const uint8_t* line, size_t length, const AngleFormulaRun& formula) {
     if (length > 0 && line[length - 1] == '\r') --length;
     AngleRow row = convert_angle_row(line, length, formula);
     switch (row.kind) {
-    case AngleRow::Kind::Empty: output_.bytes[output_.used++] = '\n'; break;
+    case AngleRow::Kind::Empty: state.output.bytes[state.output.used++] = '\n'; break;
     case AngleRow::Kind::Value:
-        output_.used += decimal_degrees_text(row.value, output_.bytes + output_.used);
-        output_.bytes[output_.used++] = '\n';
+        state.output.used += decimal_degrees_text(row.value, state.output.bytes + state.output.used);
+        state.output.bytes[state.output.used++] = '\n';
         break;
-    case AngleRow::Kind::Refused: refuse_line(row.refusal); break;
+    case AngleRow::Kind::Refused: refuse_line(state, refusal_text(row.refusal)); break;
     }
 }
 
-int Filter::run() {
-    size_t held = 0;        // bytes in input_bytes
-    bool too_long = false;  // the current line was refused as too long; its rest is dropped
-    for (;;) {
-        // Every whole line held, the formula straight for the block.
-        size_t start = 0;
-        AngleFormulaRun formula;
-        while (const void* found = std::memchr(input_bytes + start, '\n', held - start)) {
-            size_t end = static_cast<size_t>(static_cast<const uint8_t*>(found) - input_bytes);
-            if (too_long) {
-                too_long = false;
-            } else {
-                if (!room_for_row()) return 1;
-                ++line_number_;
-                convert_line(input_bytes + start, end - start, formula);
-            }
-            start = end + 1;
-        }
-        if (too_long) {
-            start = held;
-        } else if (held - start >= longest_line_bytes) {
-            if (!room_for_row()) return 1;
-            ++line_number_;
-            refuse_line(error_code::redo_from_start);
-            too_long = true;
-            start = held;
-        }
-        std::memmove(input_bytes, input_bytes + start, held - start);
-        held -= start;
+// Whether a line, or the start of one, is past the longest line: the same
+// however the reads cut the input.
+bool too_long(const uint8_t* line, size_t length) {
+    if (length > 0 && line[length - 1] == '\r') --length;
+    return length > longest_line_bytes;
+}
 
-        // Nothing more at hand: what is converted goes out before the wait.
-        if ((output_.used != 0 || errors_.used != 0) && !input_at_hand(input_fd_) && !write_out()) return 1;
-        ssize_t count = read(input_fd_, input_bytes + held, input_block_bytes - held);
-        if (count < 0) {
-            if (errno == EINTR) continue;
-            if (errno == EAGAIN || errno == EWOULDBLOCK) {
-                wait_for(input_fd_, POLLIN);
-                continue;
-            }
-            // A closed standard input is input that has run out, as for
-            // the dialogue.
-            if (errno == EBADF) break;
-            int error = errno;
-            if (write_out()) fail("standard input", error);
-            return 1;
+// Every whole line held, then the unended rest moved to the block's start;
+// a rest too long for any line is refused and its bytes dropped up to the
+// line's end. False when the output cannot be written.
+bool convert_held_lines(FilterState& state) {
+    InputBlock& input = state.input;
+    size_t start = 0;
+    AngleFormulaRun formula;  // the formula straight for the block
+    while (const void* found = std::memchr(input.bytes + start, '\n', input.held - start)) {
+        size_t end = static_cast<size_t>(static_cast<const uint8_t*>(found) - input.bytes);
+        if (input.too_long) {
+            input.too_long = false;
+        } else {
+            if (!room_for_row(state)) return false;
+            ++input.line_number;
+            if (too_long(input.bytes + start, end - start))
+                refuse_line(state, refusal_text(error_code::redo_from_start));
+            else
+                convert_line(state, input.bytes + start, end - start, formula);
         }
-        if (count == 0) break;
-        held += static_cast<size_t>(count);
+        start = end + 1;
+    }
+    if (input.too_long) {
+        start = input.held;
+    } else if (too_long(input.bytes + start, input.held - start)) {
+        if (!room_for_row(state)) return false;
+        ++input.line_number;
+        refuse_line(state, refusal_text(error_code::redo_from_start));
+        input.too_long = true;
+        start = input.held;
+    }
+    std::memmove(input.bytes, input.bytes + start, input.held - start);
+    input.held -= start;
+    return true;
+}
+
+enum class ReadOutcome { More, End, Failed };
+
+// The next bytes of the input after those held. Before a read that may
+// wait, what is converted goes out.
+ReadOutcome read_more(FilterState& state) {
+    InputBlock& input = state.input;
+    for (;;) {
+        if ((state.output.used != 0 || state.errors.used != 0) && !input_at_hand(input.fd) && !write_out(state))
+            return ReadOutcome::Failed;
+        ssize_t count = read(input.fd, input.bytes + input.held, sizeof input.bytes - input.held);
+        if (count > 0) {
+            input.held += static_cast<size_t>(count);
+            return ReadOutcome::More;
+        }
+        if (count == 0) return ReadOutcome::End;
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            wait_for(input.fd, POLLIN);
+            continue;
+        }
+        // A closed standard input is input that has run out, as for the
+        // dialogue; one open for writing only is a fault.
+        if (errno == EBADF && fcntl(input.fd, F_GETFD) < 0) return ReadOutcome::End;
+        int error = errno;
+        if (!write_out(state)) return ReadOutcome::Failed;
+        report_stream(state, std::strcmp(input.name, "-") == 0 ? "standard input" : input.name, error);
+        state.failed = true;
+        return ReadOutcome::End;
+    }
+}
+
+// One input from its first line to its last. False when the output cannot
+// be written, which ends the run.
+bool filter_input(FilterState& state, int fd, const char* name) {
+    InputBlock& input = state.input;
+    input.fd = fd;
+    input.name = name;
+    input.line_number = 0;
+    input.held = 0;
+    input.too_long = false;
+    for (;;) {
+        if (!convert_held_lines(state)) return false;
+        ReadOutcome outcome = read_more(state);
+        if (outcome == ReadOutcome::Failed) return false;
+        if (outcome == ReadOutcome::End) break;
     }
     // The last line, when the input ends without a line end.
-    if (held > 0 && !too_long) {
-        if (!room_for_row()) return 1;
-        ++line_number_;
-        convert_line(input_bytes, held, AngleFormulaRun{});
+    if (input.held > 0 && !input.too_long) {
+        if (!room_for_row(state)) return false;
+        ++input.line_number;
+        convert_line(state, input.bytes, input.held, AngleFormulaRun{});
     }
-    if (!write_out()) return 1;
-    return row_refused_ ? 1 : 0;
+    return true;
+}
+
+// A named input: opened, filtered, closed; one that cannot be opened gets
+// a message and the run goes on.
+bool filter_file(FilterState& state, const char* name) {
+    int fd;
+    while ((fd = open(name, O_RDONLY | O_CLOEXEC)) < 0 && errno == EINTR) {
+    }
+    if (fd < 0) {
+        int error = errno;
+        if (!write_out(state)) return false;
+        report_stream(state, name, error);
+        state.failed = true;
+        return true;
+    }
+    bool written = filter_input(state, fd, name);
+    close(fd);
+    return written;
 }
 
 // The engine as the program chooses it, with NO87 read from the process's
@@ -238,8 +287,17 @@ void start_arithmetic() { start_arithmetic_unit(choose_engine(std::getenv("NO87"
 
 }  // namespace
 
-int run_batch_filter(int input_fd, int output_fd, int error_fd) {
+int run_batch_filter(const BatchOptions& options, int input_fd, int output_fd, int error_fd) {
     start_arithmetic();
-    Filter filter(input_fd, output_fd, error_fd);
-    return filter.run();
+    FilterState state;
+    state.output.fd = output_fd;
+    state.errors.fd = error_fd;
+    bool written = true;
+    if (options.files.empty()) written = filter_input(state, input_fd, "-");
+    for (size_t n = 0; n < options.files.size() && written; ++n) {
+        const std::string& file = options.files[n];
+        written = file == "-" ? filter_input(state, input_fd, "-") : filter_file(state, file.c_str());
+    }
+    if (!written || !write_out(state)) return 1;
+    return state.failed ? 1 : 0;
 }

@@ -206,13 +206,6 @@ Single single_of_radix(const FieldRecord& r) {
     return fp_store_single_of_double(scan.value_bits);
 }
 
-// Thrown by the intercept to bring a field's error back to the conversion.
-struct FieldRefused {
-    ErrorCode code;
-};
-
-[[noreturn]] void refuse_field(ErrorCode code) { throw FieldRefused{code}; }
-
 }  // namespace
 
 Single single_of_field(const FieldRecord& field) {
@@ -220,12 +213,10 @@ Single single_of_field(const FieldRecord& field) {
 }
 
 FieldValue convert_field(const FieldRecord& field) {
-    ScopedErrorIntercept intercepted(&refuse_field);  // only while it converts
-    try {
-        return {single_of_field(field), std::nullopt};
-    } catch (const FieldRefused& refused) {
-        return {Single{}, refused.code};
-    }
+    FieldValue converted;
+    converted.refusal = refusal_of([&] { converted.value = single_of_field(field); });
+    if (converted.refusal) converted.value = Single{};
+    return converted;
 }
 
 EntryVerdict convert_entry_line(const uint8_t* line, Single* values, size_t count) {

@@ -208,19 +208,11 @@ void DosKernel::output_failed(const uint8_t* bytes, size_t count, HostIo io, Reg
 
 inline bool DosKernel::read_redirected_byte(uint8_t& byte, int& error) {
     error = 0;
-    if (lf_owed_) {
-        lf_owed_ = false;
-        byte = 0x0A;
-        return true;
-    }
-    HostIo io = host_.read_input(&byte);
-    if (io.error != 0) {
+    return dos_text_byte(byte, [&](uint8_t& next) {
+        HostIo io = host_.read_input(&next);
         error = io.error;
-        return false;
-    }
-    if (io.count == 0) return false;
-    byte = unix_text(byte);
-    return true;
+        return io.error == 0 && io.count != 0;
+    });
 }
 
 void DosKernel::flush_standard_output(bool raise) {
@@ -286,17 +278,23 @@ void DosKernel::write_handle(Registers& regs) {
         regs.ax = dos_invalid_handle;
         return;
     }
-    // The bytes straight from memory, unless DS:DX wraps within its
-    // segment or at 1 MiB: then through a copy.
-    uint32_t linear = FarPtr{regs.ds, regs.dx}.linear();
-    if (uint32_t{regs.dx} + regs.cx <= 0x10000 && linear + regs.cx <= PcMemory::size_bytes) {
-        standard_output(memory_.data() + linear, regs.cx, regs);
+    // The bytes straight from memory, unless they wrap: then through a copy.
+    const uint8_t* bytes = bytes_in_place(regs);
+    std::vector<uint8_t> copy;
+    if (bytes == nullptr) {
+        copy.resize(regs.cx);
+        for (uint16_t i = 0; i < regs.cx; ++i)
+            copy[i] = memory_.byte(FarPtr{regs.ds, static_cast<uint16_t>(regs.dx + i)});
+        bytes = copy.data();
+    }
+    // Held, when the host holds the output and there is room; else handed
+    // to the host (or the screen).
+    if (held_.append(bytes, regs.cx)) {
+        regs.ax = regs.cx;
+        regs.carry = false;
         return;
     }
-    std::vector<uint8_t> bytes(regs.cx);
-    for (uint16_t i = 0; i < regs.cx; ++i)
-        bytes[i] = memory_.byte(FarPtr{regs.ds, static_cast<uint16_t>(regs.dx + i)});
-    standard_output(bytes.data(), bytes.size(), regs);
+    standard_output(bytes, regs.cx, regs);
 }
 
 void DosKernel::end_process(int exit_code, bool through_int20) {
@@ -311,20 +309,6 @@ HeldOutput DosKernel::nothing_held() {
     static volatile int length = 0;
     static const volatile size_t room = 0;
     return {nullptr, &length, &room};
-}
-
-bool DosKernel::hold_written_bytes(Registers& regs) {
-    if (regs.bx != 1) return false;
-    uint32_t linear = FarPtr{regs.ds, regs.dx}.linear();
-    if (uint32_t{regs.dx} + regs.cx > 0x10000 || linear + regs.cx > PcMemory::size_bytes) return false;
-    auto length = static_cast<size_t>(*held_.length);
-    if (length + regs.cx >= *held_.room) return false;
-    std::memcpy(held_.bytes + length, memory_.data() + linear, regs.cx);
-    std::atomic_signal_fence(std::memory_order_release);  // the bytes, then their length
-    *held_.length = static_cast<int>(length + regs.cx);
-    regs.ax = regs.cx;
-    regs.carry = false;
-    return true;
 }
 
 void DosKernel::interrupt20(Registers&) { end_process(0, true); }
@@ -381,12 +365,6 @@ void DosKernel::interrupt21(Registers& regs) {
         } else if (regs.al() == 0x01) {
             break_checking_ = regs.dl() != 0;
         }
-        break;
-    case 0x3F:
-        read_handle(regs);
-        break;
-    case 0x40:
-        write_handle(regs);
         break;
     case 0x44:  // IOCTL: device information
         if (regs.al() == 0x00 && regs.bx <= 1) {

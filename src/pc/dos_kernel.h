@@ -23,15 +23,20 @@ public:
     // Builds the environment block, the PSP and the memory block; gives the PSP.
     uint16_t load_process(std::vector<std::string_view> environment);
 
-    // INT 21h, every service serve21 does not serve first; kept out of
-    // line, so the interrupt's fast path below stays small.
-    [[gnu::noinline]] void interrupt21(Registers& regs);
-    // INT 21h with the calls a run makes most served first: the vectors'
-    // gets and sets at start and end (with no frame of their own), then
-    // the two calls behind every byte the program reads and writes; the
-    // rest by interrupt21.
-    [[gnu::noinline]] void serve21(Registers& regs) {
+    // INT 21h, every call of it: the stand-in's direct path to DOS and the
+    // route of its vector both come here. The calls a run makes most are
+    // served first: the write behind every byte the program writes (one
+    // byte that the held output takes is appended inline), the vectors'
+    // gets and sets at start and end, and the read behind every byte it
+    // reads; the rest by interrupt21. Every call here is the last thing
+    // done, so the busiest call needs no frame.
+    [[gnu::always_inline]] void serve21(Registers& regs) {
+        if (hold_written(regs)) [[likely]]
+            return;
         switch (regs.ah()) {
+        case 0x40:  // write to a handle
+            write_handle(regs);
+            return;
         case 0x25:  // set interrupt vector
             memory_.set_vector(regs.al(), FarPtr{regs.ds, regs.dx});
             return;
@@ -41,73 +46,13 @@ public:
             regs.bx = v.offset;
             return;
         }
+        case 0x3F:  // read from a handle
+            read_handle(regs);
+            return;
         default:
-            serve_bytes(regs);
+            interrupt21(regs);
             return;
         }
-    }
-    // AH=40h and the one-byte read at hand, then the rest by interrupt21.
-    [[gnu::noinline]] void serve_bytes(Registers& regs) {
-        if (regs.ah() == 0x40) {
-            if (!hold_written_bytes(regs) && !write_redirected(regs)) interrupt21(regs);
-        } else if (!read_byte_at_hand(regs)) {
-            interrupt21(regs);
-        }
-    }
-    // INT 21h AH=3Fh for one byte of redirected input already at hand, the
-    // call a program reading its input makes for every byte; false when it
-    // is not that call (interrupt21 then serves it).
-    bool read_byte_at_hand(Registers& regs) {
-        if (regs.ah() != 0x3F || regs.bx != 0 || regs.cx != 1 || kind(0) == HandleKind::Console) return false;
-        uint8_t byte = 0x0A;
-        if (lf_owed_) {
-            lf_owed_ = false;
-        } else if (host_.input_at_hand(&byte)) {
-            byte = unix_text(byte);
-        } else {
-            return false;
-        }
-        memory_.set_byte(FarPtr{regs.ds, regs.dx}, byte);
-        regs.ax = 1;
-        regs.carry = false;
-        return true;
-    }
-
-    // INT 21h AH=40h of one byte to a redirected handle 1, the call behind
-    // every byte the program writes, when the host's held output has room
-    // for it: appended to it here, with no call. False when it is not that
-    // call (a write of more bytes is held by serve_bytes).
-    bool hold_written(Registers& regs) {
-        // BX and CX, handle 1 and one byte, compared as one (the compiler
-        // reads the two adjacent words at once).
-        if (regs.ah() != 0x40 || (regs.bx | uint32_t{regs.cx} << 16) != 0x00010001) return false;
-        HeldOutput held = held_;  // in registers: the byte's store may alias the members
-        auto length = static_cast<size_t>(*held.length);
-        if (length + 1 >= *held.room) return false;
-        held.bytes[length] = static_cast<char>(memory_.byte(FarPtr{regs.ds, regs.dx}.linear()));
-        std::atomic_signal_fence(std::memory_order_release);  // the byte, then the length
-        *held.length = static_cast<int>(length + 1);
-        regs.ax = 1;
-        regs.carry = false;
-        return true;
-    }
-
-    // INT 21h AH=40h to a redirected handle 1 from bytes that do not wrap,
-    // the call behind every byte the program writes: the bytes go to the
-    // host straight from memory. False when it is not that call.
-    bool write_redirected(Registers& regs) {
-        if (regs.ah() != 0x40 || regs.bx != 1 || kind(1) == HandleKind::Console) return false;
-        uint32_t linear = FarPtr{regs.ds, regs.dx}.linear();
-        if (uint32_t{regs.dx} + regs.cx > 0x10000 || linear + regs.cx > PcMemory::size_bytes) return false;
-        const uint8_t* bytes = memory_.data() + linear;
-        HostIo io = host_.write_output(bytes, regs.cx);
-        if (io.error != 0 || io.count != regs.cx) {
-            output_failed(bytes, regs.cx, io, regs);
-            return true;
-        }
-        regs.ax = regs.cx;
-        regs.carry = false;
-        return true;
     }
 
     void interrupt20(Registers& regs);
@@ -128,29 +73,78 @@ public:
     static uint8_t critical_code_for_errno(int error, bool device);
 
 private:
+    // INT 21h, every service serve21 does not serve first; kept out of
+    // line, so that serve21 stays small.
+    [[gnu::noinline]] void interrupt21(Registers& regs);
+
+    // AH=3Fh for one byte of redirected input already at hand; false when
+    // it is not that call or no byte is at hand (read_handle_waiting then
+    // serves it).
+    bool read_byte_at_hand(Registers& regs) {
+        if (regs.bx != 0 || regs.cx != 1 || kind(0) == HandleKind::Console) return false;
+        uint8_t byte = 0;
+        if (!dos_text_byte(byte, [&](uint8_t& next) { return host_.input_at_hand(&next); })) return false;
+        memory_.set_byte(FarPtr{regs.ds, regs.dx}, byte);
+        regs.ax = 1;
+        regs.carry = false;
+        return true;
+    }
+
+    // AH=40h of one byte to handle 1 when the held output has room for it:
+    // appended to it here, with no call. False when it is not that call or
+    // there is no room (write_handle then serves it).
+    bool hold_written(Registers& regs) {
+        // BX and CX, handle 1 and one byte, compared as one (the compiler
+        // reads the two adjacent words at once).
+        if (regs.ah() != 0x40 || (regs.bx | uint32_t{regs.cx} << 16) != 0x00010001) return false;
+        HeldOutput held = held_;  // in registers: the byte's store may alias the members
+        uint8_t byte = memory_.byte(FarPtr{regs.ds, regs.dx}.linear());
+        if (!held.append(&byte, 1)) return false;
+        regs.ax = 1;
+        regs.carry = false;
+        return true;
+    }
+
+    // The CX bytes at DS:DX in place in memory, or null when they wrap
+    // within their segment or at 1 MiB.
+    const uint8_t* bytes_in_place(const Registers& regs) const {
+        uint32_t linear = FarPtr{regs.ds, regs.dx}.linear();
+        if (uint32_t{regs.dx} + regs.cx > 0x10000 || linear + regs.cx > PcMemory::size_bytes) return nullptr;
+        return memory_.data() + linear;
+    }
+
     static HeldOutput nothing_held();
-    // hold_written of any count of bytes that do not wrap.
-    bool hold_written_bytes(Registers& regs);
     HandleKind kind(uint16_t handle) const { return handle_kinds_[handle == 0 ? 0 : 1]; }
     void console_output(uint8_t byte);
     void standard_output(const uint8_t* bytes, size_t count, Registers& regs);
     // A write that did not take all its bytes (io, the first attempt): the
     // critical error's answer decides, as a device's would.
     [[gnu::noinline]] void output_failed(const uint8_t* bytes, size_t count, HostIo io, Registers& regs);
-    void read_handle(Registers& regs);
+    // AH=3Fh: one byte at hand, else read_handle_waiting.
+    [[gnu::noinline]] void read_handle(Registers& regs);
     // A read that may wait: output handed on first, and the screen shown.
     [[gnu::noinline]] void read_handle_waiting(Registers& regs);
-    void write_handle(Registers& regs);
+    // AH=40h, every write but one byte that the held output takes.
+    [[gnu::noinline]] void write_handle(Registers& regs);
     [[gnu::always_inline]] bool read_redirected_byte(uint8_t& byte, int& error);
-    // Unix text in, DOS text out: a line feed that does not follow a
-    // carriage return reads as CR LF (the CR now, the LF next).
-    uint8_t unix_text(uint8_t byte) {
+    // The next byte of redirected input as DOS text, from `next` (false:
+    // none): Unix text in, DOS text out, so a line feed that does not follow
+    // a carriage return reads as CR LF (the CR now, the LF at the next read,
+    // without asking `next`).
+    template <typename Next>
+    [[gnu::always_inline]] bool dos_text_byte(uint8_t& byte, Next next) {
+        if (lf_owed_) {
+            lf_owed_ = false;
+            byte = 0x0A;
+            return true;
+        }
+        if (!next(byte)) return false;
         if (byte == 0x0A && !after_cr_) {
             byte = 0x0D;
             lf_owed_ = true;
         }
         after_cr_ = (byte == 0x0D && !lf_owed_);
-        return byte;
+        return true;
     }
     // A failing device: INT 24h. Gives the handler's answer (0 ignore,
     // 1 retry, 2 abort, 3 fail).

@@ -2,8 +2,10 @@
 // program) or the scripted host (tests).
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -22,13 +24,30 @@ struct HostIo {
 // itself, so the usual write of a byte makes no call into the host. Bytes
 // [0, *length) are held. The kernel appends only while *length + count
 // stays below *room (the host sets the room to 0 when it must see every
-// write), storing the bytes before the new length, since a signal handler
-// may write out what is held at any moment; every other write goes to
-// Host::write_output. A host that holds nothing this way leaves bytes null.
+// write); every other write goes to Host::write_output. A host that holds
+// nothing this way leaves bytes null. The host's own writes append the same
+// way.
 struct HeldOutput {
     char* bytes = nullptr;
     volatile int* length = nullptr;
     const volatile size_t* room = nullptr;
+
+    // Appends the `count` bytes when they fit below the room; false, with
+    // nothing appended, when they do not. The bytes are stored before the
+    // new length, since a signal handler may write out what is held at any
+    // moment.
+    bool append(const void* from, size_t count) const {
+        auto at = static_cast<size_t>(*length);
+        if (at + count >= *room) return false;
+        if (count == 1) {
+            bytes[at] = *static_cast<const char*>(from);  // the usual write: no call for one byte
+        } else {
+            std::memcpy(bytes + at, from, count);
+        }
+        std::atomic_signal_fence(std::memory_order_release);  // the bytes, then their length
+        *length = static_cast<int>(at + count);
+        return true;
+    }
 };
 
 // A scroll of a window of video memory, reported before the BIOS moves the

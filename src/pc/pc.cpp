@@ -156,11 +156,10 @@ void StandInPc::run_program_handler(uint16_t index, Registers& regs) {
 
 void StandInPc::interrupt(uint8_t n, Registers& regs) {
     // INT 21h whose vector leads straight to DOS, as it does from start to
-    // end of a run, needs no route: the call behind every byte the program
-    // writes, when the host holds it, is served here with no call of its
-    // own, and the rest by DOS at once.
+    // end of a run, needs no route: DOS serves it at once (its busiest calls
+    // inline, with no call of their own).
     if (n == 0x21 && vector_at(0x21) == direct_dos_vector_) {
-        if (!dos_.hold_written(regs)) dos_.serve21(regs);
+        dos_.serve21(regs);
         return;
     }
     dispatch(n, regs);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 using ErrorCode = uint16_t;
 
@@ -58,19 +59,47 @@ struct BreakRequest {};
 [[noreturn]] void raise_error(ErrorCode code);
 
 // Numeric entry sets this while it converts one field. It must not return.
+// Each thread has its own: it gets the errors raised on that thread.
 using ErrorIntercept = void (*)(ErrorCode code);
 void set_error_intercept(ErrorIntercept intercept);
 void clear_error_intercept();
+ErrorIntercept error_intercept();
 
-// The intercept set for one scope: cleared when the scope ends, also by an
-// exception thrown by the intercept itself.
+// The intercept set for one scope: the one before it back when the scope
+// ends, also by an exception thrown by the intercept itself.
 class ScopedErrorIntercept {
 public:
-    explicit ScopedErrorIntercept(ErrorIntercept intercept) { set_error_intercept(intercept); }
-    ~ScopedErrorIntercept() { clear_error_intercept(); }
+    explicit ScopedErrorIntercept(ErrorIntercept intercept) : outer_(error_intercept()) {
+        set_error_intercept(intercept);
+    }
+    ~ScopedErrorIntercept() { set_error_intercept(outer_); }
     ScopedErrorIntercept(const ScopedErrorIntercept&) = delete;
     ScopedErrorIntercept& operator=(const ScopedErrorIntercept&) = delete;
+
+private:
+    ErrorIntercept outer_;
 };
+
+// What the intercept of refusal_of throws to bring a raised error back.
+struct InterceptedError {
+    ErrorCode code;
+};
+[[noreturn]] void throw_intercepted_error(ErrorCode code);
+
+// Runs `work` with an intercept set, for the conversions whose errors refuse
+// the input instead of ending the program (an entry's field, a batch row):
+// the error `work` raised, or nothing when it ran to its end. The intercept
+// is cleared before this returns, whichever way `work` ends.
+template <typename Work>
+std::optional<ErrorCode> refusal_of(Work&& work) {
+    ScopedErrorIntercept intercepted(&throw_intercepted_error);
+    try {
+        work();
+        return std::nullopt;
+    } catch (const InterceptedError& error) {
+        return error.code;
+    }
+}
 
 // The dialogue names the point in its code that follows each call of a
 // run-time operation; an error report shows it as the error's location.

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "batch/angle_text.h"
 #include "support/engines.h"
 
 namespace {

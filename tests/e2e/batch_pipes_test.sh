@@ -54,7 +54,7 @@ while IFS='|' read -r row out message; do
     n=$((n + 1))
     printf '%b\n' "$row" >> "$tmp/input"
     printf '%s\n' "$out" >> "$tmp/want.out"
-    [ "$message" = - ] || printf 'dmsconv: line %d: %s\n' "$n" "$message" >> "$tmp/want.err"
+    [ "$message" = - ] || printf 'dmsconv: -:%d: %s\n' "$n" "$message" >> "$tmp/want.err"
 done < "$tmp/rows"
 
 for source in pipe file; do
@@ -84,24 +84,43 @@ check "empty input" "" "$("$bin" --batch < /dev/null)"
 out=$("$bin" --batch <&- 2>&1)
 check "closed standard input: status" 0 $?
 check "closed standard input: no output" "" "$out"
-
-# Standard input alone: a file named on the command line is refused, "-"
-# stands for standard input.
-"$bin" --batch "$tmp/input" < /dev/null > "$tmp/operand" 2> "$tmp/err"
-check "a file operand: status" 2 $?
-check "a file operand: message" "dmsconv: --batch reads standard input, not '$tmp/input'" "$(head -n 1 "$tmp/err")"
-check "a file operand: no output" "" "$(cat "$tmp/operand")"
-check "- for standard input" "45.5" "$(echo 45:30 | "$bin" -b -)"
+"$bin" --batch 0>> "$tmp/write-only" > "$tmp/write-only.out" 2> "$tmp/err"
+check "write-only standard input: status" 1 $?
+check "write-only standard input: message" "dmsconv: standard input: Bad file descriptor" "$(cat "$tmp/err")"
 
 # The software arithmetic: the same lines, and nothing echoed.
 NO87=" x" "$bin" --batch < "$tmp/input" > "$tmp/out87" 2> /dev/null
 cmp -s "$tmp/out" "$tmp/out87" || { echo "FAIL NO87: other output"; diff "$tmp/out" "$tmp/out87" | head; fail=1; }
 
+# File operands, read in order as cat reads them: "-" for standard input
+# (also after "--"), each file's lines numbered from 1 in the messages; a
+# file that cannot be read gets a message and status 1 after the rest.
+printf '1\nabc\n' > "$tmp/first"
+printf '2\n' > "$tmp/second"
+echo 3 | "$bin" --batch "$tmp/first" - "$tmp/second" > "$tmp/files.out" 2> "$tmp/err"
+check "files and -: status" 1 $?
+check "files and -: output" "$(printf '1\n\n3\n2')" "$(cat "$tmp/files.out")"
+check "files and -: message" "dmsconv: $tmp/first:2: Redo from start" "$(cat "$tmp/err")"
+"$bin" --batch "$tmp/second" "$tmp/missing" "$tmp/second" < /dev/null > "$tmp/files.out" 2> "$tmp/err"
+check "a missing file: status" 1 $?
+check "a missing file: the rest read" "$(printf '2\n2')" "$(cat "$tmp/files.out")"
+check "a missing file: message" "dmsconv: $tmp/missing: No such file or directory" "$(cat "$tmp/err")"
+check "- for standard input" "45.5" "$(echo 45:30 | "$bin" -b -)"
+check "-- then - for standard input" "45.5" "$(echo 45:30 | "$bin" -b -- -)"
+check "a file after --" "2" "$("$bin" -b -- "$tmp/second")"
+
 # A line longer than the input block is refused; the rows around it stay
 # in step.
 { echo 1; head -c 100000 /dev/zero | tr '\0' '7'; echo; echo 2; } | "$bin" --batch > "$tmp/out" 2> "$tmp/err"
 check "an over-long line" "$(printf '1\n\n2')" "$(cat "$tmp/out")"
-check "an over-long line's message" "dmsconv: line 2: Redo from start" "$(cat "$tmp/err")"
+check "an over-long line's message" "dmsconv: -:2: Redo from start" "$(cat "$tmp/err")"
+# The longest line: 65,535 bytes before its line end, LF or CR LF alike.
+for ending in '\n' '\r\n'; do
+    { head -c 65535 /dev/zero | tr '\0' ' '; printf "$ending"; head -c 65536 /dev/zero | tr '\0' ' '; printf "$ending"; } |
+        "$bin" --batch > "$tmp/out" 2> "$tmp/err"
+    check "65,535 blanks then $ending, then one more" "dmsconv: -:2: Redo from start" "$(cat "$tmp/err")"
+    check "65,535 blanks then $ending: two lines" 2 "$(wc -l < "$tmp/out" | tr -d ' ')"
+done
 
 # Many rows: one output line each, in order.
 awk 'BEGIN { for (i = 0; i < 200000; i++) printf "%d %d %d\n", i % 360, i % 60, i % 7 }' > "$tmp/many"

@@ -9,7 +9,6 @@
 
 #include "arithmetic/arithmetic.h"
 #include "batch/angle_rows.h"
-#include "batch/angle_text.h"
 #include "dialogue/conversion_dialogue.h"
 #include "lifecycle/lifecycle.h"
 #include "pc/pc.h"

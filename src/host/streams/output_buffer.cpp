@@ -6,8 +6,10 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <type_traits>
 
 #include "host/streams/descriptors.h"
+#include "pc/host.h"
 
 namespace output_buffer {
 namespace {
@@ -28,14 +30,13 @@ OutputState state = {};
 }  // namespace
 
 size_t hold(const char* bytes, size_t count) {
+    static_assert(std::is_same_v<sig_atomic_t, int>, "the held length is handed on as an int");
+    // What the DOS kernel appends to, seen whole: the room counts from one
+    // past the last byte, since a hold may fill the buffer.
+    static constexpr size_t whole_room = output_room + 1;
     auto length = static_cast<size_t>(state.length);
     size_t n = count < output_room - length ? count : output_room - length;
-    if (n == 1) {
-        state.bytes[length] = *bytes;  // the usual write: no call for one byte
-    } else {
-        memcpy(state.bytes.data() + length, bytes, n);
-    }
-    state.length = static_cast<sig_atomic_t>(length + n);
+    HeldOutput{state.bytes.data(), &state.length, &whole_room}.append(bytes, n);
     return n;
 }
 
