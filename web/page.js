@@ -45,56 +45,56 @@
   document.body.dataset.state = "running";
   running();
 
-  Module.dmsconvPage = {
-    rows: () => term.rows,
-    columns: () => term.cols,
-    takeBytes(pointer, room) {
-      let count = 0;
-      while (queue.length > 0 && count < room) {
-        const chunk = queue[0];
-        const n = Math.min(chunk.length, room - count);
-        HEAPU8.set(chunk.subarray(0, n), pointer + count);
-        count += n;
-        if (n === chunk.length) queue.shift(); else queue[0] = chunk.subarray(n);
-      }
-      return count;
-    },
-    takeResize() { const was = resized; resized = false; return was; },
-    takeFreshRun() { const was = freshRun; freshRun = false; return was; },
-    write(bytes) { term.write(bytes); },
-    // The program waits for a key (for tools and tests: keys typed now
-    // are read, none is dropped by a pause or a flush before the wait).
-    waiting: false,
-    // Resolves with 1 when the time ran out, 0 when something came.
-    wait(timeoutMs) {
-      if (queue.length > 0 || resized || freshRun) return Promise.resolve(0);
-      const page = this;
-      page.waiting = true;
-      return new Promise((resolve) => {
-        let timer = null;
-        wake = (value) => {
-          wake = null;
-          page.waiting = false;
-          if (timer !== null) clearTimeout(timer);
-          resolve(value);
-        };
-        if (timeoutMs >= 0) timer = setTimeout(() => wake(1), timeoutMs);
-      });
-    },
-    ended(exitCode) {
-      document.body.dataset.state = "ended";
-      statusText.textContent = "dmsconv has ended (exit code " + exitCode + "). Press a key or the button to run it again.";
-      button.disabled = false;
-    },
-    freshRun() {
-      document.body.dataset.state = "running";
-      running();
-      term.reset();
-      term.focus();
+  window.Module = {
+    dmsconvPage: {
+      rows: () => term.rows,
+      columns: () => term.cols,
+      takeBytes(pointer, room) {
+        let count = 0;
+        while (queue.length > 0 && count < room) {
+          const chunk = queue[0];
+          const n = Math.min(chunk.length, room - count);
+          HEAPU8.set(chunk.subarray(0, n), pointer + count);
+          count += n;
+          if (n === chunk.length) queue.shift(); else queue[0] = chunk.subarray(n);
+        }
+        return count;
+      },
+      takeResize() { const was = resized; resized = false; return was; },
+      takeFreshRun() { const was = freshRun; freshRun = false; return was; },
+      write(bytes) { term.write(bytes); },
+      // The program waits for a key (for tools and tests: keys typed now
+      // are read, none is dropped by a pause or a flush before the wait).
+      waiting: false,
+      // Resolves with 1 when the time ran out, 0 when something came.
+      wait(timeoutMs) {
+        if (queue.length > 0 || resized || freshRun) return Promise.resolve(0);
+        const page = this;
+        page.waiting = true;
+        return new Promise((resolve) => {
+          let timer = null;
+          wake = (value) => {
+            wake = null;
+            page.waiting = false;
+            if (timer !== null) clearTimeout(timer);
+            resolve(value);
+          };
+          if (timeoutMs >= 0) timer = setTimeout(() => wake(1), timeoutMs);
+        });
+      },
+      ended(exitCode) {
+        document.body.dataset.state = "ended";
+        statusText.textContent = "dmsconv has ended (exit code " + exitCode + "). Press a key or the button to run it again.";
+        button.disabled = false;
+      },
+      freshRun() {
+        document.body.dataset.state = "running";
+        running();
+        term.reset();
+        term.focus();
+      },
     },
   };
   // For tools and tests that read the screen.
   window.dmsconvTerminal = term;
-  // The program waits for this side when its WebAssembly was ready first.
-  if (Module.dmsconvPageAwaited) removeRunDependency("dmsconv-page");
 })();
