@@ -18,6 +18,7 @@ set(DMSCONV_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-co
 file(GLOB_RECURSE DMSCONV_SOURCES CONFIGURE_DEPENDS src/*.cpp)
 list(FILTER DMSCONV_SOURCES EXCLUDE REGEX "/src/main\\.cpp$")
 list(FILTER DMSCONV_SOURCES EXCLUDE REGEX "/src/host/web/")  # each entry's host, below
+list(FILTER DMSCONV_SOURCES EXCLUDE REGEX "/src/library/")   # the C library's, not the page's
 include(cmake/arithmetic_engines.cmake)
 
 # Debian's Emscripten runs node at the link, which finds Emscripten's own
