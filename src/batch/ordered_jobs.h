@@ -10,7 +10,6 @@
 
 #include <condition_variable>
 #include <cstddef>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -24,7 +23,7 @@ public:
     // calls `start()` once before its first job (and holds what it makes
     // for its whole life through the thread's own state).
     OrderedJobs(unsigned threads, size_t slots, std::function<void(Job&)> work, std::function<void()> start = {})
-        : work_(std::move(work)), slots_(slots) {
+        : work_(std::move(work)), slots_(slots), queue_(slots) {
         for (size_t n = 0; n < slots; ++n) slots_[n].job = std::make_unique<Job>();
         for (unsigned n = 0; n < threads; ++n) workers_.emplace_back([this, start] { run_worker(start); });
     }
@@ -52,7 +51,7 @@ public:
         {
             std::lock_guard<std::mutex> lock(mutex_);
             slot.done = false;
-            queue_.push_back(&slot);
+            queue_[(queue_first_ + queued_++) % queue_.size()] = &slot;
         }
         to_do_.notify_one();
     }
@@ -85,10 +84,11 @@ private:
             Slot* slot;
             {
                 std::unique_lock<std::mutex> lock(mutex_);
-                to_do_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
-                if (queue_.empty()) return;
-                slot = queue_.front();
-                queue_.pop_front();
+                to_do_.wait(lock, [&] { return stopping_ || queued_ > 0; });
+                if (queued_ == 0) return;
+                slot = queue_[queue_first_];
+                queue_first_ = (queue_first_ + 1) % queue_.size();
+                --queued_;
             }
             work_(*slot->job);
             {
@@ -105,7 +105,10 @@ private:
     size_t oldest_ = 0, in_use_ = 0;
     std::mutex mutex_;
     std::condition_variable to_do_, finished_;
-    std::deque<Slot*> queue_;
+    // The submitted slots not yet taken by a worker, in order: a ring as
+    // long as the slots', so that no job allocates.
+    std::vector<Slot*> queue_;
+    size_t queue_first_ = 0, queued_ = 0;
     bool stopping_ = false;
     std::vector<std::thread> workers_;
 };

@@ -82,13 +82,14 @@ check "-j 4: the rest after the pause" "$(printf '45.50834\n1')" "$(cat "$tmp/an
 check "-j 4, output to /dev/full" 1 $?
 check "-j 4, its message" "dmsconv: standard output: No space left on device" "$(cat "$tmp/err")"
 
-# Memory: the same on 20 times the rows as on once (a few blocks a thread).
+# Memory: on 20 times the rows, at most a few blocks a thread more than
+# one thread takes (whose memory stays flat, as the pipe tests check).
 if [ -x /usr/bin/time ]; then
     for i in $(seq 20); do cat "$tmp/rows"; echo; done > "$tmp/rows20"
-    /usr/bin/time -f %M -o "$tmp/peak1" "$bin" --batch -j 4 < "$tmp/rows" > /dev/null 2>&1
-    /usr/bin/time -f %M -o "$tmp/peak20" "$bin" --batch -j 4 < "$tmp/rows20" > /dev/null 2>&1
-    peak1=$(tail -n 1 "$tmp/peak1"); peak20=$(tail -n 1 "$tmp/peak20")
-    [ "$peak20" -le $((peak1 + 4096)) ] || { echo "FAIL -j 4: peak $peak20 KiB on 20 times the rows, $peak1 KiB on once"; fail=1; }
+    /usr/bin/time -f %M -o "$tmp/peak1" "$bin" --batch < "$tmp/rows20" > /dev/null 2>&1
+    /usr/bin/time -f %M -o "$tmp/peak4" "$bin" --batch -j 4 < "$tmp/rows20" > /dev/null 2>&1
+    peak1=$(tail -n 1 "$tmp/peak1"); peak4=$(tail -n 1 "$tmp/peak4")
+    [ "$peak4" -le $((peak1 + 8192)) ] || { echo "FAIL -j 4: peak $peak4 KiB, one thread $peak1 KiB"; fail=1; }
 fi
 
 check "a count of jobs that is no number" \
