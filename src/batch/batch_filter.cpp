@@ -17,6 +17,7 @@
 
 #include "batch/angle_rows.h"
 #include "batch/ordered_jobs.h"
+#include "batch/progress_line.h"
 
 namespace {
 
@@ -130,10 +131,13 @@ struct FilterState {
     // written.
     std::function<bool()> before_wait;
     BlockJobs* jobs = nullptr;  // the worker threads, with -j
+    ProgressLine* progress = nullptr;
+    uint64_t rows = 0, bytes_read = 0;  // for the progress line
 };
 
 // The message of a stream that failed, after what was converted before.
 void report_stream(FilterState& state, const char* stream, int error) {
+    if (state.progress != nullptr) state.progress->before_write(true);
     write_all(state.errors.fd, state.errors.bytes, state.errors.used);
     state.errors.used = 0;
     char message[row_room_bytes];
@@ -152,6 +156,7 @@ bool write_all_blocks(BlockJobs& jobs);
 bool write_out(FilterState& state) {
     // The blocks in work on other threads come first.
     if (state.jobs != nullptr && !write_all_blocks(*state.jobs)) return false;
+    if (state.progress != nullptr) state.progress->before_write(state.errors.used > 0);
     if (int error = empty_block(state.output)) {
         report_stream(state, "standard output", error);
         return false;
@@ -217,6 +222,7 @@ bool convert_held_lines(FilterState& state) {
         } else {
             if (!room_for_row(state)) return false;
             ++input.line_number;
+            ++state.rows;
             if (too_long(input.bytes + start, end - start))
                 refuse_line(state, refusal_text(error_code::redo_from_start));
             else
@@ -229,6 +235,7 @@ bool convert_held_lines(FilterState& state) {
     } else if (too_long(input.bytes + start, input.held - start)) {
         if (!room_for_row(state)) return false;
         ++input.line_number;
+        ++state.rows;
         refuse_line(state, refusal_text(error_code::redo_from_start));
         input.too_long = true;
         start = input.held;
@@ -253,6 +260,8 @@ ReadOutcome read_more(FilterState& state) {
         ssize_t count = read(input.fd, input.bytes + input.held, sizeof input.bytes - input.held);
         if (count > 0) {
             input.held += static_cast<size_t>(count);
+            state.bytes_read += static_cast<uint64_t>(count);
+            if (state.progress != nullptr) state.progress->update(state.rows, state.bytes_read);
             return ReadOutcome::More;
         }
         if (count == 0) return ReadOutcome::End;
@@ -294,6 +303,7 @@ bool filter_input(FilterState& state, int fd, const char* name) {
     if (input.held > 0 && !input.too_long) {
         if (!room_for_row(state)) return false;
         ++input.line_number;
+        ++state.rows;
         convert_line(state, input.bytes, input.held, AngleFormulaRun{});
     }
     return true;
@@ -347,6 +357,7 @@ struct BlockJobs {
         job.output.clear();
         job.errors.clear();
         state.failed = false;
+        uint64_t first = state.input.line_number;
         state.output.kept = &job.output;
         state.errors.kept = &job.errors;
         if (job.too_long_line) {
@@ -360,18 +371,22 @@ struct BlockJobs {
             }
         }
         write_out(state);  // kept, not written
+        state.rows = state.input.line_number - first;
     }
 
     // A converted block written out, after those before it.
     void take(BlockJob& job) {
         reader->failed = reader->failed || job.state.failed;
         if (!written) return;
+        if (reader->progress != nullptr) reader->progress->before_write(!job.errors.empty());
         if (int error = write_all(reader->output.fd, job.output.data(), job.output.size())) {
             written = false;
             report_stream(*reader, "standard output", error);
             return;
         }
         write_all(reader->errors.fd, job.errors.data(), job.errors.size());
+        reader->rows += job.state.rows;
+        if (reader->progress != nullptr) reader->progress->update(reader->rows, reader->bytes_read);
     }
     bool write_all_blocks() {
         ring.drain([this](BlockJob& job) { take(job); });
@@ -486,6 +501,9 @@ int run_batch_filter(const BatchOptions& options, int input_fd, int output_fd, i
     FilterState state;
     state.output.fd = output_fd;
     state.errors.fd = error_fd;
+    ProgressLine progress(error_fd, output_fd, options.progress,
+                          options.progress == BatchOptions::Progress::hidden ? 0 : inputs_size(options, input_fd));
+    state.progress = &progress;
     unsigned threads = options.jobs == 0 ? usable_processors() : options.jobs;
     std::unique_ptr<BlockJobs> jobs;
     if (threads > 1) {

@@ -44,6 +44,8 @@ constexpr std::array options = {
     OptionRow{"version", 'V', Value::none,     "",       "show the version and exit",                            [](CommandLine& line, const char*) { line.answer = Answer::version; return std::string(); }},
     OptionRow{"batch",   'b', Value::none,     "",       "convert one angle a line, the files or standard input to output", [](CommandLine& line, const char*) { line.batch = true; return std::string(); }},
     OptionRow{"jobs",    'j', Value::required, "N",      "with --batch, convert on N threads (0: one a processor)", [](CommandLine& line, const char* value) { return read_jobs(line, value); }},
+    OptionRow{"progress", 0,  Value::none,     "",       "with --batch, show the progress line on a terminal's standard error", [](CommandLine& line, const char*) { line.batch_options.progress = BatchOptions::Progress::shown; return std::string(); }},
+    OptionRow{"quiet",   'q', Value::none,     "",       "with --batch, never show the progress line", [](CommandLine& line, const char*) { line.batch_options.progress = BatchOptions::Progress::hidden; return std::string(); }},
 };
 // clang-format on
 
