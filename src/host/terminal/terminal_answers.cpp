@@ -31,6 +31,7 @@ std::string TerminalAnswers::ask(const KeyDecoder& decoder, TerminalRenderer* re
     TerminalQueries::Subjects subjects;
     subjects.cursor_style = renderer != nullptr && renderer->sends_cursor_styles();
     subjects.meta = decoder.xterm_meta_mode();
+    subjects.style_answer_swaps_0_and_1 = style_answer_swaps_0_and_1;
     std::string questions = queries_.questions(subjects);
     if (questions.empty()) return {};
     if (subjects.cursor_style) renderer->hold_cursor_styles();
@@ -57,10 +58,7 @@ bool TerminalAnswers::take(KeyDecoder& decoder) {
 
 std::string TerminalAnswers::settle(TerminalRenderer* renderer) {
     if (renderer != nullptr) {
-        std::optional<std::string> restore = queries_.cursor_restore();
-        // A multiplexer that does not answer has its own style as DECSCUSR 0.
-        if (!restore && multiplexed) restore = "\x1b[0 q";
-        renderer->cursor_styles(restore);
+        renderer->cursor_styles(queries_.cursor_restore());
     }
     meta_escape_ = queries_.meta_escape();
     meta_restore_ = queries_.meta_restore();

@@ -12,7 +12,7 @@ class TerminalRenderer;
 
 class TerminalAnswers {
 public:
-    bool multiplexed = false;  // inside tmux: DECSCUSR 0 is the pane's own style
+    bool style_answer_swaps_0_and_1 = false;  // the terminal's rule (kitty's)
 
     // The questions, when the terminal is first taken (empty: none, or
     // asked before); the renderer holds its cursor styles until answered.

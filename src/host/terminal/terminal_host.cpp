@@ -25,6 +25,7 @@
 #include "host/terminal/terminal_renderer.h"
 #include "host/terminal/terminal_signals.h"
 #include "host/terminfo/terminal_caps.h"
+#include "host/terminfo/terminal_rules.h"
 #include "pc/pc.h"
 
 extern char** environ;
@@ -170,9 +171,10 @@ void TerminalHost::Impl::attach_terminal() {
     h.terminal.termtype = term != nullptr ? term : "";
     const Terminfo entry = Terminfo::load(h.terminal.termtype);
     auto decoder = std::make_unique<KeyDecoder>(entry);
-    const bool multiplexed = getenv("TMUX") != nullptr;  // tmux takes cursor styles whatever TERM says
-    h.answers.multiplexed = multiplexed;
-    TerminalCaps caps = terminfo_caps(entry, truecolour_terminal(), multiplexed);
+    const TerminalRules rules = terminal_rules(h.terminal.termtype);
+    decoder->set_line_feed_is_keypad_enter(rules.line_feed_is_keypad_enter);
+    h.answers.style_answer_swaps_0_and_1 = rules.style_answer_swaps_0_and_1;
+    TerminalCaps caps = terminfo_caps(entry, truecolour_terminal(), rules);
     terminal_modes::set_keypad_sequences(caps.smkx, caps.rmkx);
     auto renderer = std::make_unique<TerminalRenderer>(std::move(caps), h.terminal.rows, h.terminal.columns);
     // A locale of another character set than UTF-8: glyphs go out in it

@@ -170,7 +170,7 @@ void TerminalRenderer::cursor_styles(std::optional<std::string> restore) {
     styles_held_ = false;
     if (restore) {
         caps_.cursor_style_reset = std::move(*restore);
-    } else {
+    } else if (caps_.cursor_style_reset.empty()) {
         caps_.cursor_style.clear();
     }
 }

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "host/terminal/terminal_queries.h"
+#include "host/terminfo/terminal_rules.h"
 #include "host/terminfo/terminfo_expand.h"
 
 namespace {
@@ -120,10 +121,12 @@ bool terminfo_numeric_parameters(const char* value, int count) {
     return true;
 }
 
-TerminalCaps terminfo_caps(const Terminfo& terminal, bool truecolour, bool multiplexed) {
+TerminalCaps terminfo_caps(const Terminfo& terminal, bool truecolour, const TerminalRules& rules) {
     if (!terminal.entry) {
         TerminalCaps caps = TerminalCaps::xterm();
         caps.truecolour = truecolour;
+        caps.cursor_style_reset.clear();  // not answered: no styles
+        if (rules.no_cursor_shapes) caps.cursor_style.clear();
         return caps;
     }
     const TerminfoEntry& entry = *terminal.entry;
@@ -146,22 +149,18 @@ TerminalCaps terminfo_caps(const Terminfo& terminal, bool truecolour, bool multi
     caps.smkx = take(entry, "smkx");  // none in the entry: no keypad-transmit mode
     caps.rmkx = take(entry, "rmkx");
     caps.cursor_style = take(entry, "Ss", 1, {{0}, {2}, {4}});
-    std::string own_style = take(entry, "Se", 0, {}, terminfo_restore_part_room);
-    if (caps.cursor_style.empty() && (starts_with(termtype, "xterm") || starts_with(termtype, "tmux") || multiplexed))
+    if (caps.cursor_style.empty() && (starts_with(termtype, "xterm") || rules.asked_for_cursor_style))
         caps.cursor_style = decscusr;
-    if (!caps.cursor_style.empty()) {
-        if (terminfo_expand(caps.cursor_style, {2}) == "\x1b[2 q") {
-            // DECSCUSR. Its 0 is the shape the user gave the terminal; Se is
-            // often a fixed steady block (xterm's, tmux's entries), which
-            // would turn a blinking underline into a block.
-            caps.cursor_style_reset = terminfo_expand(caps.cursor_style, {0}).value_or("");
-        } else {
-            caps.cursor_style_reset = own_style;
-        }
-        if (caps.cursor_style_reset.size() > terminfo_restore_part_room) caps.cursor_style_reset.clear();
-    }
-    // What the end could not undo is not done.
-    if (caps.cursor_style_reset.empty()) caps.cursor_style.clear();
+    // Without an answer, the user's shape comes back by the entry's Se,
+    // but for the xterm family's, a fixed steady block that other terminals
+    // borrow too: there the shapes wait for the answer.
+    if (!caps.cursor_style.empty() && !starts_with(termtype, "xterm"))
+        caps.cursor_style_reset = take(entry, "Se", 0, {}, terminfo_restore_part_room);
+    // What the end cannot undo is not done: the answer to the style
+    // question gives back DECSCUSR's styles only.
+    const bool decscusr_styles = terminfo_expand(caps.cursor_style, {2}) == "\x1b[2 q";
+    if (rules.no_cursor_shapes || (!decscusr_styles && caps.cursor_style_reset.empty())) caps.cursor_style.clear();
+    if (caps.cursor_style.empty()) caps.cursor_style_reset.clear();
     if (caps.cnorm.empty()) caps.civis.clear();
     if (caps.sgr0.empty()) {
         for (std::string* attribute : {&caps.setaf, &caps.setab, &caps.bold, &caps.blink}) attribute->clear();
