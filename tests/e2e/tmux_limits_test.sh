@@ -15,6 +15,10 @@ if LC_ALL=C grep -aq __asan_init "$bin"; then
 fi
 tmux_start limits 80 25
 
+# A stack limit far below the run's need leaves too little for the C
+# library's own start once the environment is on the stack (at 16,000
+# bytes, with 9 KiB of environment): the limit refused here is one under
+# the need with room for any environment.
 # LIMITS | what is typed | status | on standard error
 while IFS='|' read -r limits typed want_status want_err; do
     name="prlimit $limits"
@@ -36,7 +40,7 @@ while IFS='|' read -r limits typed want_status want_err; do
     cmp -s "$tmp/before" "$tmp/after" || failed "$name: terminal modes not given back"
     expect_eq "$name: cursor shown" 1 "$(cursor_flag)"
 done <<'CASES'
---stack=16000|nothing|1|dmsconv: the stack limit (16000 bytes) is below the 131072 bytes a run needs
+--stack=64000|nothing|1|dmsconv: the stack limit (64000 bytes) is below the 131072 bytes a run needs
 --stack=16000:unlimited|dialogue|0|
 --data=1000000|nothing|1|dmsconv: memory: Cannot allocate memory
 --data=1000000 --stack=16000:unlimited|nothing|1|dmsconv: memory: Cannot allocate memory
