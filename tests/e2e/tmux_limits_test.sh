@@ -41,9 +41,9 @@ while IFS='|' read -r limits typed want_status want_err; do
     expect_eq "$name: cursor shown" 1 "$(cursor_flag)"
 done <<'CASES'
 --stack=64000|nothing|1|dmsconv: the stack limit (64000 bytes) is below the 131072 bytes a run needs
---stack=16000:unlimited|dialogue|0|
+--stack=64000:unlimited|dialogue|0|
 --data=1000000|nothing|1|dmsconv: memory: Cannot allocate memory
---data=1000000 --stack=16000:unlimited|nothing|1|dmsconv: memory: Cannot allocate memory
+--data=1000000 --stack=64000:unlimited|nothing|1|dmsconv: memory: Cannot allocate memory
 CASES
 
 finish "tmux limits"
