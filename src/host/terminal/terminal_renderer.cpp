@@ -140,6 +140,7 @@ TerminalCaps TerminalCaps::xterm() {
         .setab = "\x1b[%?%p1%{8}%<%t4%p1%d%e%p1%{16}%<%t10%p1%{8}%-%d%e48;5;%p1%d%;m",
         .bold = "\x1b[1m",
         .blink = "\x1b[5m",
+        .smul = "\x1b[4m",
         .civis = "\x1b[?25l",
         .cnorm = "\x1b[?12l\x1b[?25h",
         .bel = "\a",
@@ -150,6 +151,7 @@ TerminalCaps TerminalCaps::xterm() {
         .colours = 16,
         .bce = true,
         .truecolour = false,
+        .drawn_cursor = false,
     };
 }
 
