@@ -1,6 +1,6 @@
 #include "host/terminfo/terminfo_entry.h"
 
-#include "host/streams/descriptors.h"
+#include "io/descriptors.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
