@@ -820,7 +820,8 @@ std::string TerminalRenderer::plain_cell(const ScreenImage& image, int row, int 
     if (pen.blink) s += caps_.blink;
     s += colour_sequence(caps_.setaf, 38, pen.foreground) + colour_sequence(caps_.setab, 48, pen.background);
     s.append(glyph(static_cast<uint8_t>(image.cells[i])));
-    return s;
+    // Too long for the room an end by a signal has: the cell stays marked.
+    return s.size() <= most_plain_cell_bytes ? s : std::string();
 }
 
 // Line mode: the row as cell bytes, without the blanks at its end, and

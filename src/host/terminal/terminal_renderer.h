@@ -89,6 +89,8 @@ public:
     // bytes that put the cursor where finish() would after a present of
     // the image. They change nothing here.
     std::string leave_sequence(const ScreenImage& image) const;
+    // The most that leave_sequence() adds to show a drawn cursor's cell plain.
+    static constexpr size_t most_plain_cell_bytes = 48;
 
 private:
     struct Pen {
