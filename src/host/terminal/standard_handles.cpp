@@ -59,6 +59,10 @@ StandardHandles::StandardHandles() {
     output_can_wait_ = writes_can_wait(found[1]);
 }
 
+StandardHandles::~StandardHandles() {
+    if (input_) terminal_signals::give_back_at_end(nullptr);  // the reader goes with this
+}
+
 void StandardHandles::open_input(InputReader::ReadyToWait ready_to_wait) {
     if (input_console()) return;
     input_ = std::make_unique<InputReader>(0, input_found_, ready_to_wait);

@@ -22,6 +22,9 @@ public:
     // Finds what descriptors 0 and 1 are, with every closed one of 0, 1
     // and 2 held open first.
     StandardHandles();
+    ~StandardHandles();
+    StandardHandles(const StandardHandles&) = delete;
+    StandardHandles& operator=(const StandardHandles&) = delete;
     // Standard input, when it is not the console, is read from now on.
     void open_input(InputReader::ReadyToWait ready_to_wait);
 
