@@ -92,16 +92,22 @@ def main(argv=None) -> int:
         table = read_table(options.csv, options.columns, options.blocksize)
         converted = convert_table(table, options.columns)
         refusals = refusals_of_table(table, options.columns)
-        converted, refusals = client.compute([converted, refusals], sync=True)
-        elapsed = time.perf_counter() - started
         if options.output:
-            converted.to_csv(options.output, index=False)
+            # Written by the workers: one file a partition where the name
+            # has a *, else one file.
+            written = converted.to_csv(options.output, index=False, single_file="*" not in options.output,
+                                       compute=False)
+            refusals = client.compute(list(written) + [refusals], sync=True)[-1]
+            rows = f"{options.output}:"
         else:
+            converted, refusals = client.compute([converted, refusals], sync=True)
             print(converted.head(10).to_string(index=False))
+            rows = f"{len(converted)} rows,"
+        elapsed = time.perf_counter() - started
         for row in refusals.itertuples(index=False):
             print(f"dask_angles: partition {row.partition}, row {row.row}, {row.column} {row.cell!r}: {row.message}",
                   file=sys.stderr)
-        print(f"dask_angles: {len(converted)} rows, {table.npartitions} partitions, "
+        print(f"dask_angles: {rows} {table.npartitions} partitions, "
               f"{len(client.scheduler_info()['workers'])} workers, {len(refusals)} refused cells, "
               f"{elapsed:.2f} s", file=sys.stderr)
     finally:

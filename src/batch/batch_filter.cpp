@@ -18,6 +18,7 @@
 #include "batch/angle_rows.h"
 #include "batch/ordered_jobs.h"
 #include "batch/progress_line.h"
+#include "io/descriptors.h"
 
 namespace {
 
@@ -37,24 +38,6 @@ void wait_for(int fd, short events) {
     pollfd ready = {fd, events, 0};
     while (poll(&ready, 1, -1) < 0 && errno == EINTR) {
     }
-}
-
-// 0, or the errno of the failed write.
-int write_all(int fd, const char* bytes, size_t count) {
-    while (count > 0) {
-        ssize_t written = write(fd, bytes, count);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            if (errno == EAGAIN || errno == EWOULDBLOCK) {
-                wait_for(fd, POLLOUT);
-                continue;
-            }
-            return errno;
-        }
-        bytes += written;
-        count -= static_cast<size_t>(written);
-    }
-    return 0;
 }
 
 // True when a read would not wait.
@@ -103,7 +86,7 @@ int empty_block(OutBlock<room>& block) {
     if (block.kept != nullptr)
         block.kept->append(block.bytes, block.used);
     else
-        error = write_all(block.fd, block.bytes, block.used);
+        error = write_whole(block.fd, block.bytes, block.used);
     block.used = 0;
     return error;
 }
@@ -138,7 +121,7 @@ struct FilterState {
 // The message of a stream that failed, after what was converted before.
 void report_stream(FilterState& state, const char* stream, int error) {
     if (state.progress != nullptr) state.progress->before_write(true);
-    write_all(state.errors.fd, state.errors.bytes, state.errors.used);
+    write_whole(state.errors.fd, state.errors.bytes, state.errors.used);
     state.errors.used = 0;
     char message[row_room_bytes];
     char* at = put_text(message, "dmsconv: ");
@@ -146,7 +129,7 @@ void report_stream(FilterState& state, const char* stream, int error) {
     at = put_text(at, ": ");
     at = put_text(at, std::strerror(error), 60);
     *at++ = '\n';
-    write_all(state.errors.fd, message, static_cast<size_t>(at - message));
+    write_whole(state.errors.fd, message, static_cast<size_t>(at - message));
 }
 
 // Standard output first, so that a message never comes before the rows
@@ -379,12 +362,12 @@ struct BlockJobs {
         reader->failed = reader->failed || job.state.failed;
         if (!written) return;
         if (reader->progress != nullptr) reader->progress->before_write(!job.errors.empty());
-        if (int error = write_all(reader->output.fd, job.output.data(), job.output.size())) {
+        if (int error = write_whole(reader->output.fd, job.output.data(), job.output.size())) {
             written = false;
             report_stream(*reader, "standard output", error);
             return;
         }
-        write_all(reader->errors.fd, job.errors.data(), job.errors.size());
+        write_whole(reader->errors.fd, job.errors.data(), job.errors.size());
         reader->rows += job.state.rows;
         if (reader->progress != nullptr) reader->progress->update(reader->rows, reader->bytes_read);
     }

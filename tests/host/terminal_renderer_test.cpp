@@ -207,6 +207,34 @@ TEST_F(TerminalRendering, CursorStylesWaitForTheTerminalsAnswer) {
     }
 }
 
+// Where the terminal's own cursor cannot be seen on the program's screen
+// (urxvt's, in its default foreground), the cursor is its cell: underlined
+// in the normal shape, its colours reversed in the insert shape, the
+// terminal's own hidden. The cell is shown plain again when the cursor
+// leaves it, at the end, and by the bytes an end by a signal sends.
+TEST_F(TerminalRendering, ADrawnCursorIsItsCellAndLeavesItPlain) {
+    TerminalCaps drawn = caps;
+    drawn.drawn_cursor = true;
+    drawn.smul = "\x1b[4m";
+    TerminalRenderer r{drawn, 25, 80};
+    r.adopt(image);
+    r.scrolled(clear_event());
+    r.present(image);
+    put(image, 9, 10, "12", 0x07);
+    image.cursor_row = 9;
+    image.cursor_column = 12;
+    image.cursor_shape = 0x0607;
+    EXPECT_EQ(r.present(image), "\x1b[10;11H12\x1b[4m ") << "underlined, the terminal's cursor left hidden";
+    image.cursor_column = 11;
+    EXPECT_EQ(r.present(image), "\x1b[10;12H2\x1b[m\x1b[37m\x1b[40m ") << "the 2 underlined, the blank plain";
+    image.cursor_shape = 0x0007;
+    EXPECT_EQ(r.present(image), "\x1b[10;12H\x1b[30m\x1b[47m2") << "insert: reversed";
+    EXPECT_EQ(r.leave_sequence(image), "\x1b[10;12H\x1b[m\x1b[37m\x1b[40m2\x1b[11;1H");
+    EXPECT_EQ(r.finish(image), "\x1b[10;12H\x1b[37m\x1b[40m2\x1b[11;1H");
+    EXPECT_EQ(r.leave_sequence(image), "\x1b[11;1H") << "nothing left to put back";
+    EXPECT_EQ(r.restore_sequence(), "\x1b[m\x1b[?25h");
+}
+
 TEST_F(TerminalRendering, CellBytesAreCodePage437Glyphs) {
     start_cleared();
     put(image, 0, 0, "\x01\x1b\x7f\xb0\xe0\xff", 0x07);

@@ -25,6 +25,7 @@
 #include "host/terminal/terminal_signals.h"
 #include "host/terminfo/terminal_caps.h"
 #include "host/terminfo/terminal_rules.h"
+#include "io/clock.h"
 #include "io/descriptors.h"
 #include "pc/pc.h"
 
@@ -257,14 +258,11 @@ void TerminalHost::delay_ms(unsigned ms) {
     Impl& h = *impl_;
     terminal_signals::install(false);  // the wait below ends early for a signal
     h.present();
-    timespec start{};
-    clock_gettime(CLOCK_MONOTONIC, &start);
+    const long long start_ms = monotonic_ms();
     for (;;) {
-        timespec now{};
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        long elapsed_ms = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
-        if (elapsed_ms >= static_cast<long>(ms)) return;
-        int left_ms = static_cast<int>(ms - static_cast<unsigned long>(elapsed_ms));
+        long long elapsed_ms = monotonic_ms() - start_ms;
+        if (elapsed_ms >= static_cast<long long>(ms)) return;
+        int left_ms = static_cast<int>(ms - static_cast<unsigned long long>(elapsed_ms));
         pollfd p{terminal_signals::wake_fd(), POLLIN, 0};
         if (poll(&p, 1, left_ms) < 0 && errno != EINTR) {
             timespec rest{left_ms / 1000, (left_ms % 1000) * 1000000L};  // a failing poll must not spin

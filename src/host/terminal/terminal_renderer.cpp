@@ -119,6 +119,14 @@ bool is_blank(uint16_t cell) {
 constexpr int style_block = 2;
 constexpr int style_underline = 4;
 
+// The cursor's shape: the insert shape covers the lower half of the cell
+// or more, a block; the normal shape is a line or two at the bottom, an
+// underline.
+bool block_shape(uint16_t shape) {
+    int start = (shape >> 8) & 0x1F, end = shape & 0x1F;
+    return start > end || end - start + 1 >= 4;
+}
+
 }  // namespace
 
 TerminalCaps TerminalCaps::xterm() {
@@ -132,6 +140,7 @@ TerminalCaps TerminalCaps::xterm() {
         .setab = "\x1b[%?%p1%{8}%<%t4%p1%d%e%p1%{16}%<%t10%p1%{8}%-%d%e48;5;%p1%d%;m",
         .bold = "\x1b[1m",
         .blink = "\x1b[5m",
+        .smul = "\x1b[4m",
         .civis = "\x1b[?25l",
         .cnorm = "\x1b[?12l\x1b[?25h",
         .bel = "\a",
@@ -142,6 +151,7 @@ TerminalCaps TerminalCaps::xterm() {
         .colours = 16,
         .bce = true,
         .truecolour = false,
+        .drawn_cursor = false,
     };
 }
 
@@ -429,11 +439,28 @@ void TerminalRenderer::scrolled(const ScrollEvent& e) {
     forget_outside_window();
 }
 
-bool TerminalRenderer::pen_fits(uint16_t cell) const {
+bool TerminalRenderer::pen_fits(uint32_t cell) const {
     if (!pen_known_) return false;
     Pen want = pen_for(static_cast<uint8_t>(cell >> 8));
-    if (is_blank(cell)) return want.background == pen_.background;
+    want.underline = (cell & underlined) != 0;
+    // A blank shows the background only, but an underline too.
+    if (is_blank(static_cast<uint16_t>(cell)) && !want.underline)
+        return !pen_.underline && want.background == pen_.background;
     return want == pen_;
+}
+
+// The cell as the terminal is to show it: with a drawn cursor, the cursor's
+// cell underlined, or (the insert shape, or no underline) in its colours
+// reversed.
+uint32_t TerminalRenderer::look(const ScreenImage& image, size_t i) const {
+    const uint16_t cell = i < image.cells.size() ? image.cells[i] : 0x0720;
+    if (!caps_.drawn_cursor || (image.cursor_shape >> 8) & 0x20 || image.cursor_row >= rows_ ||
+        image.cursor_column >= columns_ || i != static_cast<size_t>(image.cursor_row) * columns_ + image.cursor_column)
+        return cell;
+    if (!block_shape(image.cursor_shape) && !caps_.smul.empty()) return cell | underlined;
+    const auto attribute = static_cast<uint8_t>(cell >> 8);
+    const auto reversed = static_cast<uint16_t>((attribute & 0x07) << 4 | ((attribute >> 4) & 0x07));
+    return static_cast<uint16_t>((cell & 0xFF) | reversed << 8);
 }
 
 void TerminalRenderer::paint_background(uint8_t attribute) {
@@ -502,15 +529,17 @@ std::string TerminalRenderer::colour_sequence(const std::string& cap, int sgr_ba
     return param(cap, colour);
 }
 
-void TerminalRenderer::set_pen(uint8_t attribute) {
+void TerminalRenderer::set_pen(uint8_t attribute, bool underline) {
     Pen want = pen_for(attribute);
+    want.underline = underline;
     if (pen_known_ && want == pen_) return;
-    if (!pen_known_ || (pen_.blink && !want.blink) || (pen_.bold && !want.bold)) {
+    if (!pen_known_ || (pen_.blink && !want.blink) || (pen_.bold && !want.bold) || (pen_.underline && !want.underline)) {
         pending_ += caps_.sgr0;
         pen_ = Pen{};
         pen_known_ = true;
     }
     if (want.bold && !pen_.bold) pending_ += caps_.bold;
+    if (want.underline && !pen_.underline) pending_ += caps_.smul;
     if (want.blink && !pen_.blink) pending_ += caps_.blink;
     if (want.foreground != pen_.foreground) pending_ += colour_sequence(caps_.setaf, 38, want.foreground);
     if (want.background != pen_.background) pending_ += colour_sequence(caps_.setab, 48, want.background);
@@ -524,11 +553,14 @@ void TerminalRenderer::draw_cursor(const ScreenImage& image) {
         cursor_visible_ = 0;
         return;
     }
+    if (caps_.drawn_cursor) {
+        // Its cell shows it: the terminal's own is hidden.
+        if (cursor_visible_ != 0) pending_ += caps_.civis;
+        cursor_visible_ = 0;
+        return;
+    }
     move_to(image.cursor_row, image.cursor_column);
-    // The insert shape covers the lower half of the cell or more: a block;
-    // the normal shape is a line or two at the bottom: an underline.
-    int start = (image.cursor_shape >> 8) & 0x1F, end = image.cursor_shape & 0x1F;
-    int style = (start > end || end - start + 1 >= 4) ? style_block : style_underline;
+    int style = block_shape(image.cursor_shape) ? style_block : style_underline;
     if (style != style_sent_ && !caps_.cursor_style.empty() && !styles_held_) {
         pending_ += param(caps_.cursor_style, style);
         style_sent_ = style;
@@ -569,19 +601,21 @@ void TerminalRenderer::present_cells(const ScreenImage& image) {
     for (int r = top_; r < rows; ++r) {
         for (int c = left_; c < columns; ++c) {
             size_t i = static_cast<size_t>(r) * columns_ + static_cast<size_t>(c);
-            uint16_t want = i < image.cells.size() ? image.cells[i] : 0x0720;
+            const uint16_t cell = i < image.cells.size() ? image.cells[i] : 0x0720;
             if (!written_[i]) {
-                if (want == baseline_[i]) continue;
+                if (cell == baseline_[i]) continue;  // nor is a drawn cursor drawn there
                 written_[i] = 1;
             }
+            const uint32_t want = look(image, i);
             if (shown_[i] == want) continue;
             bridge_gap(image, r, c);
             move_to(r, c);
             if (!pen_fits(want)) {
-                if (is_blank(want) && pen_known_) {
-                    paint_background(static_cast<uint8_t>(want >> 8));
+                const auto attribute = static_cast<uint8_t>(want >> 8);
+                if (is_blank(cell) && pen_known_ && !pen_.underline && !(want & underlined)) {
+                    paint_background(attribute);
                 } else {
-                    set_pen(static_cast<uint8_t>(want >> 8));
+                    set_pen(attribute, (want & underlined) != 0);
                 }
             }
             pending_ += glyph(static_cast<uint8_t>(want));
@@ -627,6 +661,17 @@ std::string TerminalRenderer::finish(const ScreenImage& image) {
         if (line_column_ > 0 || !line_text_.empty() || line_detached_) next_line();
         ++line_row_;
     } else {
+        if (caps_.drawn_cursor && in_window(image.cursor_row, image.cursor_column)) {
+            // The drawn cursor's cell back as it is.
+            size_t i = static_cast<size_t>(image.cursor_row) * columns_ + image.cursor_column;
+            if (i < shown_.size() && shown_[i] != unknown_cell && i < image.cells.size() && shown_[i] != image.cells[i]) {
+                move_to(image.cursor_row, image.cursor_column);
+                set_pen(static_cast<uint8_t>(image.cells[i] >> 8));
+                pending_ += glyph(static_cast<uint8_t>(image.cells[i]));
+                shown_[i] = image.cells[i];
+                cursor_row_ = cursor_column_ = -1;
+            }
+        }
         const int below = row_below(image);
         if (below < terminal_rows_) {
             move_to_terminal(below, 0);
@@ -661,8 +706,24 @@ std::string TerminalRenderer::leave_sequence(const ScreenImage& image) const {
     if (!drawn_) return {};
     if (line_mode_) return line_column_ > 0 || !line_text_.empty() || line_detached_ ? "\r\n" : "";
     const int below = row_below(image);
-    std::string s = param(caps_.cup, std::min(below, terminal_rows_ - 1), 0);
+    std::string s = plain_cell(image, image.cursor_row, image.cursor_column);
+    s += param(caps_.cup, std::min(below, terminal_rows_ - 1), 0);
     if (below >= terminal_rows_) s += "\r\n";  // under the last row: the terminal scrolls
+    return s;
+}
+
+// The bytes that show a cell as it is where the drawn cursor shows it
+// otherwise (empty elsewhere); the pen they leave is unknown.
+std::string TerminalRenderer::plain_cell(const ScreenImage& image, int row, int column) const {
+    if (!caps_.drawn_cursor || !in_window(row, column)) return {};
+    size_t i = static_cast<size_t>(row) * columns_ + static_cast<size_t>(column);
+    if (i >= shown_.size() || i >= image.cells.size() || shown_[i] == unknown_cell || shown_[i] == image.cells[i]) return {};
+    Pen pen = pen_for(static_cast<uint8_t>(image.cells[i] >> 8));
+    std::string s = param(caps_.cup, row - top_, column - left_) + caps_.sgr0;
+    if (pen.bold) s += caps_.bold;
+    if (pen.blink) s += caps_.blink;
+    s += colour_sequence(caps_.setaf, 38, pen.foreground) + colour_sequence(caps_.setab, 48, pen.background);
+    s.append(glyph(static_cast<uint8_t>(image.cells[i])));
     return s;
 }
 

@@ -24,6 +24,7 @@ struct TerminalCaps {
     std::string sgr0;          // sgr0: attributes off
     std::string setaf, setab;  // setaf/setab: colour n (0-7, 8-15 where colours >= 16)
     std::string bold, blink;   // bold, blink
+    std::string smul;          // smul: underline (the drawn cursor's normal shape)
     std::string civis, cnorm;  // civis/cnorm: cursor invisible, normal
     std::string bel;           // bel: the bell
     std::string cursor_style;  // Ss: DECSCUSR n (2 block, 4 underline)
@@ -32,6 +33,10 @@ struct TerminalCaps {
     int colours = 8;           // colors
     bool bce = false;          // bce: erasing paints the current background
     bool truecolour = false;   // 24-bit colour (COLORTERM truecolor/24bit)
+    // The cursor is drawn as its cell (underlined, or in reversed colours
+    // for the insert shape) and the terminal's own is hidden: it would not
+    // be seen on the program's screen.
+    bool drawn_cursor = false;
 
     static TerminalCaps xterm();
 };
@@ -88,10 +93,13 @@ public:
 private:
     struct Pen {
         int32_t foreground = -1, background = -1;  // colour index 0-15, or 1000000h | RGB
-        bool bold = false, blink = false;
+        bool bold = false, blink = false, underline = false;
         bool operator==(const Pen&) const = default;
     };
     static constexpr uint32_t unknown_cell = 0xFFFFFFFF;
+    // A cell as shown: its character and attribute, and this bit where it
+    // is underlined as the drawn cursor.
+    static constexpr uint32_t underlined = 0x10000;
 
     void reset_geometry(const ScreenImage& image);
     void clear_terminal(uint8_t attribute);
@@ -99,11 +107,13 @@ private:
     int window_left(const ScreenImage& image, int left) const;
     bool in_window(int row, int column) const;
     void forget_outside_window();
-    bool pen_fits(uint16_t cell) const;
+    bool pen_fits(uint32_t cell) const;
+    uint32_t look(const ScreenImage& image, size_t i) const;
+    std::string plain_cell(const ScreenImage& image, int row, int column) const;
     void bridge_gap(const ScreenImage& image, int row, int column);
     void move_to(int row, int column);  // a cell of the page
     void move_to_terminal(int row, int column);
-    void set_pen(uint8_t attribute);
+    void set_pen(uint8_t attribute, bool underline = false);
     void paint_background(uint8_t attribute);
     Pen pen_for(uint8_t attribute) const;
     std::string colour_sequence(const std::string& cap, int sgr_base, int32_t colour) const;
