@@ -117,11 +117,14 @@ size_t write_until(int fd, const char* bytes, size_t count, long long deadline_m
             pause_ms = 2;
             continue;
         }
-        if (n < 0 && errno == EINTR) continue;  // the timer, or another signal: the deadline decides
         if (n < 0 && !may_pass(errno)) break;
-        // Refused for now: non-blocking by its owner and full (EAGAIN), or a
-        // device failing for a while (EIO). A wait for room, then a pause
-        // that doubles, so a write refused without end does not spin.
+        // Refused for now: interrupted (by the timer once the deadline is
+        // past, which ends the loop; before it, by another signal), full and
+        // non-blocking by its owner's choice (EAGAIN), or a device failing
+        // for a while (EIO). A wait for room, then a pause that doubles, so
+        // a write refused without end does not spin.
+        left_ms = deadline_ms - monotonic_ms();
+        if (left_ms <= 0) break;
         pollfd p{fd, POLLOUT, 0};
         if (poll(&p, 1, static_cast<int>(left_ms)) > 0 && (p.revents & POLLNVAL) != 0) break;
         timespec pause{0, pause_ms * 1000000L};
