@@ -68,6 +68,17 @@ def refusals_of_table(table: dd.DataFrame, columns) -> dd.DataFrame:
     return table.map_partitions(refusals_of_partition, columns, meta=meta)
 
 
+def local_cluster(workers: int):
+    """A cluster of `workers` processes on this machine that listens on the
+    loopback interface alone: the scheduler and the workers, and their HTTP
+    servers (health and metrics, no dashboard) at free ports."""
+    from distributed import LocalCluster
+
+    return LocalCluster(n_workers=workers, threads_per_worker=1, processes=True, host="127.0.0.1",
+                        dashboard_address=None, scheduler_kwargs={"dashboard_address": "127.0.0.1:0"},
+                        worker_dashboard_address="127.0.0.1:0")
+
+
 def main(argv=None) -> int:
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("csv", help="the CSV file (or a glob of files)")
@@ -78,15 +89,14 @@ def main(argv=None) -> int:
     parser.add_argument("--output", help="write the converted table here (default: its first rows on stdout)")
     options = parser.parse_args(argv)
 
-    from distributed import Client, LocalCluster
+    from distributed import Client
 
     started = time.perf_counter()
     if options.scheduler:
         cluster = None
         client = Client(options.scheduler)
     else:
-        cluster = LocalCluster(n_workers=options.workers, threads_per_worker=1, processes=True,
-                               host="127.0.0.1", dashboard_address=None)
+        cluster = local_cluster(options.workers)
         client = Client(cluster)
     try:
         table = read_table(options.csv, options.columns, options.blocksize)

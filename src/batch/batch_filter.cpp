@@ -40,14 +40,20 @@ void wait_for(int fd, short events) {
     }
 }
 
-// True when a read would not wait.
-bool input_at_hand(int fd) {
+// True when a read would not wait, or would not wait longer than `ms`.
+bool input_at_hand(int fd, int ms = 0) {
     pollfd ready = {fd, POLLIN, 0};
     int n;
-    while ((n = poll(&ready, 1, 0)) < 0 && errno == EINTR) {
+    while ((n = poll(&ready, 1, ms)) < 0 && errno == EINTR) {
     }
     return n != 0;
 }
+
+// With blocks on worker threads, how long a read may wait before the
+// blocks in work go out: a pipe that its writer refills meanwhile keeps the
+// workers busy, while a line typed at a terminal still gets its answer at
+// once to the eye.
+constexpr int jobs_wait_ms = 10;
 
 char* put_decimal(char* at, uint64_t n) {
     char digits[20];
@@ -236,7 +242,7 @@ ReadOutcome read_more(FilterState& state) {
     InputBlock& input = state.input;
     for (;;) {
         if (state.before_wait) {
-            if (!input_at_hand(input.fd) && !state.before_wait()) return ReadOutcome::Failed;
+            if (!input_at_hand(input.fd, jobs_wait_ms) && !state.before_wait()) return ReadOutcome::Failed;
         } else if ((state.output.used != 0 || state.errors.used != 0) && !input_at_hand(input.fd) && !write_out(state)) {
             return ReadOutcome::Failed;
         }
@@ -434,8 +440,15 @@ bool submit_held_lines(FilterState& reader, BlockJobs& jobs) {
     return jobs.written;
 }
 
+// Room for this much in a pipe that the input is: its writer then runs
+// ahead of the reads (on a busy machine it may wait long for its turn)
+// instead of taking turns with them block by block.
+constexpr int jobs_pipe_bytes = 1 << 20;
+
 bool filter_input_in_jobs(FilterState& reader, int fd, const char* name) {
     BlockJobs& jobs = *reader.jobs;
+    // The kernel's limit may be lower: the pipe then stays as it is.
+    fcntl(fd, F_SETPIPE_SZ, jobs_pipe_bytes);
     InputBlock& input = reader.input;
     input.fd = fd;
     input.name = name;
