@@ -59,7 +59,8 @@ done
 # pipe whose writer pauses after two answers, the next reader gets exactly
 # the third and what follows (not the two again); from a file of refused
 # entries read at full speed, exactly what follows the last line taken
-# (the last one echoed, or the one just taken whose echo had not gone out).
+# (the last one echoed whole, or the one just taken whose echo had not
+# gone out or was cut off by the signal).
 seq -f 'x%07g' 1 3000000 > "$tmp/refused"
 for sig in TERM HUP; do
     rm -f "$tmp/pid"
@@ -84,7 +85,8 @@ for sig in TERM HUP; do
         fi
         tail -c "$(wc -c < "$tmp/rest")" "$tmp/refused" | cmp -s - "$tmp/rest" ||
             failed "SIG$sig from a $way: the rest is not the input's end"
-        last_echoed=$(grep -ao 'x[0-9]*' "$tmp/signalled" | tail -n 1 | tr -d x)
+        # Whole echoes only: the signal may come in the middle of one.
+        last_echoed=$(grep -ao "x[0-9]*$(printf '\r')" "$tmp/signalled" | tail -n 1 | tr -d 'x\r')
         # The rest's first line is the line after the last one taken whole,
         # or what was left of it: the line before its second is the one taken.
         second=$(sed -n 2p "$tmp/rest" | tr -d x)
