@@ -11,17 +11,20 @@
 #include <cstring>
 
 #include "batch/angle_rows.h"
+#include "batch/table_records.h"
 
 namespace {
 
 constexpr size_t input_block_bytes = 1 << 16;
-constexpr size_t output_block_bytes = 1 << 16;
+// Room for the longest line copied (a comment) as well as the block of
+// results written at once.
+constexpr size_t output_block_bytes = 1 << 17;
 constexpr size_t error_block_bytes = 1 << 12;
 // A line longer than this without its line end is refused: no angle needs
 // that many bytes, and the run keeps its memory bounded. A CR before the
 // LF is the line end's, not the line's.
 constexpr size_t longest_line_bytes = input_block_bytes - 1;
-// Room for the longest result line or message.
+// Room for a result line's values, or a message, beside the line's own text.
 constexpr size_t row_room_bytes = 512;
 
 // Blocks the call until `fd` is ready, for a descriptor set non-blocking
@@ -96,10 +99,22 @@ struct InputBlock {
 };
 
 // The whole run's state, one record passed to each step.
+// For a table: its form, the columns chosen and the cell being read.
+struct TableState {
+    bool on = false;
+    TableFormat format;
+    FieldList fields;
+    ColumnSet columns;             // of the input being read, its names found
+    bool header_pending = false;   // the input's first record is still to come
+    uint8_t cell[input_block_bytes + 1];  // a cell's text, its quotes taken off
+};
+
 struct FilterState {
     InputBlock input;
     OutBlock<output_block_bytes> output;
     OutBlock<error_block_bytes> errors;
+    TableState table;
+    bool header = true;
     bool failed = false;  // a row refused or an input unread: status 1
 };
 
@@ -132,38 +147,66 @@ bool write_out(FilterState& state) {
     return true;
 }
 
-bool room_for_row(FilterState& state) {
-    if (state.output.free() >= row_room_bytes && state.errors.free() >= row_room_bytes) return true;
+// Room for a row whose line is `length` bytes (what it may copy).
+bool room_for_row(FilterState& state, size_t length = 0) {
+    if (state.output.free() >= row_room_bytes + length && state.errors.free() >= row_room_bytes) return true;
     return write_out(state);
 }
 
-// An empty output line, and "dmsconv: NAME:LINE: message".
-void refuse_line(FilterState& state, const char* message) {
+// "dmsconv: NAME:LINE: message" (its length at most row_room_bytes).
+void put_message(FilterState& state, const char* message, size_t length) {
     state.failed = true;
-    state.output.bytes[state.output.used++] = '\n';
     char* at = state.errors.bytes + state.errors.used;
     at = put_text(at, "dmsconv: ");
-    at = put_text(at, state.input.name);
+    at = put_text(at, state.input.name, 200);
     *at++ = ':';
     at = put_decimal(at, state.input.line_number);
     at = put_text(at, ": ");
-    at = put_text(at, message);
+    std::memcpy(at, message, length);
+    at += length;
     *at++ = '\n';
     state.errors.used = static_cast<size_t>(at - state.errors.bytes);
+}
+
+// An empty output line, and the message.
+void refuse_line(FilterState& state, const char* message) {
+    state.output.bytes[state.output.used++] = '\n';
+    put_message(state, message, std::strlen(message));
+}
+
+// The values of a row, a blank between two.
+void put_values(FilterState& state, const AngleRow& row) {
+    char* at = state.output.bytes + state.output.used;
+    for (int n = 0; n < row.count; ++n) {
+        if (n > 0) *at++ = ' ';
+        at += decimal_degrees_text(row.value[n], at);
+    }
+    state.output.used = static_cast<size_t>(at - state.output.bytes);
 }
 
 // One line, without its LF, to its output line or refusal.
 void convert_line(FilterState& state, const uint8_t* line, size_t length, const AngleFormulaRun& formula) {
     if (length > 0 && line[length - 1] == '\r') --length;
-    AngleRow row = convert_angle_row(line, length, formula);
+    AngleRow row = convert_angle_row(line, length, AngleReadingRules{}, formula);
+    OutBlock<output_block_bytes>& out = state.output;
     switch (row.kind) {
-    case AngleRow::Kind::Empty: state.output.bytes[state.output.used++] = '\n'; break;
-    case AngleRow::Kind::Value:
-        state.output.used += decimal_degrees_text(row.value, state.output.bytes + state.output.used);
-        state.output.bytes[state.output.used++] = '\n';
+    case AngleRow::Kind::Empty: break;
+    case AngleRow::Kind::Comment:
+        std::memcpy(out.bytes + out.used, line, length);
+        out.used += length;
         break;
-    case AngleRow::Kind::Refused: refuse_line(state, refusal_text(row.refusal)); break;
+    case AngleRow::Kind::Value:
+        put_values(state, row);
+        std::memcpy(out.bytes + out.used, line + row.kept_from, length - row.kept_from);
+        out.used += length - row.kept_from;
+        break;
+    case AngleRow::Kind::Refused: {
+        char message[row_message_room];
+        put_message(state, message, row_message(row, line, message));
+        break;
     }
+    }
+    out.bytes[out.used++] = '\n';
 }
 
 // Whether a line, or the start of one, is past the longest line: the same
@@ -185,10 +228,10 @@ bool convert_held_lines(FilterState& state) {
         if (input.too_long) {
             input.too_long = false;
         } else {
-            if (!room_for_row(state)) return false;
+            if (!room_for_row(state, end - start)) return false;
             ++input.line_number;
             if (too_long(input.bytes + start, end - start))
-                refuse_line(state, refusal_text(error_code::redo_from_start));
+                refuse_line(state, "longer than 65,535 bytes");
             else
                 convert_line(state, input.bytes + start, end - start, formula);
         }
@@ -199,9 +242,116 @@ bool convert_held_lines(FilterState& state) {
     } else if (too_long(input.bytes + start, input.held - start)) {
         if (!room_for_row(state)) return false;
         ++input.line_number;
-        refuse_line(state, refusal_text(error_code::redo_from_start));
+        refuse_line(state, "longer than 65,535 bytes");
         input.too_long = true;
         start = input.held;
+    }
+    std::memmove(input.bytes, input.bytes + start, input.held - start);
+    input.held -= start;
+    return true;
+}
+
+// The header: copied as it is; the names of the field list found in it.
+void read_header(FilterState& state, const uint8_t* record, const RecordScan& scan) {
+    TableState& table = state.table;
+    table.columns = table.fields.numbered;
+    for (const std::string& name : table.fields.names) {
+        bool found = false;
+        for (int n = 0; n < scan.cell_count && !found; ++n) {
+            const TableCell& cell = scan.cells[n];
+            size_t length = cell_text(record, cell, table.cell);
+            if (length == name.size() && std::memcmp(table.cell, name.data(), length) == 0) {
+                if (cell.column < ColumnSet::most) table.columns.chosen[cell.column] = true;
+                found = true;
+            }
+        }
+        if (!found) {
+            std::string message = "no field '" + name.substr(0, 60) + "' in the header";
+            put_message(state, message.data(), message.size());
+        }
+    }
+}
+
+// A record with its chosen cells replaced by their values (a refused
+// one by nothing), every other byte as it was.
+void convert_record(FilterState& state, const uint8_t* record, const RecordScan& scan, const AngleFormulaRun& formula) {
+    TableState& table = state.table;
+    OutBlock<output_block_bytes>& out = state.output;
+    size_t copied = 0;
+    for (int n = 0; n < scan.cell_count; ++n) {
+        const TableCell& cell = scan.cells[n];
+        std::memcpy(out.bytes + out.used, record + copied, cell.begin - copied);
+        out.used += cell.begin - copied;
+        copied = cell.end;
+        size_t length = cell_text(record, cell, table.cell);
+        AngleRow row = convert_angle_row(table.cell, length, AngleReadingRules{false}, formula);
+        if (row.kind == AngleRow::Kind::Value) {
+            put_values(state, row);
+        } else if (row.kind == AngleRow::Kind::Refused) {
+            row.field = static_cast<int>(cell.column) + 1;
+            row.field_text = {0, static_cast<uint32_t>(length)};
+            char message[row_message_room];
+            put_message(state, message, row_message(row, table.cell, message));
+        }
+    }
+    std::memcpy(out.bytes + out.used, record + copied, scan.end - copied);
+    out.used += scan.end - copied;
+}
+
+// Every whole record held (and at the input's end the last one), then
+// the unended rest moved to the block's start, as for lines.
+bool convert_held_records(FilterState& state, bool at_end) {
+    InputBlock& input = state.input;
+    TableState& table = state.table;
+    static constexpr ColumnSet every = [] {
+        ColumnSet all;
+        all.open_from = 0;
+        return all;
+    }();
+    size_t start = 0;
+    AngleFormulaRun formula;
+    RecordScan scan;
+    while (start < input.held) {
+        const uint8_t* record = input.bytes + start;
+        size_t rest = input.held - start;
+        if (input.too_long) {
+            // The rest of a refused record, to the next line end.
+            const void* found = std::memchr(record, '\n', rest);
+            if (found == nullptr) {
+                start = input.held;
+                break;
+            }
+            start += static_cast<size_t>(static_cast<const uint8_t*>(found) - record) + 1;
+            input.too_long = false;
+            continue;
+        }
+        scan_record(record, rest, at_end, table.format, table.header_pending ? every : table.columns, scan);
+        bool whole = scan.complete && !too_long(record, scan.end - (record[scan.end - 1] == '\n' ? 1 : 0));
+        if (!whole) {
+            if (!scan.complete && !too_long(record, rest)) break;  // the rest is still to come
+            if (!room_for_row(state)) return false;
+            ++input.line_number;
+            refuse_line(state, "longer than 65,535 bytes");
+            if (scan.complete) {
+                start += scan.end;
+                input.line_number += scan.line_ends > 0 ? scan.line_ends - 1 : 0;
+            } else {
+                input.too_long = true;
+            }
+            continue;
+        }
+        if (!room_for_row(state, scan.end + static_cast<size_t>(scan.cell_count) * angle_text_room * 2)) return false;
+        ++input.line_number;
+        if (table.header_pending) {
+            read_header(state, record, scan);
+            std::memcpy(state.output.bytes + state.output.used, record, scan.end);
+            state.output.used += scan.end;
+            table.header_pending = false;
+        } else {
+            convert_record(state, record, scan, formula);
+        }
+        input.line_number += scan.line_ends > 0 ? scan.line_ends - 1 : 0;
+        start += scan.end;
     }
     std::memmove(input.bytes, input.bytes + start, input.held - start);
     input.held -= start;
@@ -248,15 +398,19 @@ bool filter_input(FilterState& state, int fd, const char* name) {
     input.line_number = 0;
     input.held = 0;
     input.too_long = false;
+    state.table.header_pending = state.table.on && state.header;
+    state.table.columns = state.table.fields.numbered;
     for (;;) {
-        if (!convert_held_lines(state)) return false;
+        bool held = state.table.on ? convert_held_records(state, false) : convert_held_lines(state);
+        if (!held) return false;
         ReadOutcome outcome = read_more(state);
         if (outcome == ReadOutcome::Failed) return false;
         if (outcome == ReadOutcome::End) break;
     }
+    if (state.table.on) return convert_held_records(state, true);
     // The last line, when the input ends without a line end.
     if (input.held > 0 && !input.too_long) {
-        if (!room_for_row(state)) return false;
+        if (!room_for_row(state, input.held)) return false;
         ++input.line_number;
         convert_line(state, input.bytes, input.held, AngleFormulaRun{});
     }
@@ -292,6 +446,12 @@ int run_batch_filter(const BatchOptions& options, int input_fd, int output_fd, i
     FilterState state;
     state.output.fd = output_fd;
     state.errors.fd = error_fd;
+    TableState& table = state.table;
+    table.on = options.table != TableKind::Lines;
+    table.format.delimiter = static_cast<uint8_t>(options.delimiter);
+    table.format.quoting = options.table == TableKind::Csv;
+    state.header = options.header;
+    if (table.on) parse_field_list(options.fields, table.fields);  // read once already by the command line
     bool written = true;
     if (options.files.empty()) written = filter_input(state, input_fd, "-");
     for (size_t n = 0; n < options.files.size() && written; ++n) {
