@@ -2,8 +2,8 @@
 # The cost of input per byte: a 1 MB line of junk, then valid entries, read
 # by dmsconv and by GeoConvert (Debian's geographiclib-tools, a program
 # that reads lines of angles), in turn round after round, from a file and
-# through a pipe. Installs geographiclib-tools when it is missing (sudo
-# when not root).
+# through a pipe. Installs geographiclib-tools when it is missing
+# (tools/need-packages peers).
 #
 #   sh bench/input_run.sh path/to/dmsconv [rounds]
 set -eu
@@ -13,11 +13,7 @@ here=$(dirname "$0")
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
-if ! command -v GeoConvert > /dev/null; then
-    sudo=""
-    if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
-    $sudo apt-get install -y --no-install-recommends geographiclib-tools
-fi
+"$here/../tools/need-packages" peers
 peer=$(command -v GeoConvert)
 
 head -c 1000000 /dev/zero | tr '\0' 'x' > "$tmp/input"

@@ -4,34 +4,22 @@
 #
 #   tools/web-build        (emcmake cmake -S . -B build-web, then the build)
 #
-# Included by the top CMakeLists.txt in place of the Linux build when the
-# toolchain is Emscripten's. Only the software arithmetic engine builds
-# there (no x87).
-if(NOT CMAKE_BUILD_TYPE)
-  set(CMAKE_BUILD_TYPE Release CACHE STRING "Debug, Release, RelWithDebInfo or MinSizeRel" FORCE)
-endif()
-set(DMSCONV_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion -Werror)
-
-# The program's sources as in the Linux build; of the Linux binding only
-# what the page uses is linked (the renderer, the key decoder, code page 437,
+# Included by the top CMakeLists.txt in place of the Linux program when the
+# toolchain is Emscripten's, after the core library (the same sources, the
+# same warnings: DMSCONV_WARNINGS, dmsconv_core). Only the software
+# arithmetic engine builds there (no x87). Of the Linux binding only what
+# the page uses is linked (the renderer, the key decoder, code page 437,
 # terminfo: a page has no terminfo database, so the xterm forms serve).
-file(GLOB_RECURSE DMSCONV_SOURCES CONFIGURE_DEPENDS src/*.cpp)
-list(FILTER DMSCONV_SOURCES EXCLUDE REGEX "/src/main\\.cpp$")
-list(FILTER DMSCONV_SOURCES EXCLUDE REGEX "/src/host/web/")  # each entry's host, below
-include(cmake/arithmetic_engines.cmake)
 
 # Debian's Emscripten runs node at the link, which finds Emscripten's own
 # JavaScript modules through NODE_PATH (so that a plain cmake --build works
 # too; tools/web-build sets it for the configure step's checks as well).
 set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs)
 
-add_compile_options(-fexceptions)
+# Exceptions are off by default in Emscripten; the core and every entry
+# that links it use them.
+target_compile_options(dmsconv_core PUBLIC -fexceptions)
 add_link_options(-fexceptions)
-
-add_library(dmsconv_core STATIC ${DMSCONV_SOURCES})
-target_include_directories(dmsconv_core PUBLIC src)
-target_compile_options(dmsconv_core PRIVATE ${DMSCONV_WARNINGS})
-target_compile_definitions(dmsconv_core PRIVATE DMSCONV_VERSION="${PROJECT_VERSION}")
 
 set(DMSCONV_WEB_LINK -sINITIAL_MEMORY=16MB -sALLOW_MEMORY_GROWTH=0 -sSINGLE_FILE=1 -sEXIT_RUNTIME=1
     -sEXPORTED_FUNCTIONS=_main,_malloc,_free)

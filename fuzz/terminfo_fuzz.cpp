@@ -16,9 +16,9 @@
 
 #include "host/terminal/terminal_queries.h"
 #include "host/terminal/terminal_renderer.h"
-#include "host/terminfo/terminal_terminfo.h"
+#include "host/terminfo/terminal_caps.h"
 #include "host/terminfo/terminfo_entry.h"
-#include "host/terminfo/terminfo_parameters.h"
+#include "host/terminfo/terminfo_expand.h"
 
 namespace {
 
@@ -82,6 +82,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     while (decoder.next(key)) {
     }
     terminfo_line_drawing(terminal);
-    draw(terminfo_caps(terminal, false, true));
+    draw(terminfo_caps(terminal, false, TerminalRules{.asked_for_cursor_style = true}));
     return 0;
 }

@@ -4,10 +4,12 @@
 // the time taken.
 //
 //   engine_differential [count [threads [seed]]]   (count default 100000000)
+//   engine_differential --help
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -15,14 +17,47 @@
 #include "../tests/arithmetic/arithmetic_operands.h"
 #include "arithmetic/arithmetic.h"
 
+namespace {
+
+constexpr const char* usage =
+    "usage: engine_differential [COUNT [THREADS [SEED]]]\n"
+    "  COUNT operations (default 100000000) on THREADS threads (default: one a\n"
+    "  processor), random and edge operands from SEED, through both arithmetic\n"
+    "  engines; exit 0 when every result and flag agrees, 1 when one does not\n";
+
+// A whole number (decimal, 0x hexadecimal or 0 octal), or nothing.
+bool read_number(const char* text, uint64_t& value) {
+    if (*text == '\0' || *text == '-') return false;
+    char* end = nullptr;
+    value = std::strtoull(text, &end, 0);
+    return *end == '\0';
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(usage, stdout);
+        return 0;
+    }
+    uint64_t values[3] = {100000000ull, std::thread::hardware_concurrency(), 0x5EED0087ull};
+    if (argc > 4) {
+        std::fputs(usage, stderr);
+        return 2;
+    }
+    for (int i = 1; i < argc; ++i) {
+        if (!read_number(argv[i], values[i - 1])) {
+            std::fprintf(stderr, "engine_differential: not a number: %s\n%s", argv[i], usage);
+            return 2;
+        }
+    }
     if (!engine_available(EngineKind::Hardware)) {
         std::printf("no x87 on this host: nothing to compare against\n");
         return 2;
     }
-    uint64_t count = argc > 1 ? std::strtoull(argv[1], nullptr, 0) : 100000000ull;
-    unsigned threads = argc > 2 ? static_cast<unsigned>(std::strtoul(argv[2], nullptr, 0)) : std::thread::hardware_concurrency();
-    uint64_t seed = argc > 3 ? std::strtoull(argv[3], nullptr, 0) : 0x5EED0087ull;
+    uint64_t count = values[0];
+    unsigned threads = static_cast<unsigned>(values[1]);
+    uint64_t seed = values[2];
     if (threads == 0) threads = 1;
 
     std::atomic<uint64_t> mismatches{0};

@@ -29,18 +29,12 @@ constexpr Fault fault_table[] = {
 };
 // clang-format on
 
-struct ArithmeticState {
-    EngineKind engine = EngineKind::Software;
-    ArithmeticControl control = start_control_word;
-    uint16_t status_flags = 0;
-    // Unmasked exceptions of the operation that the coprocessor signalled.
-    uint16_t signalled = 0;
-    // The fault recorded by the NMI handler for the next wait (0: none).
-    ErrorCode pending_fault = 0;
-    // The coprocessor's error line while start-up has hooked the NMI.
-    FaultLine fault_line = nullptr;
-};
-ArithmeticState unit = {};
+// The unit of the thread that runs: each thread converts on its own, and
+// an ArithmeticUnitScope holds a caller's unit for one scope. The state is
+// one small record found at a fixed offset from the thread pointer (the
+// initial-exec model, also in the shared library), so an operation pays no
+// look-up for it.
+[[gnu::tls_model("initial-exec")]] thread_local ArithmeticState unit = {};
 
 ErrorCode fault_error(uint16_t unmasked) {
     for (const Fault& f : fault_table)
@@ -251,6 +245,19 @@ EngineKind choose_engine(bool no87_set, bool coprocessor_present) {
 
 bool engine_available(EngineKind kind) { return kind == EngineKind::Software || hardware_engine_built; }
 EngineKind engine_in_use() { return unit.engine; }
+
+ArithmeticUnitScope::ArithmeticUnitScope(EngineKind engine) {
+    // The host's flags so far are the outer unit's.
+    take_host_flags();
+    outer_ = unit;
+    start_arithmetic_unit(engine);
+}
+
+ArithmeticUnitScope::~ArithmeticUnitScope() {
+    // The host's flags piled up in the scope are its own, and go with it.
+    take_host_flags();
+    unit = outer_;
+}
 
 void select_engine(EngineKind kind) {
     if (!engine_available(kind)) return;

@@ -21,6 +21,41 @@
 
 #include "arithmetic/values.h"
 
+// --- the unit's state -------------------------------------------------------
+// The coprocessor's error line (connect_fault_line below).
+using FaultLine = void (*)();
+
+// Each thread has a unit of its own, started on the software engine; the
+// operations below run on the unit of the thread that calls them.
+struct ArithmeticState {
+    EngineKind engine = EngineKind::Software;
+    ArithmeticControl control = start_control_word;
+    uint16_t status_flags = 0;
+    // Unmasked exceptions of the operation that the coprocessor signalled.
+    uint16_t signalled = 0;
+    // The run-time error recorded by the NMI handler for the next wait (0:
+    // none).
+    uint16_t pending_fault = 0;
+    // The coprocessor's error line while start-up has hooked the NMI.
+    FaultLine fault_line = nullptr;
+};
+
+// A unit for one scope of one thread, as a call that converts needs it:
+// started on `engine` (as start_arithmetic_unit does) when the scope opens,
+// and the thread's unit as it was, flags and fault line included, back when
+// it closes, also when an error unwinds through it. Nothing the scope does
+// reaches another thread or the outer unit.
+class ArithmeticUnitScope {
+public:
+    explicit ArithmeticUnitScope(EngineKind engine);
+    ~ArithmeticUnitScope();
+    ArithmeticUnitScope(const ArithmeticUnitScope&) = delete;
+    ArithmeticUnitScope& operator=(const ArithmeticUnitScope&) = delete;
+
+private:
+    ArithmeticState outer_;
+};
+
 // --- the unit's life ---------------------------------------------------------
 // Start-up (lifecycle/coprocessor.h: init_arithmetic, end_arithmetic) reads
 // NO87 and the equipment list, takes the vectors and starts the unit here.
@@ -41,7 +76,6 @@ bool coprocessor_in_use();
 // coprocessor mode is signalled through it (the NMI, whose handler calls
 // record_coprocessor_fault); with none, the fault is recorded at once.
 // Either way it is raised at the next arithmetic_wait().
-using FaultLine = void (*)();
 void connect_fault_line(FaultLine line);  // nullptr: none
 void record_coprocessor_fault();
 

@@ -8,7 +8,9 @@ struct ErrorState {
     ErrorIntercept intercept = nullptr;
     uint16_t call_site = 0;
 };
-ErrorState errors = {};
+// Each thread's own: an intercept set while one thread converts catches
+// only that thread's errors.
+[[gnu::tls_model("initial-exec")]] thread_local ErrorState errors = {};
 
 }  // namespace
 
@@ -16,6 +18,7 @@ void reset_run_time_errors() { errors = {}; }
 
 void set_error_intercept(ErrorIntercept intercept) { errors.intercept = intercept; }
 void clear_error_intercept() { errors.intercept = nullptr; }
+ErrorIntercept error_intercept() { return errors.intercept; }
 void throw_intercepted_error(ErrorCode code) { throw InterceptedError{code}; }
 void note_call_site(uint16_t offset) { errors.call_site = offset; }
 

@@ -59,18 +59,25 @@ struct BreakRequest {};
 [[noreturn]] void raise_error(ErrorCode code);
 
 // Numeric entry sets this while it converts one field. It must not return.
+// Each thread has its own: it gets the errors raised on that thread.
 using ErrorIntercept = void (*)(ErrorCode code);
 void set_error_intercept(ErrorIntercept intercept);
 void clear_error_intercept();
+ErrorIntercept error_intercept();
 
-// The intercept set for one scope: cleared when the scope ends, also by an
-// exception thrown by the intercept itself.
+// The intercept set for one scope: the one before it back when the scope
+// ends, also by an exception thrown by the intercept itself.
 class ScopedErrorIntercept {
 public:
-    explicit ScopedErrorIntercept(ErrorIntercept intercept) { set_error_intercept(intercept); }
-    ~ScopedErrorIntercept() { clear_error_intercept(); }
+    explicit ScopedErrorIntercept(ErrorIntercept intercept) : outer_(error_intercept()) {
+        set_error_intercept(intercept);
+    }
+    ~ScopedErrorIntercept() { set_error_intercept(outer_); }
     ScopedErrorIntercept(const ScopedErrorIntercept&) = delete;
     ScopedErrorIntercept& operator=(const ScopedErrorIntercept&) = delete;
+
+private:
+    ErrorIntercept outer_;
 };
 
 // What the intercept of refusal_of throws to bring a raised error back.

@@ -29,6 +29,7 @@ step() {
 last_style() { grep -ao "$esc\[[0-9] q" "$tmp/raw" | tail -n 1 | tr -dc '0-9'; }
 
 tmux_start editing 80 25
+shapes_terminal
 run_program
 wait_text "Grados......" "first prompt"
 step 1 2 3 4 5 -- "12345" 5
@@ -63,8 +64,8 @@ answer_exit_prompt "Break"
 wait_end "Break"
 expect_eq "exit status after Break" 0 "$status"
 cmp -s "$tmp/before" "$tmp/after" || failed "terminal modes not given back"
-# The end gives the terminal its own cursor style, DECSCUSR 0 (terminfo's
-# Se is a fixed steady block).
+# The end gives the terminal its own cursor style back (the entry's Se,
+# DECSCUSR 0).
 own_style="$esc[0 q"
 grep -ao "$esc\[[0-9] q" "$tmp/raw" | tail -n 1 | grep -qF "$own_style" || failed "the terminal's own cursor style not given back"
 

@@ -59,11 +59,11 @@ ended_cleanly "dialogue"
 # A terminal of the xterm family is asked at the start what only it can
 # tell (its cursor style and blinking, its Meta mode), the questions ending
 # with one for its device attributes. tmux answers only that one: nothing is
-# switched, the cursor style is given back as tmux's own (DECSCUSR 0), and
+# switched, no cursor style is sent (there is none to give back), and
 # replies typed or pasted later (forged), control strings (OSC, DCS) and a
 # C1 CSI between two digits enter nothing and change nothing at the end.
 esc=$(printf '\033')
-tmux_cmd send-keys "TERM=xterm-256color; export TERM" Enter
+tmux_cmd send-keys "unset TMUX; TERM=xterm-256color; export TERM" Enter
 run_program
 wait_text "Grados......" "xterm: first prompt"
 for question in "$esc[?1034\$p" "$esc[?1036\$p" "${esc}P\$q q$esc\\" "$esc[?12\$p" "$esc[c"; do

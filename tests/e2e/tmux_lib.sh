@@ -145,3 +145,14 @@ finish() {
     [ $fail -eq 0 ] && echo "$1: all passed"
     exit $fail
 }
+
+# shapes_terminal: the pane's shell runs the program as on a terminal of
+# its own (not tmux) whose entry has cursor styles and gives the user's
+# back (Se is DECSCUSR 0): tmux takes no styles as tmux.
+shapes_terminal() {
+    need_program tic ncurses-bin
+    tic -x -o "$tmp/terminfo" "$(dirname "$0")/../golden/terminfo/crafted.terminfo" 2> /dev/null ||
+        give_up "tic could not compile the crafted entries"
+    tmux_cmd send-keys "unset TMUX; export TERMINFO='$tmp/terminfo' TERM=dmsconv-shapes" Enter
+    sleep 0.1
+}

@@ -7,8 +7,8 @@ set -u
 
 esc=$(printf '\033')
 tmux_start signals 80 25
-# The terminal's own cursor style is DECSCUSR 0 (terminfo's Se is a fixed
-# steady block).
+shapes_terminal
+# The terminal's own cursor style comes back by its entry's Se, DECSCUSR 0.
 own_style="$esc[0 q"
 
 # SIGINT is Break: "*Break*", the exit prompt, status 0. The others end at

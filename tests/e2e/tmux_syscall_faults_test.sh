@@ -2,7 +2,9 @@
 # System calls that fail under the program, made to fail by a preloaded
 # library ($2): modes that cannot be read or set at start leave the keys in
 # line mode with Enter still Enter; modes that cannot be set back are
-# reported and fail the run; a poll that keeps failing ends the program with a report
+# reported and fail the run; a foreground group that cannot be asked for
+# (EIO) is no reason to stop the job: the dialogue goes on; a poll that
+# keeps failing ends the program with a report
 # instead of spinning; a storm of real signals is only a storm of wake-ups.
 set -u
 . "$(dirname "$0")/tmux_lib.sh"
@@ -42,6 +44,7 @@ for case in \
     "tcgetattr 5 0|0||dialogue" \
     "tcsetattr 22 0|0||dialogue" \
     "tcsetattr 22 1|1|dmsconv: the terminal's modes could not be set back: Invalid argument|dialogue" \
+    "tcgetpgrp 5 0|0||dialogue" \
     "poll 12 0|1|dmsconv: keyboard: Cannot allocate memory|wait" \
     "poll 4 0|1|dmsconv: keyboard: Interrupted system call|wait"; do
     set -- $(echo "$case" | cut -d'|' -f1)

@@ -75,17 +75,20 @@ wait_end "dumb key line"
 grep -aq "5       6" "$tmp/raw" && failed "dumb key line: the key line was written: $(grep -a "Hit any" "$tmp/raw" | od -c | head -4)"
 grep -aq "Hit any key to return to system" "$tmp/raw" || failed "dumb key line: no exit prompt"
 
-# Cursor styles (DECSCUSR) only to terminals that take them: those whose
-# entry has Ss, and any terminal inside tmux. Once one was sent, the end
-# asks for the terminal's own style (0), not Se's fixed steady block (2).
-for case in tmux-256color:tmux:0 screen:tmux:0 screen:outside:none linux:outside:none; do
+# Cursor styles (DECSCUSR) only to terminals that take them and can be
+# given the user's back: none inside tmux, which makes the pane's own shape
+# its entry's Se for the terminal around it (TERM tmux or screen, or TMUX
+# set), nor to terminals that take none; the end gives the shape back by
+# the entry's Se (dmsconv-shapes: DECSCUSR 0).
+for case in tmux-256color:tmux:none screen:tmux:none tmux-256color:outside:none screen:outside:none \
+    linux:outside:none dmsconv-shapes:outside:0; do
     term=${case%%:*}
     rest=${case#*:}
     where=${rest%:*}
     want=${rest#*:}
     name="$term $where"
     tmux_start styles 80 25
-    tmux_cmd send-keys "export TERM=$term" Enter
+    tmux_cmd send-keys "export TERMINFO='$tmp/terminfo' TERM=$term" Enter
     [ "$where" = outside ] && tmux_cmd send-keys "unset TMUX" Enter
     sleep 0.1
     run_program

@@ -128,11 +128,12 @@ end_xterm() {
     [ -n "$(tr -d ' \n' < "$d/left")" ] && failed "$1: left for the shell: $(cat "$d/left")"
 }
 
-# The dialogue 1, 2, 3; the first entry is typed as 1, Alt-A, 2 (Alt-A
-# beeps and enters nothing).
+# The dialogue 1, 2, 3; the first entry is typed as 1, Alt-A, Ctrl-J, 2
+# (Alt-A beeps and enters nothing; Ctrl-J, which xterm tells from keypad
+# Enter, does nothing).
 dialogue() {
     typed 1
-    keys alt+a
+    keys alt+a ctrl+j
     typed 2
     keys Return
     minutes_and_seconds
@@ -186,7 +187,7 @@ for case in "default normal" "default sigterm" "default stop" \
     *)
         [ "$(cat "$d/rc")" = 0 ] || failed "$name: exit status $(cat "$d/rc")"
         grep -q "^          Grados...... 12 *$" "$d/screen" ||
-            failed "$name: Alt-A entered something: $(grep Grados "$d/screen" | head -n 1)"
+            failed "$name: Alt-A or Ctrl-J did something: $(grep Grados "$d/screen" | head -n 1)"
         ;;
     esac
 done

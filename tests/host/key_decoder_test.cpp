@@ -10,7 +10,7 @@
 
 namespace {
 
-enum Form : unsigned { Xterm = 1, Tmux = 2, Linux = 4, All = 7 };
+enum Form : unsigned { Xterm = 1, Tmux = 2, Linux = 4, Rxvt = 8, All = 15 };
 
 struct KeyCase {
     const char* key;
@@ -74,6 +74,26 @@ const std::vector<KeyCase> key_cases = {
     {"Ctrl-End",        0x75E0, Xterm | Tmux,  "\x1b[1;5F"},
     {"Ctrl-PgUp",       0x84E0, Xterm | Tmux,  "\x1b[5;5~"},
     {"Ctrl-PgDn",       0x76E0, Xterm | Tmux,  "\x1b[6;5~"},
+    {"Ctrl-Left",       0x73E0, Rxvt,          "\x1bOd"},
+    {"Ctrl-Right",      0x74E0, Rxvt,          "\x1bOc"},
+    {"Ctrl-Up",         0x8DE0, Rxvt,          "\x1bOa"},
+    {"Ctrl-Down",       0x91E0, Rxvt,          "\x1bOb"},
+    {"Ctrl-Home",       0x77E0, Rxvt,          "\x1b[7^"},
+    {"Ctrl-End",        0x75E0, Rxvt,          "\x1b[8^"},
+    {"Ctrl-PgUp",       0x84E0, Rxvt,          "\x1b[5^"},
+    {"Ctrl-PgDn",       0x76E0, Rxvt,          "\x1b[6^"},
+    {"Ctrl-Ins",        0x92E0, Rxvt,          "\x1b[2^"},
+    {"Ctrl-Del",        0x93E0, Rxvt,          "\x1b[3^"},
+    {"Ctrl-Shift-Del",  0x93E0, Rxvt,          "\x1b[3@"},
+    {"Ctrl-Shift-End",  0x75E0, Rxvt,          "\x1b[8@"},
+    {"Shift-Del",       0x53E0, Rxvt,          "\x1b[3$"},
+    {"Shift-End",       0x4FE0, Rxvt,          "\x1b[8$"},
+    {"Shift-Home",      0x47E0, Rxvt,          "\x1b[7$"},
+    {"Shift-PgDn",      0x51E0, Rxvt,          "\x1b[6$"},
+    {"Shift-Left",      0x4BE0, Rxvt,          "\x1b[d"},
+    {"Shift-Right",     0x4DE0, Rxvt,          "\x1b[c"},
+    {"Shift-Up",        0x48E0, Rxvt,          "\x1b[a"},
+    {"Shift-Down",      0x50E0, Rxvt,          "\x1b[b"},
     {"Shift-Left",      0x4BE0, Xterm | Tmux,  "\x1b[1;2D"},
     {"Alt-Left",        0x9B00, Xterm | Tmux,  "\x1b[1;3D"},
     {"Meta-Left",       0x9B00, Xterm,         "\x1b[1;9D"},
@@ -161,7 +181,7 @@ struct Terminal {
     const char* termtype;
 };
 const Terminal terminals[] = {{Xterm, "xterm"}, {Xterm, "xterm-256color"}, {Tmux, "tmux-256color"},
-                              {Tmux, "screen"}, {Linux, "linux"}};
+                              {Tmux, "screen"}, {Linux, "linux"}, {Rxvt, "rxvt-unicode-256color"}};
 
 std::vector<DecodedKey> drain(KeyDecoder& decoder) {
     std::vector<DecodedKey> keys;
@@ -353,6 +373,9 @@ TEST(KeyDecoder, WhatIsHeldWhenTheWaitEndsCountsAsTyped) {
         {"\x1bP1$r4 q\x1b", {}, 1000},
         {"\xc2\x9b", {}, 1000},
         {"\xc2\x9b" "1", {}, 1000},
+        // A string too long to keep, cut where its terminator may begin.
+        {"\x1b]0;" + std::string(600, 'x') + "\x1b", {}, 1000},
+        {"\x1b]0;" + std::string(600, 'x') + "\xc2", {}, 1000},
         {"\xc3", {0x0000}, 50},  // half a UTF-8 character: refused
     };
     for (const Case& c : cases) {
@@ -375,6 +398,21 @@ TEST(KeyDecoder, WhatIsHeldWhenTheWaitEndsCountsAsTyped) {
         codes.clear();
         for (const DecodedKey& k : drain(decoder)) codes.push_back(k.code);
         EXPECT_EQ(codes, std::vector<uint16_t>{0x0635});
+    }
+}
+
+// Where the terminal sends LF for keypad Enter (and for Ctrl-J), LF is
+// keypad Enter, typed alone, among keys, or queued; elsewhere Ctrl-J.
+TEST(KeyDecoder, LineFeedIsKeypadEnterWhereTheTerminalSendsItSo) {
+    for (bool keypad_enter : {false, true}) {
+        KeyDecoder decoder("xterm-256color");
+        decoder.set_line_feed_is_keypad_enter(keypad_enter);
+        push(decoder, "1\n\r\x1bOM");
+        std::vector<DecodedKey> keys = drain(decoder);
+        ASSERT_EQ(keys.size(), 4u);
+        EXPECT_EQ(hex(keys[1].code), keypad_enter ? "E00Dh" : "240Ah");
+        EXPECT_EQ(hex(keys[2].code), "1C0Dh") << "Enter stays Enter";
+        EXPECT_EQ(hex(keys[3].code), "E00Dh");
     }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -94,6 +95,25 @@ TEST(TerminalQueries, WhatWasNotAskedOrCameTooLateChangesNothing) {
     for (const TerminalReply& reply : {setting("4 q"), mode(1034, 1), mode(1036, 2), attributes}) unasked.take(reply);
     EXPECT_FALSE(unasked.cursor_restore().has_value());
     EXPECT_EQ(unasked.meta_escape(), "");
+}
+
+// kitty answers 1 for the shape it was configured with, which only 0 gives
+// back, and 0 for the blinking block that 1 sets; its other shapes as they
+// are.
+TEST(TerminalQueries, AnAnswerWithZeroAndOneSwappedIsPutBackTheRightWayRound) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"1 q", "\x1b[0 q"}, {"0 q", "\x1b[1 q"}, {"4 q", "\x1b[4 q"}, {"2 q", "\x1b[2 q"}};
+    for (const auto& [answer, restore] : cases) {
+        TerminalQueries kitty;
+        TerminalQueries::Subjects subjects;
+        subjects.cursor_style = true;
+        subjects.style_answer_swaps_0_and_1 = true;
+        kitty.questions(subjects);
+        kitty.take(setting(answer));
+        kitty.take(mode(12, 0));
+        kitty.take(attributes);
+        EXPECT_EQ(kitty.cursor_restore(), std::optional<std::string>(restore)) << answer;
+    }
 }
 
 }  // namespace

@@ -175,19 +175,25 @@ TEST_F(TerminalRendering, RestoreLeavesTheTerminalsCursorStyleAloneWhenNoneWasSe
 }
 
 // Styles held while the terminal is asked for its own: then sent, and the
-// answer put back at the end; or, unanswered, never sent.
+// answer put back at the end; or, unanswered, sent with the entry's way
+// back (Se), and never where the entry has none.
 TEST_F(TerminalRendering, CursorStylesWaitForTheTerminalsAnswer) {
     struct Case {
         std::optional<std::string> restore;
+        const char* entry_reset;
         const char* style_sent;
         const char* end;
     };
     const Case cases[] = {
-        {std::string("\x1b[4 q\x1b[?12h"), "\x1b[2 q", "\x1b[m\x1b[?25h\x1b[4 q\x1b[?12h"},
-        {std::nullopt, "", "\x1b[m\x1b[?25h"},
+        {std::string("\x1b[4 q\x1b[?12h"), "", "\x1b[2 q", "\x1b[m\x1b[?25h\x1b[4 q\x1b[?12h"},
+        {std::string("\x1b[4 q"), "\x1b[0 q", "\x1b[2 q", "\x1b[m\x1b[?25h\x1b[4 q"},
+        {std::nullopt, "", "", "\x1b[m\x1b[?25h"},
+        {std::nullopt, "\x1b[0 q", "\x1b[2 q", "\x1b[m\x1b[?25h\x1b[0 q"},
     };
     for (const Case& c : cases) {
-        TerminalRenderer held{caps, 25, 80};
+        TerminalCaps entry = caps;
+        entry.cursor_style_reset = c.entry_reset;
+        TerminalRenderer held{entry, 25, 80};
         held.hold_cursor_styles();
         held.adopt(image);
         held.scrolled(clear_event());

@@ -209,6 +209,24 @@ std::shared_ptr<const TerminalKeyStrings> read_key_strings(const Terminfo& termi
         {"kcbt", named(PcKey::Tab, mod_shift)},
     };
     for (uint32_t n = 1; n <= 63; ++n) names.emplace_back("kf" + std::to_string(n), function(n));
+    // The cursor and editing keys with modifiers: terminfo's names end in
+    // xterm's modifier parameter (kLFT5 is Ctrl-Left), or in nothing for
+    // Shift (kLFT, and kri and kind for Shift-Up and Shift-Down).
+    // clang-format off
+    constexpr std::array<std::pair<std::string_view, PcKey>, 10> modified = {{
+    //   stem    key
+        {"kUP",  PcKey::Up},   {"kDN",  PcKey::Down},     {"kLFT", PcKey::Left},   {"kRIT", PcKey::Right},
+        {"kHOM", PcKey::Home}, {"kEND", PcKey::End},      {"kIC",  PcKey::Insert}, {"kDC",  PcKey::Delete},
+        {"kPRV", PcKey::PageUp}, {"kNXT", PcKey::PageDown},
+    }};
+    // clang-format on
+    for (const auto& [stem, key] : modified) {
+        names.emplace_back(std::string(stem), named(key, mod_shift));
+        for (uint32_t parameter = 2; parameter <= 8; ++parameter)
+            names.emplace_back(std::string(stem) + std::to_string(parameter), named(key, static_cast<int>(parameter - 1)));
+    }
+    names.emplace_back("kri", named(PcKey::Up, mod_shift));
+    names.emplace_back("kind", named(PcKey::Down, mod_shift));
     strings->xterm_meta_mode = entry.string("smm") == meta_mode_set && entry.string("rmm") == meta_mode_reset;
     for (const auto& [name, key] : names) {
         std::optional<std::string_view> sequence = entry.string(name);
@@ -594,6 +612,12 @@ Step read_sequence(std::string_view s, bool expired, const TerminalKeyStrings& s
             return i == 2 ? keyed(2, character('O', mod_alt)) : dropped(i);
         }
         if (b >= 0x20 && b <= 0x2F) {
+            // rxvt's Shift with the editing keys ends in $, which the
+            // grammar reads as an intermediate: the entry's string is whole.
+            if (!bad && !intermediates) {
+                Key own = strings.find(s.substr(0, i + 1));
+                if (own.type != Key::Type::None) return keyed(i + 1, own);
+            }
             intermediates = true;
         } else if (b >= 0x30 && b <= 0x3F) {
             bad = bad || intermediates;
@@ -689,6 +713,8 @@ Step read_key(std::string_view s, bool expired, const TerminalKeyStrings& string
 
 std::chrono::steady_clock::time_point steady_now() { return std::chrono::steady_clock::now(); }
 
+constexpr uint16_t keypad_enter_code = pc_keys[static_cast<size_t>(PcKey::KpEnter)].normal;
+
 // The codes of the single bytes that are keys by themselves (ASCII but
 // Esc), worked out once: most typed and pasted bytes are these.
 const std::array<uint16_t, 0x80>& single_byte_codes() {
@@ -725,15 +751,22 @@ void KeyDecoder::decode(bool expired) {
     while (at < held_.size()) {
         auto first = static_cast<uint8_t>(held_[at]);
         if (skipping_ == KeySkip::None && first < 0x80 && first != 0x1B && single[first] != 0) {
-            decoded_.push_back({DecodedKey::Kind::Key, single[first]});
+            const bool keypad_enter = first == '\n' && line_feed_is_keypad_enter_;
+            decoded_.push_back({DecodedKey::Kind::Key, keypad_enter ? keypad_enter_code : single[first]});
             ++at;
             continue;
         }
         std::string_view rest = std::string_view(held_).substr(at);
         if (skipping_ != KeySkip::None) {
             size_t used = skip(rest);
-            if (used == 0) break;
             at += used;
+            if (used == 0 && skipping_ != KeySkip::None) {
+                // A terminator may be starting at the end of what came.
+                if (!expired) break;
+                // The wait is over: it goes with what it would have ended.
+                at = held_.size();
+                skipping_ = KeySkip::None;
+            }
             continue;
         }
         Step step = read_key(rest, expired, *strings_, upper_);

@@ -102,6 +102,10 @@ public:
     // nullptr (the default): UTF-8.
     void set_character_set(const std::array<char32_t, 0x80>* upper);
 
+    // A terminal that sends LF for keypad Enter (and for Ctrl-J alike): LF
+    // is keypad Enter. Elsewhere it is Ctrl-J.
+    void set_line_feed_is_keypad_enter(bool on) { line_feed_is_keypad_enter_ = on; }
+
 private:
     static constexpr long hold_ms = 50;
     static constexpr long reply_hold_ms = 1000;
@@ -116,6 +120,7 @@ private:
     std::string held_;         // bytes of a key not complete yet
     KeySkip skipping_ = KeySkip::None;  // inside something too long to keep: dropped up to its end
     const std::array<char32_t, 0x80>* upper_ = nullptr;
+    bool line_feed_is_keypad_enter_ = false;
     std::chrono::steady_clock::time_point held_since_;
     std::vector<DecodedKey> decoded_;  // from decoded_[taken_] on: not taken yet
     size_t taken_ = 0;

@@ -4,8 +4,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <time.h>
 #include <termios.h>
 #include <unistd.h>
@@ -15,62 +13,23 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <list>
 #include <string>
-#include <type_traits>
 #include <vector>
 
-#include "host/streams/descriptors.h"
-#include "host/streams/input_reader.h"
-#include "host/keys/key_decoder.h"
-#include "host/streams/output_buffer.h"
-#include "host/terminal/screen_image.h"
-#include "pc/pc.h"
 #include "host/charset/terminal_cp437.h"
+#include "host/keys/key_decoder.h"
+#include "host/streams/descriptors.h"
+#include "host/terminal/terminal_host_internal.h"
 #include "host/terminal/terminal_modes.h"
-#include "host/terminal/terminal_queries.h"
 #include "host/terminal/terminal_renderer.h"
 #include "host/terminal/terminal_signals.h"
-#include "host/terminfo/terminal_terminfo.h"
+#include "host/terminfo/terminal_caps.h"
+#include "host/terminfo/terminal_rules.h"
+#include "pc/pc.h"
 
 extern char** environ;
 
 namespace {
-
-// A closed standard descriptor is held open on /dev/null, so that no
-// descriptor the program opens takes its number: a closed standard input
-// reads as input that has run out, a closed standard output (held open for
-// reading only) fails every write, as it failed before.
-void hold_open(int fd) {
-    int held = open("/dev/null", fd == 2 ? O_WRONLY : O_RDONLY);  // the lowest free number: fd
-    if (held >= 0 && held != fd) {
-        dup2(held, fd);
-        close(held);
-    }
-}
-
-// What the standard descriptors 0 and 1 are, as fstat finds them, with
-// every closed one of 0, 1 and 2 held open first.
-void look_at_standard_descriptors(struct stat (&found)[2]) {
-    for (int fd = 0; fd <= 1; ++fd) {
-        found[fd] = {};
-        if (fstat(fd, &found[fd]) == 0 || errno != EBADF) continue;
-        hold_open(fd);
-        fstat(fd, &found[fd]);
-    }
-    if (fcntl(2, F_GETFD) == -1 && errno == EBADF) hold_open(2);
-}
-
-// Only a character device can be a terminal: a file or a pipe is not asked.
-HandleKind kind_of(int fd, const struct stat& found) {
-    if (!S_ISCHR(found.st_mode)) return HandleKind::File;
-    return isatty(fd) ? HandleKind::Console : HandleKind::Device;
-}
-
-// A write to a regular file or to the null device returns without waiting.
-bool writes_can_wait(const struct stat& found) {
-    return !S_ISREG(found.st_mode) && !(S_ISCHR(found.st_mode) && found.st_rdev == makedev(1, 3));
-}
 
 // Standard input is about to be waited for: the signal handling is made
 // complete first, and the wait is woken by its events.
@@ -78,19 +37,6 @@ int ready_to_wait() {
     terminal_signals::install(false);
     return terminal_signals::wake_fd();
 }
-
-// The keyboard's own bytes from those the terminal queued in line mode
-// with these input flags: ICRNL made a typed CR (Enter) a LF, INLCR the
-// other way round. IGNCR dropped the CRs, which no translation brings back.
-uint8_t typed_byte(uint8_t byte, tcflag_t flags) {
-    if (flags & IGNCR) return byte;
-    if ((flags & ICRNL) && byte == '\n') return '\r';
-    if ((flags & INLCR) && byte == '\r') return '\n';
-    return byte;
-}
-
-// Held standard output goes out once this much of it is held.
-constexpr size_t write_out_mark = 4096;
 
 bool truecolour_terminal() {
     const char* colorterm = getenv("COLORTERM");
@@ -101,467 +47,77 @@ bool truecolour_terminal() {
 
 }  // namespace
 
-// The host's state, in records by what they are about.
-namespace {
-
-// The standard handles 0 and 1, whose kinds do not change while the
-// program runs.
-struct StandardHandles {
-    HandleKind kinds[2] = {HandleKind::Console, HandleKind::Console};
-    bool input_console = false;          // handle 0 is the terminal: keys are the program's input
-    std::unique_ptr<InputReader> input;  // standard input when it is not the console
-    bool break_input = false;            // the next read of handle 0 gives 03h
-    bool input_can_wait = true;          // handle 0 is not a regular file
-    bool output_can_wait = true;         // a write to handle 1 may block (a pipe, a terminal)
-    int output_error = 0;                // a write-out before a key wait failed: told at the next write or flush
-    // What the DOS kernel may hold itself (HeldOutput): none while a failure
-    // waits to be told.
-    volatile size_t output_room = write_out_mark;
-
-    void set_output_error(int error) {
-        output_error = error;
-        output_room = error == 0 ? write_out_mark : 0;
+void TerminalHost::Impl::read_size() {
+    winsize size{};
+    if (terminal.fd >= 0 && ioctl(terminal.fd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+        terminal.rows = size.ws_row;
+        terminal.columns = size.ws_col;
     }
-};
-
-// The terminal the program draws on and reads keys from.
-struct TerminalLink {
-    int fd = -1;  // the screen, and the keyboard; -1: screen in memory only
-    bool opened = false;  // fd was opened by the program (closed at the end)
-    std::string termtype;
-    int rows = 25, columns = 80;
-    unsigned long continued_seen = 0;  // continuations already followed
-    int poll_failures = 0;             // polls in a row that failed for no signal
-    int read_failures = 0;             // key reads in a row that failed with EINTR or EAGAIN
-};
-
-// The keys: how they are read from the terminal, and those decoded and not
-// taken yet.
-struct KeyboardState {
-    bool readable = false;  // keys can be read from the terminal
-    bool reading = false;   // the program has read the keyboard: raw mode is its setting
-    bool in_lines = false;  // raw mode cannot be had (modes unreadable, or refused): keys come in lines
-    // Bytes still to read that were queued in line mode, oldest first, each
-    // run with the input flags it was queued with: a take after a stop or a
-    // continue adds what was queued since, and keeps what is still owed.
-    std::list<terminal_modes::TypedAhead> cooked;
-    std::unique_ptr<KeyDecoder> decoder;
-    std::list<uint16_t> queue;
-    // (Lists: nothing is allocated until a run or a key comes, where a deque
-    // takes memory at its construction, in runs that read no key too.)
-    TerminalCharset charset;  // the locale's: what typed bytes and glyphs are
-};
-
-// What the terminal shows and what gives it back.
-struct DisplayState {
-    std::unique_ptr<TerminalRenderer> renderer;
-    ScreenImage image;         // the displayed page at the last present
-    std::string restore_sent;  // restore sequence last handed to the signal handlers
-};
-
-// The longest wait for the terminal's answers: the first key waits no
-// longer for them, and the end no longer for an answer still owed.
-constexpr long answer_wait_ms = 1000;
-constexpr long answer_drain_ms = 200;
-
-long ms_since(const timespec& then) {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return (now.tv_sec - then.tv_sec) * 1000 + (now.tv_nsec - then.tv_nsec) / 1000000;
 }
 
-// What the terminal was asked about itself, and what the program changes
-// after its answers.
-class TerminalAnswers {
-public:
-    bool multiplexed = false;  // inside tmux: DECSCUSR 0 is the pane's own style
-
-    // The questions, when the terminal is first taken (empty: none, or
-    // asked before); the renderer holds its cursor styles until answered.
-    std::string ask(const KeyDecoder& decoder, TerminalRenderer* renderer) {
-        if (asked_) return {};
-        asked_ = true;
-        TerminalQueries::Subjects subjects;
-        subjects.cursor_style = renderer != nullptr && renderer->sends_cursor_styles();
-        subjects.meta = decoder.xterm_meta_mode();
-        std::string questions = queries_.questions(subjects);
-        if (questions.empty()) return {};
-        if (subjects.cursor_style) renderer->hold_cursor_styles();
-        clock_gettime(CLOCK_MONOTONIC, &asked_at_);
-        return questions;
-    }
-    bool asked() const { return asked_; }
-
-    // Milliseconds the answers may still take (-1: none owed); true in
-    // over once the wait has run out, now.
-    int left_ms(bool& over) {
-        over = false;
-        if (!queries_.owed()) return -1;
-        long left = answer_wait_ms - ms_since(asked_at_);
-        if (left > 0) return static_cast<int>(left);
-        queries_.give_up();
-        over = true;
-        return -1;
-    }
-
-    // The replies read among the keys: true when the terminal has just
-    // answered all it will.
-    bool take(KeyDecoder& decoder) {
-        TerminalReply reply;
-        bool owed = queries_.owed();
-        while (decoder.next_reply(reply)) queries_.take(reply);
-        return owed && !queries_.owed();
-    }
-
-    // What follows from the answers: the renderer's cursor styles, and the
-    // bytes to send (Meta switched to Esc in front, where it sets the eighth
-    // bit instead).
-    std::string settle(TerminalRenderer* renderer) {
-        if (renderer != nullptr) {
-            std::optional<std::string> restore = queries_.cursor_restore();
-            // A multiplexer that does not answer has its own style as DECSCUSR 0.
-            if (!restore && multiplexed) restore = "\x1b[0 q";
-            renderer->cursor_styles(restore);
-        }
-        meta_escape_ = queries_.meta_escape();
-        meta_restore_ = queries_.meta_restore();
-        return meta_escape_;
-    }
-    // Sent again each time the terminal is taken back after a stop.
-    const std::string& meta_escape() const { return meta_escape_; }
-    // In the restore sequence of every end and stop.
-    const std::string& meta_restore() const { return meta_restore_; }
-
-    // At the end: an answer still owed is read, for a short time, so that
-    // it is not left for the shell to read as typed text.
-    void drain(int fd, KeyDecoder& decoder) {
-        if (!queries_.owed() || !terminal_modes::raw_active()) return;  // no clock to read for nothing
-        timespec start{};
-        clock_gettime(CLOCK_MONOTONIC, &start);
-        while (queries_.owed() && terminal_modes::raw_active()) {
-            long left = answer_drain_ms - ms_since(start);
-            if (left <= 0) break;
-            pollfd p{fd, POLLIN, 0};
-            if (poll(&p, 1, static_cast<int>(left)) <= 0) break;
-            uint8_t bytes[256];
-            ssize_t n = read(fd, bytes, sizeof bytes);
-            if (n <= 0) break;
-            decoder.push(bytes, static_cast<size_t>(n));
-            take(decoder);
-        }
-    }
-
-private:
-    TerminalQueries queries_;
-    bool asked_ = false;
-    timespec asked_at_{};
-    std::string meta_escape_, meta_restore_;
-};
-
-}  // namespace
-
-struct TerminalHost::Impl {
-    StandInPc* pc = nullptr;
-    StandardHandles standard;
-    TerminalLink terminal;
-    KeyboardState keyboard;
-    DisplayState display;
-    TerminalAnswers answers;
-
-    void read_size() {
-        winsize size{};
-        if (terminal.fd >= 0 && ioctl(terminal.fd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
-            terminal.rows = size.ws_row;
-            terminal.columns = size.ws_col;
-        }
-    }
-
-    // The displayed page as it is now, read once for each present into
-    // the one image the host keeps.
-    const ScreenImage& capture() {
-        capture_screen(*pc, display.image);
-        return display.image;
-    }
-
-    void present() {
-        if (!display.renderer || pc == nullptr) return;
-        follow_continuation();
-        const ScreenImage& image = capture();
-        std::string bytes = display.renderer->present(image);
-        if (!bytes.empty()) {
-            if (!own_foreground(SIGTTOU)) {
-                display.renderer->redraw();  // not drawn: the terminal shows something else
-            } else {
-                if (follow_continuation()) bytes = display.renderer->present(image);  // stopped meanwhile: all of it
-                terminal_modes::note_drawn();
-                send(bytes);
-            }
-        }
-        // An end by a signal, or a stop, leaves the cursor on a row of its
-        // own below the screen, as the normal end does.
-        std::string leave = display.renderer->leave_sequence(image);
-        hand_restore_sequence(leave + display.renderer->restore_sequence() + answers.meta_restore(), leave.size());
-    }
-
-    // Sends bytes to the terminal, all of them: a write that failed moved
-    // none, so they go again after a pause (write_whole); a terminal that
-    // keeps failing ends the program.
-    void send(const std::string& bytes) {
-        if (int error = write_whole(terminal.fd, bytes.data(), bytes.size()); error != 0)
-            device_failed("terminal", error);
-    }
-
-    void hand_restore_sequence(const std::string& restore, size_t leave) {
-        if (restore != display.restore_sent) {
-            terminal_modes::set_restore_sequence(restore, leave);
-            display.restore_sent = restore;
-        }
-    }
-
-    // Takes the terminal for the keyboard (raw mode, keypad-transmit mode),
-    // noting what was queued before in line mode.
-    void take() {
-        if (keyboard.in_lines) return;
-        terminal_modes::TypedAhead ahead;
-        if (terminal_modes::enter_raw(ahead)) {
-            follow_typed_ahead(ahead);
-            if (!answers.asked()) {
-                // What the program may change of the terminal: the answers
-                // come in among the keys.
-                std::string questions = answers.ask(*keyboard.decoder, display.renderer.get());
-                if (!questions.empty()) send(questions);
-            } else if (!answers.meta_escape().empty()) {
-                // Taken again after a stop, which gave Meta back.
-                send(answers.meta_escape());
-            }
-        } else if (terminal_modes::in_foreground()) {
-            read_keys_in_lines();  // raw mode refused
-        }
-    }
-
-    // Once the terminal has answered (or the wait ran out): what the
-    // program changes follows from what it said.
-    void answered() {
-        std::string escape = answers.settle(display.renderer.get());
-        if (!escape.empty()) {
-            // Alt-A arrives as Esc a from now on, not as a Latin-1 character.
-            send(escape);
-            terminal_modes::note_drawn();
-        }
-        present();  // hands on the restore sequence with what was changed
-    }
-
-    // The terminal now queues `ahead.bytes`: those still owed from before
-    // (unless another reader took some while the program was stopped: the
-    // oldest go first), then what came since, with the flags it came with.
-    void follow_typed_ahead(const terminal_modes::TypedAhead& ahead) {
-        std::list<terminal_modes::TypedAhead>& cooked = keyboard.cooked;
-        size_t owed = 0;
-        for (const auto& run : cooked) owed += run.bytes;
-        for (; owed > ahead.bytes; cooked.pop_front()) {
-            size_t gone = owed - ahead.bytes;
-            if (gone < cooked.front().bytes) {
-                cooked.front().bytes -= gone;
-                owed = ahead.bytes;
-                break;
-            }
-            owed -= cooked.front().bytes;
-        }
-        if (ahead.bytes > owed) cooked.push_back({ahead.bytes - owed, ahead.input_flags});
-    }
-
-    // Opens the terminal, takes its modes and description, and makes the
-    // key decoder and the renderer for it.
-    [[gnu::noinline]] void attach_terminal();
-
-    // The terminal keeps its line mode: keys come in lines, translated as
-    // the usual line mode does (Enter as LF).
-    void read_keys_in_lines() {
-        keyboard.in_lines = true;
-        keyboard.cooked.assign(1, {SIZE_MAX, ICRNL});
-    }
-
-    // Keys are the program's input, so the terminal is taken for them.
-    bool wants_raw() const { return keyboard.readable && (standard.input_console || keyboard.reading); }
-
-    // After a stop: continued in the foreground (fg), the terminal is taken
-    // again and everything redrawn; continued in the background (bg), the
-    // terminal is the shell's and given back, and redrawn only when the
-    // program has it again. True when there was a continuation to follow.
-    // The size is read again: a resize while the program was stopped or in
-    // the background signalled only the foreground job.
-    bool follow_continuation() {
-        unsigned long continued = terminal_signals::continued_count();
-        if (continued == terminal.continued_seen) return false;
-        terminal.continued_seen = continued;
-        if (terminal_modes::in_foreground()) {
-            if (wants_raw()) take();
+void TerminalHost::Impl::present() {
+    if (!screen.shown()) return;
+    follow_continuation();
+    std::string bytes = screen.frame();
+    if (!bytes.empty()) {
+        if (!own_foreground(SIGTTOU)) {
+            screen.renderer().redraw();  // not drawn: the terminal shows something else
         } else {
-            terminal_modes::give_back();
-        }
-        read_size();
-        if (display.renderer) {
-            display.renderer->resize(terminal.rows, terminal.columns);  // redraws the cells
-            if (display.renderer->line_mode()) display.renderer->redraw();
-        }
-        return true;
-    }
-
-    // The terminal is the program's to draw on (stop_signal SIGTTOU) or read
-    // (SIGTTIN): in the foreground, taken when keys are read from it. A
-    // background job stops until the shell brings it to the foreground;
-    // false when it cannot stop (an orphaned job). Asked each time: the
-    // foreground can change without a stop (the shell that ran the job ended).
-    bool own_foreground(int stop_signal) {
-        follow_continuation();
-        if (!terminal_modes::in_foreground()) {
-            if (!terminal_signals::wait_for_foreground(stop_signal)) return false;
-            follow_continuation();
-        }
-        if (wants_raw() && !terminal_modes::raw_active()) take();
-        return true;
-    }
-
-    // Writes out the held standard output before a wait for a key, so that
-    // a pipe or a file has the prompt; a failure is told at the next write
-    // or flush.
-    void write_out_before_wait() {
-        if (output_buffer::held() == 0) return;
-        int error = terminal_signals::write_held_output();
-        if (error != 0 && standard.output_error == 0) standard.set_output_error(error);
-    }
-
-    // The terminal is gone: nothing more can be read or shown.
-    [[noreturn]] void hang_up() { terminal_signals::end_by_signal(SIGHUP); }
-
-    // The keyboard cannot be read or the screen written any more: said on
-    // standard error, and the program ends with the terminal given back.
-    [[noreturn]] void device_failed(const char* device, int error) {
-        if (standard.input) (void)standard.input->give_back();  // a failure of its own would only repeat this report
-        terminal_signals::write_held_output();
-        terminal_modes::give_back();
-        std::fprintf(stderr, "dmsconv: %s: %s\n", device, std::strerror(error));
-        _exit(1);
-    }
-
-    [[gnu::noinline]] void handle_events() {
-        terminal_signals::Event event{};
-        while (terminal_signals::next_event(event)) {
-            switch (event) {
-            case terminal_signals::Event::Break:
-                // Ctrl-C outside raw mode, or kill -INT: what the PC's
-                // Ctrl-Break does (the BIOS puts 0000h in the buffer), or
-                // for redirected input a 03h byte.
-                if (standard.input_console) {
-                    keyboard.queue.push_back(0x0000);
-                } else {
-                    standard.break_input = true;
-                }
-                break;
-            case terminal_signals::Event::Continued:
-                follow_continuation();
-                if (terminal_modes::in_foreground()) present();
-                break;
-            case terminal_signals::Event::Resized:
-                read_size();
-                if (display.renderer) {
-                    display.renderer->resize(terminal.rows, terminal.columns);
-                    present();
-                }
-                break;
-            }
+            // Stopped meanwhile: all of it.
+            if (follow_continuation()) bytes = screen.renderer().present(screen.image());
+            terminal_modes::note_drawn();
+            send(bytes);
         }
     }
+    hand_on_restore();
+}
 
-    void take_decoded() {
-        if (answers.take(*keyboard.decoder)) answered();
-        DecodedKey key;
-        while (keyboard.decoder->next(key)) {
-            if (key.kind == DecodedKey::Kind::Key) {
-                keyboard.queue.push_back(key.code);
-            } else if (display.renderer) {
-                display.renderer->bell();  // a character the PC cannot type
-                present();
-            }
-        }
-    }
+void TerminalHost::Impl::hand_on_restore() {
+    std::string leave = screen.renderer().leave_sequence(screen.image());
+    hand_restore_sequence(leave + screen.renderer().restore_sequence() + answers.meta_restore(), leave.size());
+}
 
-    // Standard input's next byte after signal events, or with a wait.
-    HostIo read_input_waiting(uint8_t* byte) {
-        for (;;) {
-            handle_events();
-            if (standard.break_input) {
-                standard.break_input = false;
-                *byte = 0x03;
-                return {1, 0};
-            }
-            if (!standard.input) return {0, EBADF};
-            HostIo io = standard.input->read(byte);
-            if (io.error != EINTR) return io;  // EINTR: a signal woke the wait
-        }
+void TerminalHost::Impl::hand_restore_sequence(const std::string& restore, size_t leave) {
+    if (restore != terminal.restore_sent) {
+        terminal_modes::set_restore_sequence(restore, leave);
+        terminal.restore_sent = restore;
     }
+}
 
-    // One wait for key bytes or a signal event, at most timeout_ms (-1:
-    // no limit).
-    void pump(int timeout_ms) {
-        if (timeout_ms != 0) write_out_before_wait();
-        pollfd fds[2] = {{terminal_signals::wake_fd(), POLLIN, 0}, {terminal.fd, POLLIN, 0}};
-        int ready = poll(fds, 2, timeout_ms);
-        if (ready < 0) {
-            // Interrupted by a signal: the caller looks at its event. A poll
-            // that fails otherwise is retried after a pause, then given up.
-            int error = errno;
-            if (error == EINTR && terminal_signals::event_waiting()) return;
-            if (!pause_before_retry(terminal.poll_failures)) device_failed("keyboard", error);
-            return;
-        }
-        terminal.poll_failures = 0;
-        if (ready == 0) {
-            keyboard.decoder->expire();
-            return;
-        }
-        if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) {
-            uint8_t bytes[256];
-            ssize_t n = read(terminal.fd, bytes, sizeof bytes);
-            if (n > 0) {
-                terminal.read_failures = 0;
-                std::list<terminal_modes::TypedAhead>& cooked = keyboard.cooked;
-                for (ssize_t i = 0; i < n && !cooked.empty(); ++i) {
-                    bytes[i] = typed_byte(bytes[i], cooked.front().input_flags);
-                    if (--cooked.front().bytes == 0) cooked.pop_front();
-                }
-                keyboard.decoder->push(bytes, static_cast<size_t>(n));
-            } else if (n == 0 || (fds[1].revents & POLLHUP)) {
-                hang_up();  // the terminal is gone (its read fails with EIO then)
-            } else if (int error = errno;
-                       (error != EINTR && error != EAGAIN) || !pause_before_retry(terminal.read_failures)) {
-                device_failed("keyboard", error);
-            }
-        }
-        if (fds[1].revents & POLLNVAL) hang_up();
+void TerminalHost::Impl::send(const std::string& bytes) {
+    if (int error = write_whole(terminal.fd, bytes.data(), bytes.size()); error != 0) device_failed("terminal", error);
+}
+
+void TerminalHost::Impl::hang_up() { terminal_signals::end_by_signal(SIGHUP); }
+
+void TerminalHost::Impl::device_failed(const char* device, int error) {
+    (void)standard.give_back_input();  // a failure of its own would only repeat this report
+    terminal_signals::write_held_output();
+    terminal_modes::give_back();
+    std::fprintf(stderr, "dmsconv: %s: %s\n", device, std::strerror(error));
+    _exit(1);
+}
+
+HostIo TerminalHost::Impl::read_input_waiting(uint8_t* byte) {
+    for (;;) {
+        handle_events();
+        present_owed();
+        HostIo io = standard.read(byte);
+        if (io.error != EINTR) return io;  // EINTR: a signal woke the wait
     }
-};
+}
 
 TerminalHost::TerminalHost() : impl_(std::make_unique<Impl>()) {
     Impl& h = *impl_;
-    // What the standard handles are does not change while the program runs.
-    struct stat standard[2];
-    look_at_standard_descriptors(standard);
-    h.standard.kinds[0] = kind_of(0, standard[0]);
-    h.standard.kinds[1] = kind_of(1, standard[1]);
-    h.standard.input_console = h.standard.kinds[0] == HandleKind::Console;
-    h.standard.input_can_wait = !S_ISREG(standard[0].st_mode);
-    h.standard.output_can_wait = writes_can_wait(standard[1]);
-    bool uses_terminal = h.standard.input_console || h.standard.kinds[1] == HandleKind::Console;
     // Without the terminal the signals are handled in full only once the
     // program could wait.
-    if (uses_terminal) {
+    if (h.standard.uses_terminal()) {
         terminal_signals::install(true);
     } else {
         terminal_signals::hold_back();
     }
-    if (!h.standard.input_console) h.standard.input = std::make_unique<InputReader>(0, standard[0], ready_to_wait);
-    if (uses_terminal) h.attach_terminal();
+    h.standard.open_input(ready_to_wait);
+    if (h.standard.uses_terminal()) h.attach_terminal();
 }
 
 // Kept out of the constructor: its frame (the terminal's description, the
@@ -573,7 +129,7 @@ void TerminalHost::Impl::attach_terminal() {
     if (fd < 0) {
         // No controlling terminal (after setsid): the terminal on standard
         // input (or output) itself, opened for reading and writing.
-        const char* name = ttyname(h.standard.input_console ? 0 : 1);
+        const char* name = ttyname(h.standard.input_console() ? 0 : 1);
         if (name != nullptr) fd = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
     }
     fd = above_standard(fd);
@@ -581,7 +137,7 @@ void TerminalHost::Impl::attach_terminal() {
         h.terminal.fd = fd;
         h.terminal.opened = true;
     } else {
-        h.terminal.fd = h.standard.input_console ? 0 : 1;
+        h.terminal.fd = h.standard.input_console() ? 0 : 1;
     }
     h.keyboard.readable = (h.terminal.opened || h.terminal.fd == 0);
     termios found{};
@@ -591,27 +147,29 @@ void TerminalHost::Impl::attach_terminal() {
         // Modes that cannot be read cannot be given back: the terminal
         // stays in its line mode, and keys come in lines with Enter as LF.
         terminal_modes::own_terminal(h.terminal.fd, nullptr);
-        h.read_keys_in_lines();
+        h.keyboard.read_in_lines();
     }
     h.read_size();
     const char* term = getenv("TERM");
     h.terminal.termtype = term != nullptr ? term : "";
     const Terminfo entry = Terminfo::load(h.terminal.termtype);
-    h.keyboard.decoder = std::make_unique<KeyDecoder>(entry);
-    const bool multiplexed = getenv("TMUX") != nullptr;  // tmux takes cursor styles whatever TERM says
-    h.answers.multiplexed = multiplexed;
-    TerminalCaps caps = terminfo_caps(entry, truecolour_terminal(), multiplexed);
+    auto decoder = std::make_unique<KeyDecoder>(entry);
+    const TerminalRules rules = terminal_rules(h.terminal.termtype);
+    decoder->set_line_feed_is_keypad_enter(rules.line_feed_is_keypad_enter);
+    h.answers.style_answer_swaps_0_and_1 = rules.style_answer_swaps_0_and_1;
+    TerminalCaps caps = terminfo_caps(entry, truecolour_terminal(), rules);
     terminal_modes::set_keypad_sequences(caps.smkx, caps.rmkx);
-    h.display.renderer = std::make_unique<TerminalRenderer>(std::move(caps), h.terminal.rows, h.terminal.columns);
+    auto renderer = std::make_unique<TerminalRenderer>(std::move(caps), h.terminal.rows, h.terminal.columns);
     // A locale of another character set than UTF-8: glyphs go out in it
     // (the line-drawing set and ASCII stand-ins for what it lacks), and
     // typed characters are read in it.
     h.keyboard.charset = locale_charset();
     if (!h.keyboard.charset.utf8) {
         TerminalLineDrawing lines = terminfo_line_drawing(entry);
-        h.display.renderer->set_glyphs(glyphs_for(h.keyboard.charset, lines.acsc, lines.smacs, lines.rmacs));
-        h.keyboard.decoder->set_character_set(&h.keyboard.charset.upper);
+        renderer->set_glyphs(glyphs_for(h.keyboard.charset, lines.acsc, lines.smacs, lines.rmacs));
+        decoder->set_character_set(&h.keyboard.charset.upper);
     }
+    h.screen.open(std::move(decoder), std::move(renderer));
     // The keyboard is the program's input: taken now, in the foreground, so
     // keys typed from here on are read raw; those typed before are read as
     // they were typed.
@@ -625,11 +183,10 @@ TerminalHost::~TerminalHost() {
 
 void TerminalHost::finish_line() {
     Impl& h = *impl_;
-    if (!h.display.renderer || h.pc == nullptr) return;
-    h.present();
-    std::string bytes = h.display.renderer->finish(h.display.image);  // the image just presented
+    if (!h.screen.shown()) return;
+    std::string bytes = h.screen.renderer().finish(h.screen.image());  // the image last presented
     if (!bytes.empty()) h.send(bytes);
-    h.hand_restore_sequence(h.display.renderer->restore_sequence() + h.answers.meta_restore(), 0);  // the cursor is there now
+    h.hand_restore_sequence(h.screen.renderer().restore_sequence() + h.answers.meta_restore(), 0);  // the cursor is there now
 }
 
 int TerminalHost::give_back() { return terminal_modes::give_back(); }
@@ -638,126 +195,44 @@ PcSettings TerminalHost::settings() const { return settings_for_terminal(impl_->
 
 void TerminalHost::attach(StandInPc& pc) {
     impl_->pc = &pc;
-    if (impl_->display.renderer) impl_->display.renderer->adopt(impl_->capture());
+    impl_->screen.attach(pc);
 }
 
-HandleKind TerminalHost::handle_kind(int handle) { return impl_->standard.kinds[handle == 0 ? 0 : 1]; }
+HandleKind TerminalHost::handle_kind(int handle) { return impl_->standard.kind(handle); }
 
-HostIo TerminalHost::read_input(uint8_t* byte) {
-    return impl_->read_input_waiting(byte);
-}
+HostIo TerminalHost::read_input(uint8_t* byte) { return impl_->read_input_waiting(byte); }
 
-bool TerminalHost::input_can_wait() { return impl_->standard.input_can_wait; }
+bool TerminalHost::input_can_wait() { return impl_->standard.input_can_wait(); }
 
 bool TerminalHost::input_at_hand(uint8_t* byte) {
     Impl& h = *impl_;
     if (terminal_signals::event_waiting()) h.handle_events();
-    return !h.standard.break_input && h.standard.input && h.standard.input->take_at_hand(byte);
+    return h.standard.at_hand(byte);
 }
 
-HeldOutput TerminalHost::held_output() {
-    static_assert(std::is_same_v<sig_atomic_t, int>, "the held length is handed on as an int");
-    return {output_buffer::bytes(), output_buffer::length(), &impl_->standard.output_room};
-}
+HeldOutput TerminalHost::held_output() { return impl_->standard.held_output(); }
 
 HostIo TerminalHost::write_output(const uint8_t* bytes, size_t count) {
-    Impl& h = *impl_;
-    const auto* from = reinterpret_cast<const char*>(bytes);
-    // The usual write, a byte of the program's output: held, nothing more.
-    if (h.standard.output_error == 0 && output_buffer::held() + count < write_out_mark) {
-        output_buffer::hold(from, count);
-        return {count, 0};
-    }
-    return write_output_and_flush(from, count);
+    return impl_->standard.write(reinterpret_cast<const char*>(bytes), count);
 }
 
-HostIo TerminalHost::write_output_and_flush(const char* bytes, size_t count) {
-    Impl& h = *impl_;
-    if (h.standard.output_error != 0) {
-        // The write-out before the last key wait failed: this write fails
-        // with it, so the program learns of it now, not at its end.
-        int error = h.standard.output_error;
-        h.standard.set_output_error(0);
-        return {0, error};
-    }
-    for (size_t held = 0; held < count;) {
-        held += output_buffer::hold(bytes + held, count - held);
-        if (output_buffer::held() >= write_out_mark || held < count) {
-            HostIo io = flush_output();
-            if (io.error != 0) return {0, io.error};
-        }
-    }
-    return {count, 0};
-}
+HostIo TerminalHost::flush_output() { return impl_->standard.flush(); }
 
-HostIo TerminalHost::flush_output() {
-    Impl& h = *impl_;
-    if (h.standard.output_can_wait) terminal_signals::install(false);  // a signal must end a blocked write
-    int error = terminal_signals::write_held_output();
-    if (h.standard.output_error != 0) {
-        error = h.standard.output_error;
-        h.standard.set_output_error(0);
-    }
-    return {0, error};
-}
-
-bool TerminalHost::next_key(uint16_t& code, bool wait) {
-    Impl& h = *impl_;
-    if (!h.keyboard.readable) {
-        // No keyboard at all (a batch job): a wait for a key would never end.
-        h.handle_events();
-        if (!h.keyboard.queue.empty()) {
-            code = h.keyboard.queue.front();
-            h.keyboard.queue.pop_front();
-            return true;
-        }
-        if (wait) throw ProcessExit{0, false};
-        return false;
-    }
-    h.keyboard.reading = true;
-    bool looked = false;
-    for (;;) {
-        h.handle_events();
-        h.take_decoded();
-        if (!h.keyboard.queue.empty()) {
-            code = h.keyboard.queue.front();
-            h.keyboard.queue.pop_front();
-            return true;
-        }
-        // Read only in the foreground (a background job is stopped until it
-        // is brought there); a job that can never get there has lost the
-        // terminal as on a hang-up.
-        if (!h.own_foreground(SIGTTIN)) h.hang_up();
-        if (!wait) {
-            if (looked) return false;
-            looked = true;
-            h.pump(0);
-            continue;
-        }
-        h.present();  // redrawn after a stop and continue
-        int timeout = h.keyboard.decoder->pending_ms();
-        bool answers_over = false;
-        int answers_left = h.answers.left_ms(answers_over);
-        if (answers_over) h.answered();
-        if (answers_left >= 0 && (timeout < 0 || answers_left < timeout)) timeout = answers_left;
-        h.pump(timeout);
-    }
-}
+bool TerminalHost::next_key(uint16_t& code, bool wait) { return impl_->next_key(code, wait); }
 
 void TerminalHost::video_scrolled(const ScrollEvent& event) {
     Impl& h = *impl_;
-    if (!h.display.renderer || h.pc == nullptr) return;
-    if (event.page_linear != h.pc->video().view().page_linear) return;  // a page not shown
+    if (!h.screen.shows(event)) return;
     // Lines cannot be drawn again once gone: what is on the rows goes out
     // before they move.
-    if (h.display.renderer->line_mode()) h.present();
-    h.display.renderer->scrolled(event);
+    if (h.screen.renderer().line_mode()) h.present();
+    h.screen.scrolled(event);
 }
 
 void TerminalHost::present() { impl_->present(); }
 
 void TerminalHost::bell() {
-    if (impl_->display.renderer) impl_->display.renderer->bell();
+    if (impl_->screen.opened()) impl_->screen.bell();
 }
 
 void TerminalHost::delay_ms(unsigned ms) {
@@ -778,6 +253,7 @@ void TerminalHost::delay_ms(unsigned ms) {
             nanosleep(&rest, nullptr);
         }
         h.handle_events();
+        h.present_owed();
     }
 }
 
@@ -791,12 +267,14 @@ std::vector<std::string_view> TerminalHost::environment() {
     return strings;
 }
 
+// The stand-in has written out what it held and presented the screen
+// before it ends the process (DosKernel::end_process, run_process): the
+// end here only puts the cursor below that screen.
 void TerminalHost::end_process(int exit_code, bool) {
     Impl& h = *impl_;
-    if (h.pc != nullptr) h.pc->shut_down();
-    int input_error = h.standard.input ? h.standard.input->give_back() : 0;
+    int input_error = h.standard.give_back_input();
     finish_line();
-    if (h.keyboard.decoder) h.answers.drain(h.terminal.fd, *h.keyboard.decoder);
+    if (h.screen.opened()) h.answers.drain(h.terminal.fd, h.screen.decoder());
     // A terminal left raw must not pass for success either.
     if (int error = give_back(); error != 0 && error != EIO) {
         std::fprintf(stderr, "dmsconv: the terminal's modes could not be set back: %s\n", std::strerror(error));

@@ -25,10 +25,10 @@ public:
     // 25, 43 and 50 that fit (25 on a smaller terminal).
     PcSettings settings() const;
     void attach(StandInPc& pc);
-    // At the normal end: the terminal's cursor goes to the start of a row
-    // below everything the program left on it, so the shell's prompt writes
-    // over none of it ("*Break*" after redirected input, the last line after
-    // a scroll).
+    // At the normal end, after the last present: the terminal's cursor goes
+    // to the start of a row below everything the program left on it, so the
+    // shell's prompt writes over none of it ("*Break*" after redirected
+    // input, the last line after a scroll).
     void finish_line();
     // Gives the terminal back (also done by the destructor): 0, or the errno
     // with which setting its modes back failed.
@@ -47,15 +47,13 @@ public:
     void bell() override;
     void delay_ms(unsigned ms) override;
     std::vector<std::string_view> environment() override;
-    // Hands on what standard output still holds, gives back unused input
+    // Once the stand-in has written out what it held and presented the
+    // screen (DosKernel::end_process, run_process): gives back unused input
     // and the terminal, reports output that never arrived (and fails the
     // run for it), then ends the Linux process.
     [[noreturn]] void end_process(int exit_code, bool through_int20) override;
 
 private:
-    struct Impl;
-    // A write that fails at once, or fills the held output so far that it
-    // goes out.
-    [[gnu::noinline]] HostIo write_output_and_flush(const char* bytes, size_t count);
+    struct Impl;  // terminal_host_internal.h
     std::unique_ptr<Impl> impl_;
 };

@@ -75,9 +75,14 @@ void set_keypad_sequences(const std::string& on, const std::string& off) {
 
 bool in_foreground() {
     if (state.tty < 0) return false;
+    // Only a foreground group that is another's puts the program in the
+    // background. A terminal that is not the controlling one (ENOTTY) has
+    // none; one that cannot tell (a terminal hung up, a failing driver) is
+    // taken as the program's, and its reads and writes fail, or stop the
+    // job, as they will: stopping the whole group for a failed question
+    // would end the run by a hang-up with no word.
     pid_t group = tcgetpgrp(state.tty);
-    if (group < 0) return errno == ENOTTY;  // not the controlling terminal
-    return group == getpgrp();
+    return group < 0 || group == getpgrp();
 }
 
 bool enter_raw(TypedAhead& typed_ahead) {

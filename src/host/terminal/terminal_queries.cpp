@@ -53,7 +53,10 @@ void TerminalQueries::take(const TerminalReply& reply) {
 
 std::optional<std::string> TerminalQueries::cursor_restore() const {
     if (!settled_ || !style_) return std::nullopt;
-    std::string restore = "\x1b[" + *style_;
+    std::string style = *style_;
+    if (subjects_.style_answer_swaps_0_and_1 && style.size() == 3 && (style[0] == '0' || style[0] == '1'))
+        style[0] = style[0] == '0' ? '1' : '0';
+    std::string restore = "\x1b[" + style;
     // The blinking after the style, which sets it too.
     if (blink_ == mode_set || blink_ == mode_reset) restore += private_mode(blink_mode, blink_ == mode_set);
     return restore;

@@ -21,6 +21,9 @@ public:
     struct Subjects {
         bool cursor_style = false;  // the program sends DECSCUSR cursor styles
         bool meta = false;          // the terminal has xterm's 8-bit Meta mode
+        // The style answer has DECSCUSR 0 and 1 the other way round (kitty's
+        // 1 is its configured shape, which 0 gives back).
+        bool style_answer_swaps_0_and_1 = false;
     };
 
     // The questions for the subjects, once (empty when there is nothing to

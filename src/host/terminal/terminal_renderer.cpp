@@ -49,7 +49,7 @@
 #include <string_view>
 
 #include "host/charset/terminal_cp437.h"
-#include "host/terminfo/terminfo_parameters.h"
+#include "host/terminfo/terminfo_expand.h"
 #include "pc/video_modes.h"
 
 namespace {
@@ -170,7 +170,7 @@ void TerminalRenderer::cursor_styles(std::optional<std::string> restore) {
     styles_held_ = false;
     if (restore) {
         caps_.cursor_style_reset = std::move(*restore);
-    } else {
+    } else if (caps_.cursor_style_reset.empty()) {
         caps_.cursor_style.clear();
     }
 }

@@ -26,7 +26,7 @@ struct TerminalCaps {
     std::string civis, cnorm;  // civis/cnorm: cursor invisible, normal
     std::string bel;           // bel: the bell
     std::string cursor_style;  // Ss: DECSCUSR n (2 block, 4 underline)
-    std::string cursor_style_reset;  // the terminal's own cursor shape (DECSCUSR 0, or Se; the host may know better)
+    std::string cursor_style_reset;  // Se: the terminal's own cursor shape back, where it does not tell it
     std::string smkx, rmkx;    // smkx/rmkx: keypad-transmit mode on, off (sent by the host)
     int colours = 8;           // colors
     bool bce = false;          // bce: erasing paints the current background
@@ -58,7 +58,9 @@ public:
 
     // Cursor styles wait until cursor_styles() says how to put the
     // terminal's own style back: with restore (sent at the end once a style
-    // was sent), or not at all (nullopt: no style is ever sent).
+    // was sent), or (nullopt: the terminal did not tell) by the caps'
+    // cursor_style_reset, or, where that is empty, not at all: no style is
+    // ever sent.
     bool sends_cursor_styles() const { return !line_mode_ && !caps_.cursor_style.empty(); }
     void hold_cursor_styles();
     // The bytes to send for each cell byte, where they are not the UTF-8 of

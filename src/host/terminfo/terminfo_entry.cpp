@@ -1,5 +1,7 @@
 #include "host/terminfo/terminfo_entry.h"
 
+#include "host/streams/descriptors.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,20 +26,22 @@ struct Standard {
 // clang-format off
 constexpr std::array<Standard, 1> standard_flags = {{{"bce", 28}}};
 constexpr std::array<Standard, 1> standard_numbers = {{{"colors", 13}}};
-constexpr std::array<Standard, 46> standard_strings = {{
-//   name      index   name      index   name      index   name      index
-    {"bel",      1},  {"csr",      3},  {"clear",    5},  {"cup",     10},
-    {"civis",   13},  {"cnorm",   16},  {"smacs",   25},  {"blink",   26},
-    {"bold",    27},  {"rmacs",   38},  {"sgr0",    39},  {"kdch1",   59},
-    {"kcud1",   61},  {"kf0",     65},  {"kf1",     66},  {"kf10",    67},
-    {"kf2",     68},  {"kf3",     69},  {"kf4",     70},  {"kf5",     71},
-    {"kf6",     72},  {"kf7",     73},  {"kf8",     74},  {"kf9",     75},
-    {"khome",   76},  {"kich1",   77},  {"kcub1",   79},  {"knp",     81},
-    {"kpp",     82},  {"kcuf1",   83},  {"kcuu1",   87},  {"rmkx",    88},
-    {"smkx",    89},  {"rmm",    101},  {"smm",    102},  {"ind",    129},
-    {"kb2",    141},  {"acsc",   146},  {"kcbt",   148},  {"kbeg",   158},
-    {"kend",   164},  {"kent",   165},  {"kfnd",   167},  {"kslt",   193},
-    {"setaf",  359},  {"setab",  360},
+constexpr std::array<Standard, 56> standard_strings = {{
+//    name  index    name  index    name  index    name  index
+    {"bel",     1},  {"csr",     3},  {"clear",   5},  {"cup",    10},
+    {"civis",  13},  {"cnorm",  16},  {"smacs",  25},  {"blink",  26},
+    {"bold",   27},  {"rmacs",  38},  {"sgr0",   39},  {"kdch1",  59},
+    {"kcud1",  61},  {"kf0",    65},  {"kf1",    66},  {"kf10",   67},
+    {"kf2",    68},  {"kf3",    69},  {"kf4",    70},  {"kf5",    71},
+    {"kf6",    72},  {"kf7",    73},  {"kf8",    74},  {"kf9",    75},
+    {"khome",  76},  {"kich1",  77},  {"kcub1",  79},  {"knp",    81},
+    {"kpp",    82},  {"kcuf1",  83},  {"kind",   84},  {"kri",    85},
+    {"kcuu1",  87},  {"rmkx",   88},  {"smkx",   89},  {"rmm",   101},
+    {"smm",   102},  {"ind",   129},  {"kb2",   141},  {"acsc",  146},
+    {"kcbt",  148},  {"kbeg",  158},  {"kend",  164},  {"kent",  165},
+    {"kfnd",  167},  {"kDC",   191},  {"kslt",  193},  {"kEND",  194},
+    {"kHOM",  199},  {"kIC",   200},  {"kLFT",  201},  {"kNXT",  204},
+    {"kPRV",  206},  {"kRIT",  210},  {"setaf", 359},  {"setab", 360},
 }};
 // clang-format on
 constexpr int kf11_index = 216;
@@ -264,11 +268,19 @@ std::optional<std::string> read_file(const std::string& path) {
         static_cast<size_t>(info.st_size) <= TerminfoEntry::max_file_bytes) {
         std::string data(static_cast<size_t>(info.st_size), '\0');
         size_t got = 0;
+        // A read interrupted again and again is tried again after pauses
+        // that double, as the program's other calls are, and then given up
+        // (the entry counts as not there): never a spin.
+        int failures = 0;
         while (got < data.size()) {
             ssize_t n = read(fd, data.data() + got, data.size() - got);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            got += static_cast<size_t>(n);
+            if (n > 0) {
+                got += static_cast<size_t>(n);
+                failures = 0;
+                continue;
+            }
+            if (n < 0 && errno == EINTR && pause_before_retry(failures)) continue;
+            break;
         }
         if (got == data.size()) bytes = std::move(data);
     }

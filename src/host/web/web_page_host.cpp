@@ -2,6 +2,7 @@
 
 #include <emscripten.h>
 
+#include <memory>
 #include <string>
 
 #include "host/terminal/screen_image.h"
@@ -44,68 +45,44 @@ TerminalCaps page_caps() {
 
 // A page has no terminfo database: the decoder knows the forms xterm.js
 // sends without one.
-WebPageHost::WebPageHost() : rows_(page_rows()), columns_(page_columns()), decoder_("") {
-    renderer_ = std::make_unique<TerminalRenderer>(page_caps(), rows_, columns_);
+WebPageHost::WebPageHost() : rows_(page_rows()), columns_(page_columns()) {
+    screen_.open(std::make_unique<KeyDecoder>(""), std::make_unique<TerminalRenderer>(page_caps(), rows_, columns_));
 }
 
 PcSettings WebPageHost::settings() const { return settings_for_terminal(rows_, columns_); }
 
-void WebPageHost::attach(StandInPc& pc) {
-    pc_ = &pc;
-    capture_screen(pc, image_);
-    renderer_->adopt(image_);
-}
+void WebPageHost::attach(StandInPc& pc) { screen_.attach(pc); }
 
 void WebPageHost::take_terminal_events() {
     uint8_t bytes[256];
-    for (int n; (n = page_take_bytes(bytes, sizeof bytes)) > 0;) decoder_.push(bytes, static_cast<size_t>(n));
+    for (int n; (n = page_take_bytes(bytes, sizeof bytes)) > 0;) screen_.decoder().push(bytes, static_cast<size_t>(n));
     if (page_take_resize()) {
         rows_ = page_rows();
         columns_ = page_columns();
-        renderer_->resize(rows_, columns_);
-        present();
+        screen_.resize(rows_, columns_);
     }
 }
 
-void WebPageHost::take_decoded() {
-    DecodedKey key;
-    while (decoder_.next(key)) {
-        if (key.kind == DecodedKey::Kind::Key) {
-            keys_.push_back(key.code);
-        } else {
-            renderer_->bell();  // a character the PC cannot type
-            present();
-        }
-    }
-}
-
+// The key wait presents once before each wait: the stand-in presented
+// before it asked for a key, so the wait shows only what the host changed
+// since (a bell, a resize).
 bool WebPageHost::next_key(uint16_t& code, bool wait) {
     for (;;) {
         take_terminal_events();
-        take_decoded();
-        if (!keys_.empty()) {
-            code = keys_.front();
-            keys_.pop_front();
-            return true;
-        }
+        if (screen_.next_key(code)) return true;
         if (!wait) return false;
-        present();
-        if (page_wait(decoder_.pending_ms()) != 0) decoder_.expire();
+        if (screen_.owed()) present();
+        if (page_wait(screen_.decoder().pending_ms()) != 0) screen_.decoder().expire();
     }
 }
 
-void WebPageHost::video_scrolled(const ScrollEvent& event) {
-    if (pc_ == nullptr || event.page_linear != pc_->video().view().page_linear) return;  // a page not shown
-    renderer_->scrolled(event);
-}
+void WebPageHost::video_scrolled(const ScrollEvent& event) { screen_.scrolled(event); }
 
 void WebPageHost::present() {
-    if (pc_ == nullptr) return;
-    capture_screen(*pc_, image_);
-    write_to_page(renderer_->present(image_));
+    if (screen_.shown()) write_to_page(screen_.frame());
 }
 
-void WebPageHost::bell() { renderer_->bell(); }
+void WebPageHost::bell() { screen_.bell(); }
 
 void WebPageHost::delay_ms(unsigned ms) {
     present();
@@ -114,7 +91,7 @@ void WebPageHost::delay_ms(unsigned ms) {
 
 void WebPageHost::wait_for_fresh_run(int exit_code) {
     present();
-    write_to_page(renderer_->restore_sequence() + TerminalCaps::xterm().civis);
+    write_to_page(screen_.renderer().restore_sequence() + TerminalCaps::xterm().civis);
     page_ended(exit_code);
     // Keys typed before the end count for nothing; the next one (or the
     // button) starts the fresh run, on a terminal of the page's size then.

@@ -6,13 +6,10 @@
 // for it (Asyncify), so an idle page uses no processor time.
 #pragma once
 
-#include <deque>
-#include <memory>
 #include <string_view>
 #include <vector>
 
-#include "host/keys/key_decoder.h"
-#include "host/terminal/terminal_renderer.h"
+#include "host/terminal/screen_and_keys.h"
 #include "pc/host.h"
 #include "pc/settings.h"
 
@@ -46,12 +43,7 @@ public:
 private:
     // Takes the bytes the terminal sent and follows a resize of the page.
     void take_terminal_events();
-    void take_decoded();
 
-    StandInPc* pc_ = nullptr;
     int rows_ = 25, columns_ = 80;
-    KeyDecoder decoder_;
-    std::unique_ptr<TerminalRenderer> renderer_;
-    ScreenImage image_;  // the displayed page at the last present
-    std::deque<uint16_t> keys_;
+    ScreenAndKeys screen_;
 };

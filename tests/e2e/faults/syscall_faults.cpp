@@ -1,11 +1,12 @@
 // Preloaded into the real program by the end-to-end tests (LD_PRELOAD) to
 // make one system call fail the way a failing kernel or terminal would:
-//   FAULT_CALL   poll, tcgetattr or tcsetattr
+//   FAULT_CALL   poll, tcgetattr, tcsetattr or tcgetpgrp
 //   FAULT_ERRNO  the errno it fails with (a number)
 //   FAULT_AFTER  how many calls succeed first (default 0); every later one fails
 #include <dlfcn.h>
 #include <poll.h>
 #include <termios.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -15,8 +16,8 @@ namespace {
 
 // Whether this call of the named function is to fail.
 bool fails(const char* name) {
-    static int calls[3] = {};
-    static const char* const names[3] = {"poll", "tcgetattr", "tcsetattr"};
+    static int calls[4] = {};
+    static const char* const names[4] = {"poll", "tcgetattr", "tcsetattr", "tcgetpgrp"};
     const char* call = getenv("FAULT_CALL");
     if (call == nullptr || strcmp(call, name) != 0) return false;
     int index = 0;
@@ -51,6 +52,11 @@ int tcgetattr(int fd, termios* modes) {
 int tcsetattr(int fd, int when, const termios* modes) {
     if (fails("tcsetattr")) return -1;
     return real<int (*)(int, int, const termios*)>("tcsetattr")(fd, when, modes);
+}
+
+pid_t tcgetpgrp(int fd) {
+    if (fails("tcgetpgrp")) return -1;
+    return real<pid_t (*)(int)>("tcgetpgrp")(fd);
 }
 
 }

@@ -1,4 +1,4 @@
-#include "host/terminfo/terminfo_parameters.h"
+#include "host/terminfo/terminfo_expand.h"
 
 #include <array>
 #include <climits>

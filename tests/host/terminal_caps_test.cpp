@@ -1,4 +1,4 @@
-#include "host/terminfo/terminal_terminfo.h"
+#include "host/terminfo/terminal_caps.h"
 
 #include <gtest/gtest.h>
 
@@ -60,16 +60,29 @@ TEST(TerminfoCaps, EntriesGiveWhatTheyHaveAndNoMore) {
     EXPECT_FALSE(vt100.cup.empty());
     EXPECT_TRUE(vt100.setaf.empty());
     EXPECT_TRUE(vt100.cursor_style.empty());
-    // The Linux console does not take cursor styles; tmux does, even as
-    // "screen".
+    // The Linux console and GNU screen do not take cursor styles.
     EXPECT_TRUE(terminfo_caps(Terminfo::load("linux"), false).cursor_style.empty());
     EXPECT_TRUE(terminfo_caps(Terminfo::load("screen"), false).cursor_style.empty());
-    EXPECT_EQ(terminfo_caps(Terminfo::load("screen"), false, true).cursor_style, "\x1b[%p1%d q");
-    // Se of xterm's entry is a steady block; the end gives back the
-    // terminal's own shape instead.
+    // xterm's entry has Se, a steady block that is not the user's shape:
+    // the styles wait for the terminal's answer.
     TerminalCaps xterm = terminfo_caps(Terminfo::load("xterm-256color"), false);
     EXPECT_EQ(xterm.cursor_style, "\x1b[%p1%d q");
-    EXPECT_EQ(xterm.cursor_style_reset, "\x1b[0 q");
+    EXPECT_EQ(xterm.cursor_style_reset, "");
+    // Another terminal's own entry with Ss and Se (tmux's, but for the rule
+    // below): Se gives the shape back where the terminal does not tell it.
+    TerminalCaps own = terminfo_caps(Terminfo::load("tmux-256color"), false);
+    EXPECT_EQ(own.cursor_style, "\x1b[%p1%d q");
+    EXPECT_EQ(own.cursor_style_reset, "\x1b[2 q");
+    // The rules: tmux takes none (even with Ss in its entry); mlterm is
+    // asked though its entry has no Ss.
+    TerminalRules tmux;
+    tmux.no_cursor_shapes = true;
+    EXPECT_TRUE(terminfo_caps(Terminfo::load("tmux-256color"), false, tmux).cursor_style.empty());
+    EXPECT_TRUE(terminfo_caps(Terminfo::load("no-such-terminal-type"), false, tmux).cursor_style.empty());
+    TerminalRules mlterm;
+    mlterm.asked_for_cursor_style = true;
+    EXPECT_EQ(terminfo_caps(Terminfo::load("vt100"), false, mlterm).cursor_style, "\x1b[%p1%d q");
+    EXPECT_EQ(terminfo_caps(Terminfo::load("vt100"), false, mlterm).cursor_style_reset, "");
     // A type with no entry gets xterm's strings.
     TerminalCaps unknown = terminfo_caps(Terminfo::load("no-such-terminal-type"), false);
     EXPECT_EQ(unknown.cup, TerminalCaps::xterm().cup);
@@ -180,12 +193,23 @@ TEST_F(CraftedEntries, WhatTheEndCannotUndoIsNotUsed) {
 TEST_F(CraftedEntries, TheRestoreSequenceFitsItsRoom) {
     for (const char* termtype :
          {"dmsconv-longsgr0", "dmsconv-intmin", "dmsconv-strcolour", "xterm-256color", "vt100"}) {
-        TerminalCaps caps = terminfo_caps(Terminfo::load(termtype), false, true);
+        TerminalCaps caps = terminfo_caps(Terminfo::load(termtype), false, TerminalRules{.asked_for_cursor_style = true});
         EXPECT_LE(caps.sgr0.size() + caps.cnorm.size() + caps.cursor_style_reset.size(),
                   3 * terminfo_restore_part_room) << termtype;
         TerminalRenderer renderer(caps, 24, 80);
         EXPECT_LE(renderer.restore_sequence().size(), terminfo_restore_bytes) << termtype;
     }
+}
+
+// A cup that moves the cursor to some of the program's positions but not
+// to others (row 10 here, past its far corner's test) would leave text on
+// the wrong rows: line mode instead.
+TEST_F(CraftedEntries, ACupThatFailsAtARowTheProgramUsesGivesLineMode) {
+    TerminalCaps holecup = terminfo_caps(Terminfo::load("dmsconv-holecup"), false);
+    EXPECT_TRUE(holecup.cup.empty());
+    EXPECT_TRUE(TerminalRenderer(holecup, 24, 80).line_mode());
+    std::string lines = draw_with(holecup);
+    EXPECT_EQ(lines.find('\x1b'), std::string::npos) << lines;
 }
 
 // A cup that ends dividing INT_MIN by -1 moves the cursor as its start says.

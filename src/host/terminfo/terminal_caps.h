@@ -5,6 +5,7 @@
 #include <string>
 
 #include "host/terminal/terminal_renderer.h"
+#include "host/terminfo/terminal_rules.h"
 #include "host/terminfo/terminfo_entry.h"
 
 // The longest string taken from an entry (padding left out), and the
@@ -26,10 +27,11 @@ bool terminfo_numeric_parameters(const char* value, int count);
 // a string whose parameters are not the numbers the program passes, or
 // that does not expand for them. What cannot be switched off again is not
 // used: no colours or attributes without sgr0, no hidden cursor without
-// cnorm, no keypad mode without rmkx. The cursor style goes to terminals
-// whose entry has Ss, and to the xterm and tmux families (multiplexed:
-// running inside tmux, whatever TERM says).
-TerminalCaps terminfo_caps(const Terminfo& terminal, bool truecolour, bool multiplexed = false);
+// cnorm, no keypad mode without rmkx. Cursor styles go to terminals whose
+// entry has Ss and to the xterm family (and where the rules say); the
+// terminal is asked for its own style, and cursor_style_reset is what gives
+// it back when it does not answer (the entry's Se; empty: no styles then).
+TerminalCaps terminfo_caps(const Terminfo& terminal, bool truecolour, const TerminalRules& rules = {});
 
 // Line drawing in the terminal's alternate character set, for a locale
 // without UTF-8: acsc pairs (the VT100 name, then the terminal's byte);

@@ -1,11 +1,12 @@
-#include "host/terminfo/terminal_terminfo.h"
+#include "host/terminfo/terminal_caps.h"
 
 #include <cctype>
 #include <initializer_list>
 #include <optional>
 
 #include "host/terminal/terminal_queries.h"
-#include "host/terminfo/terminfo_parameters.h"
+#include "host/terminfo/terminal_rules.h"
+#include "host/terminfo/terminfo_expand.h"
 
 namespace {
 
@@ -54,6 +55,27 @@ static_assert(terminfo_max_output + 2 + 3 * terminfo_restore_part_room + Termina
 constexpr const char* decscusr = "\x1b[%p1%d q";
 constexpr int largest_position = 9999;  // rows and columns a terminal may have, 0-based
 
+// The terminal's positions the program moves the cursor to: the rows of
+// the largest text mode (50) and the one below them, where the cursor is
+// left at the end; the columns of the widest (80).
+constexpr int rows_used = 51;
+constexpr int columns_used = 80;
+
+// cup as the program may use it: one that does not move the cursor to
+// every position the program uses (a string that fails or gives nothing
+// for some row) would drop those moves and draw text in the wrong place,
+// so it counts as missing, and the terminal gets line mode.
+std::string cursor_addressing(const TerminfoEntry& entry) {
+    std::string cup = take(entry, "cup", 2, {{0, 0}, {largest_position, largest_position}});
+    for (int row = 0; row < rows_used && !cup.empty(); ++row) {
+        for (int column = 0; column < columns_used; ++column) {
+            std::optional<std::string> move = terminfo_expand(cup, {row, column});
+            if (!move || move->empty()) return {};
+        }
+    }
+    return cup;
+}
+
 }  // namespace
 
 bool terminfo_numeric_parameters(const char* value, int count) {
@@ -99,10 +121,12 @@ bool terminfo_numeric_parameters(const char* value, int count) {
     return true;
 }
 
-TerminalCaps terminfo_caps(const Terminfo& terminal, bool truecolour, bool multiplexed) {
+TerminalCaps terminfo_caps(const Terminfo& terminal, bool truecolour, const TerminalRules& rules) {
     if (!terminal.entry) {
         TerminalCaps caps = TerminalCaps::xterm();
         caps.truecolour = truecolour;
+        caps.cursor_style_reset.clear();  // not answered: no styles
+        if (rules.no_cursor_shapes) caps.cursor_style.clear();
         return caps;
     }
     const TerminfoEntry& entry = *terminal.entry;
@@ -110,7 +134,7 @@ TerminalCaps terminfo_caps(const Terminfo& terminal, bool truecolour, bool multi
     constexpr int far = largest_position;
     TerminalCaps caps;
     caps.truecolour = truecolour;
-    caps.cup = take(entry, "cup", 2, {{0, 0}, {far, far}});
+    caps.cup = cursor_addressing(entry);
     caps.csr = take(entry, "csr", 2, {{0, 0}, {far, far}});
     caps.ind = take(entry, "ind");
     caps.clear = take(entry, "clear");
@@ -125,22 +149,18 @@ TerminalCaps terminfo_caps(const Terminfo& terminal, bool truecolour, bool multi
     caps.smkx = take(entry, "smkx");  // none in the entry: no keypad-transmit mode
     caps.rmkx = take(entry, "rmkx");
     caps.cursor_style = take(entry, "Ss", 1, {{0}, {2}, {4}});
-    std::string own_style = take(entry, "Se", 0, {}, terminfo_restore_part_room);
-    if (caps.cursor_style.empty() && (starts_with(termtype, "xterm") || starts_with(termtype, "tmux") || multiplexed))
+    if (caps.cursor_style.empty() && (starts_with(termtype, "xterm") || rules.asked_for_cursor_style))
         caps.cursor_style = decscusr;
-    if (!caps.cursor_style.empty()) {
-        if (terminfo_expand(caps.cursor_style, {2}) == "\x1b[2 q") {
-            // DECSCUSR. Its 0 is the shape the user gave the terminal; Se is
-            // often a fixed steady block (xterm's, tmux's entries), which
-            // would turn a blinking underline into a block.
-            caps.cursor_style_reset = terminfo_expand(caps.cursor_style, {0}).value_or("");
-        } else {
-            caps.cursor_style_reset = own_style;
-        }
-        if (caps.cursor_style_reset.size() > terminfo_restore_part_room) caps.cursor_style_reset.clear();
-    }
-    // What the end could not undo is not done.
-    if (caps.cursor_style_reset.empty()) caps.cursor_style.clear();
+    // Without an answer, the user's shape comes back by the entry's Se,
+    // but for the xterm family's, a fixed steady block that other terminals
+    // borrow too: there the shapes wait for the answer.
+    if (!caps.cursor_style.empty() && !starts_with(termtype, "xterm"))
+        caps.cursor_style_reset = take(entry, "Se", 0, {}, terminfo_restore_part_room);
+    // What the end cannot undo is not done: the answer to the style
+    // question gives back DECSCUSR's styles only.
+    const bool decscusr_styles = terminfo_expand(caps.cursor_style, {2}) == "\x1b[2 q";
+    if (rules.no_cursor_shapes || (!decscusr_styles && caps.cursor_style_reset.empty())) caps.cursor_style.clear();
+    if (caps.cursor_style.empty()) caps.cursor_style_reset.clear();
     if (caps.cnorm.empty()) caps.civis.clear();
     if (caps.sgr0.empty()) {
         for (std::string* attribute : {&caps.setaf, &caps.setab, &caps.bold, &caps.blink}) attribute->clear();

@@ -1,0 +1,85 @@
+"""The Dask example on a LocalCluster of 4 worker processes on the loopback
+interface: the angle columns of a CSV converted through map_partitions give
+the values `dmsconv --batch` gives for the same cells."""
+
+import csv
+import math
+import os
+import random
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+import dmsconv
+
+EXAMPLES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "examples")
+sys.path.insert(0, EXAMPLES)
+# The workers are processes of their own: they find the example's module
+# (which map_partitions names) the same way.
+os.environ["PYTHONPATH"] = os.pathsep.join(filter(None, [EXAMPLES, os.environ.get("PYTHONPATH")]))
+
+import dask_angles  # noqa: E402
+
+ROWS = 20000
+FORMS = ["{} {} {}", "{}:{}:{}", "{}°{}'{}\"", "{} {}", "{}", "{}.{}", "{} {}x {}", "{}E39 {} {}", "", "  {} {} "]
+
+
+def angle_text(rng):
+    return rng.choice(FORMS).format(rng.randrange(400), rng.randrange(60), rng.randrange(60000) / 1000)
+
+
+def batch_lines(binary, cells):
+    """`dmsconv --batch` on the cells, one a line: its output lines and the
+    number of lines it refused."""
+    run = subprocess.run([binary, "--batch"], input=("\n".join(cells) + "\n").encode("utf-8"),
+                         capture_output=True, timeout=60, check=False)
+    return run.stdout.decode("utf-8").split("\n")[:-1], len(run.stderr.decode("utf-8").splitlines())
+
+
+class DaskCluster(unittest.TestCase):
+    def test_four_local_workers_give_the_batch_values(self):
+        from distributed import Client, LocalCluster
+
+        binary = os.environ["DMSCONV_BINARY"]
+        rng = random.Random(31)
+        with tempfile.TemporaryDirectory() as directory:
+            path = os.path.join(directory, "sites.csv")
+            columns = {"lat": [], "lon": []}
+            with open(path, "w", newline="", encoding="utf-8") as table:
+                writer = csv.writer(table)
+                writer.writerow(["id", "lat", "name", "lon"])
+                for n in range(ROWS):
+                    lat, lon = angle_text(rng), angle_text(rng)
+                    columns["lat"].append(lat)
+                    columns["lon"].append(lon)
+                    writer.writerow([n, lat, f"site {n}", lon])
+
+            started = time.perf_counter()
+            with LocalCluster(n_workers=4, threads_per_worker=1, processes=True, host="127.0.0.1",
+                              dashboard_address=None) as cluster, Client(cluster) as client:
+                self.assertEqual(len(client.scheduler_info()["workers"]), 4)
+                table = dask_angles.read_table(path, list(columns), blocksize=64 * 1024)
+                self.assertGreaterEqual(table.npartitions, 4)
+                converted = dask_angles.convert_table(table, list(columns))
+                refusals = dask_angles.refusals_of_table(table, list(columns))
+                converted, refusals = client.compute([converted, refusals], sync=True)
+            print(f"\n4 workers, {table.npartitions} partitions, {ROWS} rows: {time.perf_counter() - started:.2f} s",
+                  file=sys.stderr)
+
+        self.assertEqual(list(converted["id"]), list(range(ROWS)))
+        self.assertEqual(list(converted["name"]), [f"site {n}" for n in range(ROWS)])
+        for column, cells in columns.items():
+            with self.subTest(column=column):
+                expected, refused = batch_lines(binary, cells)
+                got = ["" if math.isnan(v) else dmsconv.format(v) for v in converted[column]]
+                self.assertEqual(len(got), len(expected))
+                differing = [(n, cells[n], g, e) for n, (g, e) in enumerate(zip(got, expected)) if g != e]
+                self.assertEqual(differing[:5], [])
+                self.assertGreater(refused, ROWS // 20)
+                self.assertEqual((refusals["column"] == column).sum(), refused)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,201 @@
+# Shared by the tests that run the program in real terminal emulators on a
+# virtual X display (Xvfb), typed to with xdotool:
+#   . emulator_lib.sh; need_emulator PROGRAM PACKAGE; start_display
+#   start_in NAME EMULATOR-COMMAND...; keys ...; end_in NAME
+# The emulator runs a script that asks the terminal about itself before and
+# after the program (cursor style, blinking, cursor colour, Meta), runs the
+# program under strace, which keeps every byte it writes, and reads what the
+# program left for the shell. What the program drew is read back by playing
+# those bytes to a tmux pane of the same size: no emulator here can print
+# its screen.
+# Each test script gets the path of the program as its first argument.
+
+. "$(dirname "$0")/need_program.sh"
+need_program Xvfb xvfb
+need_program xdotool xdotool
+need_program strace strace
+need_program tmux tmux
+need_program perl perl-base
+
+bin=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+tmp=$(mktemp -d)
+fail=0
+xvfb_pid=""
+emulator_pid=""
+export LC_ALL=C.UTF-8
+# kitty and alacritty draw with OpenGL: Mesa's software renderer on Xvfb.
+export LIBGL_ALWAYS_SOFTWARE=1
+unset TMUX STY KITTY_WINDOW_ID ALACRITTY_WINDOW_ID MLTERM
+cleanup() {
+    [ -n "$emulator_pid" ] && kill "$emulator_pid" 2> /dev/null
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2> /dev/null
+    [ -n "$xvfb_pid" ] && wait "$xvfb_pid" 2> /dev/null
+    tmux -L "dmsconv-screen-$$" kill-server 2> /dev/null
+    rm -rf "$tmp"
+}
+trap cleanup EXIT
+trap 'exit 1' HUP INT TERM
+failed() { echo "FAIL $*"; fail=1; }
+
+# need_emulator PROGRAM PACKAGE
+need_emulator() { need_program "$1" "$2"; }
+
+# A display of our own: Xvfb picks a free number and writes it to fd 3.
+start_display() {
+    Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3> "$tmp/display" > "$tmp/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    i=0
+    while ! [ -s "$tmp/display" ] && [ $i -lt 100 ]; do
+        i=$((i + 1))
+        sleep 0.05
+    done
+    [ -s "$tmp/display" ] || { echo "FAIL: Xvfb did not start: $(cat "$tmp/xvfb.log")"; exit 1; }
+    DISPLAY=:$(cat "$tmp/display")
+    export DISPLAY
+}
+
+# The script run in the emulator: inside.sh DIR PROGRAM. ask FILE: each
+# question and its answer (in hexadecimal, up to the answer to DA, asked
+# after it) as a line of FILE.
+cat > "$tmp/inside.sh" << 'EOF'
+d=$1
+shift
+ask() {
+    saved=$(stty -g)
+    stty raw -echo min 0 time 10
+    for q in '\033P$q q\033\\' '\033[?12$p' '\033]12;?\007' '\033[?1034$p' '\033[?1036$p'; do
+        printf "$q\033[c" > /dev/tty
+        answer=""
+        while :; do
+            part=$(dd bs=1 count=1 2> /dev/null < /dev/tty | od -An -tx1 | tr -d ' \n')
+            [ -n "$part" ] || break
+            answer="$answer $part"
+            # The DA answer (Esc [ ? ... c) ends it.
+            case "$answer" in *" 1b 5b 3f "*" 63") break ;; esac
+        done
+        printf '%s %s\n' "$q" "$answer" >> "$1"
+    done
+    stty "$saved"
+}
+stty -g > "$d/modes_before"
+ask "$d/before"
+touch "$d/ready"
+strace -qq -e trace=write -e signal=none -xx -s 1000000 -o "$d/trace" sh -c 'echo $$ > "$1/pid"; exec "$2"' sh "$d" "$@"
+echo $? > "$d/rc"
+stty -g > "$d/modes_after"
+ask "$d/after"
+# What the program left for the shell to read.
+saved=$(stty -g)
+stty raw -echo min 0 time 3
+dd bs=256 count=1 2> /dev/null < /dev/tty | od -An -c > "$d/left"
+stty "$saved"
+touch "$d/done"
+# Held for a screenshot until the test ends the emulator.
+[ -e "$d/hold" ] && sleep 30
+EOF
+
+wait_file() {  # FILE NAME
+    i=0
+    while ! [ -e "$1" ] && [ $i -lt 200 ]; do
+        i=$((i + 1))
+        sleep 0.05
+    done
+    [ -e "$1" ] || failed "$2: $(basename "$1") never came"
+}
+
+# start_in NAME COMMAND...: the emulator COMMAND (up to and with the option
+# that takes the command to run, -e for most) running the script on the
+# program, 80x25 where the command sets no size; its window focused for
+# the keys. d is the run's folder.
+start_in() {
+    name=$1
+    shift
+    d="$tmp/$name"
+    mkdir -p "$d"
+    "$@" sh "$tmp/inside.sh" "$d" "$bin" > "$d/emulator.log" 2>&1 &
+    emulator_pid=$!
+    wait_file "$d/ready" "$name"
+    window=$(xdotool search --sync --onlyvisible --pid "$emulator_pid" 2> /dev/null | head -n 1)
+    [ -n "$window" ] && xdotool windowfocus --sync "$window" 2> /dev/null
+    wait_file "$d/pid" "$name"
+    sleep 0.5
+}
+
+keys() { xdotool key --delay 60 "$@"; }
+typed() { xdotool type --delay 60 "$1"; }
+
+# written: the bytes the program wrote to the terminal (not to standard
+# error), from strace's record.
+written() {
+    perl -ne 'if (/^write\(([0-9]+), "((?:\\x[0-9a-f]{2})*)"/) { next if $1 == 2; ($h = $2) =~ s/\\x//g; print pack("H*", $h) }' "$d/trace"
+}
+
+# screen_of NAME: what the program drew, as text, replayed in a tmux pane
+# of the emulator's size (80x25), into $d/screen.
+screen_of() {
+    written > "$d/written"
+    sock="dmsconv-screen-$$"
+    tmux -L "$sock" -f /dev/null new-session -d -x 80 -y 25 "stty raw -echo; cat '$d/written'; touch '$d/played'; sleep 30"
+    wait_file "$d/played" "$1 replay"
+    sleep 0.2
+    tmux -L "$sock" -f /dev/null capture-pane -p > "$d/screen"
+    tmux -L "$sock" -f /dev/null kill-server 2> /dev/null
+}
+
+# end_in NAME: waits for the script's end; the terminal's modes and answers
+# must be as they were, and nothing left for the shell.
+end_in() {
+    wait_file "$d/done" "$1"
+    if [ ! -e "$d/done" ]; then
+        # The program is stuck: what it drew tells where.
+        kill "$(cat "$d/pid")" 2> /dev/null
+        screen_of "$1"
+        echo "$1: the screen: $(grep -v '^ *$' "$d/screen" | tr '\n' '|')"
+        kill "$emulator_pid" 2> /dev/null
+        emulator_pid=""
+        return
+    fi
+    if [ ! -e "$d/hold" ]; then
+        wait "$emulator_pid" 2> /dev/null
+        emulator_pid=""
+    fi
+    cmp -s "$d/modes_before" "$d/modes_after" || failed "$1: terminal modes not given back"
+    cmp -s "$d/before" "$d/after" || { failed "$1: the terminal's answers changed"; diff "$d/before" "$d/after"; }
+    [ -n "$(tr -d ' \n' < "$d/left")" ] && failed "$1: left for the shell: $(cat "$d/left")"
+    [ "$(cat "$d/rc" 2> /dev/null)" = 0 ] || failed "$1: exit status $(cat "$d/rc" 2> /dev/null)"
+}
+
+# screenshot FILE: the whole display as PNG (ImageMagick's import), where
+# DMSCONV_SHOTS names a folder to keep them in.
+screenshot() {
+    [ -n "${DMSCONV_SHOTS:-}" ] || return 0
+    command -v import > /dev/null 2>&1 || return 0
+    import -window root "$DMSCONV_SHOTS/$1" 2> /dev/null
+}
+
+# The dialogue with Ctrl-Left, Ctrl-End and Ctrl-Right in its entries: 12,
+# Ctrl-Left, 3 is 32; 45, Left, Left, Ctrl-End, 7 is 7; 36, Home,
+# Ctrl-Right, 1 is 361. Dropped keys give 123, 75 and 16.
+word_keys_dialogue() {
+    typed 12
+    keys ctrl+Left
+    typed 3
+    keys Return
+    sleep 0.3
+    typed 45
+    keys Left Left ctrl+End
+    typed 7
+    keys Return
+    sleep 0.3
+    typed 36
+    keys Home ctrl+Right
+    typed 1
+    keys Return
+    sleep 0.3
+}
+word_keys_result="          Grados...... 32.21695"
+
+finish() {
+    [ $fail -eq 0 ] && echo "$1: all passed"
+    exit $fail
+}
