@@ -1,8 +1,11 @@
 // Numeric entry (the reading and the conversion of one field) and number display
 // (format_single) on both arithmetic engines, side by side with the C++
 // library's std::from_chars<float> and std::to_chars(float, general, 7) on
-// the same inputs. After the runs a summary gives each conversion's time per
-// value as a ratio to the library's.
+// the same inputs, and with fast_float's from_chars where its Debian package
+// (libfast-float-dev) is installed. Entry runs on two samples: the mixed
+// one below, and the degrees, minutes and seconds fields of batch rows.
+// After the runs a summary gives each conversion's time per value as a
+// ratio to the library's.
 //
 //   conversion_bench [--benchmark_filter=...]
 #include <benchmark/benchmark.h>
@@ -15,6 +18,11 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#if __has_include(<fast_float/fast_float.h>)
+#include <fast_float/fast_float.h>
+#define DMSCONV_BENCH_FAST_FLOAT 1
+#endif
 
 #include "decimal/display_digits.h"
 #include "decimal/field_conversion.h"
@@ -63,6 +71,38 @@ const std::vector<std::string>& sample_texts() {
     return texts;
 }
 
+// The fields of batch rows of one angle, as bench/batch_run.sh writes them:
+// integer degrees and minutes, whole seconds, seconds with four decimals,
+// and exponent forms, in turn.
+const std::vector<std::string>& dms_texts() {
+    static const std::vector<std::string> texts = [] {
+        std::mt19937 random(54321);
+        std::uniform_real_distribution<double> unit(0, 1);
+        std::vector<std::string> t;
+        for (size_t i = 0; t.size() < input_count; ++i) {
+            int d = static_cast<int>(unit(random) * 360) - 180, m = static_cast<int>(unit(random) * 60);
+            double sec = unit(random) * 60;
+            char a[32], b[32], c[32];
+            if (i % 3 == 0) {
+                std::snprintf(a, sizeof a, "%d", d), std::snprintf(b, sizeof b, "%d", m);
+                std::snprintf(c, sizeof c, "%d", static_cast<int>(sec));
+            } else if (i % 3 == 1) {
+                std::snprintf(a, sizeof a, "%d", d), std::snprintf(b, sizeof b, "%d", m);
+                std::snprintf(c, sizeof c, "%.4f", sec);
+            } else {
+                std::snprintf(a, sizeof a, "%.2E", static_cast<double>(d));
+                std::snprintf(b, sizeof b, "%.1E", static_cast<double>(m));
+                std::snprintf(c, sizeof c, "%.5E", sec);
+            }
+            t.emplace_back(a), t.emplace_back(b), t.emplace_back(c);
+        }
+        return t;
+    }();
+    return texts;
+}
+
+using Sample = const std::vector<std::string>& (*)();
+
 bool use_engine(benchmark::State& state, EngineKind kind) {
     if (!engine_available(kind)) {
         state.SkipWithError("engine not available");
@@ -73,9 +113,9 @@ bool use_engine(benchmark::State& state, EngineKind kind) {
     return true;
 }
 
-void entry_on(benchmark::State& state, EngineKind kind) {
+void entry_on(benchmark::State& state, EngineKind kind, Sample sample) {
     if (!use_engine(state, kind)) return;
-    const auto& texts = sample_texts();
+    const auto& texts = sample();
     size_t i = 0;
     for (auto _ : state) {
         const std::string& text = texts[i++ % texts.size()];
@@ -90,11 +130,11 @@ void entry_on(benchmark::State& state, EngineKind kind) {
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
 }
 
-void BM_EntryHardware(benchmark::State& state) { entry_on(state, EngineKind::Hardware); }
-void BM_EntrySoftware(benchmark::State& state) { entry_on(state, EngineKind::Software); }
+void BM_EntryHardware(benchmark::State& state, Sample sample) { entry_on(state, EngineKind::Hardware, sample); }
+void BM_EntrySoftware(benchmark::State& state, Sample sample) { entry_on(state, EngineKind::Software, sample); }
 
-void BM_EntryFromChars(benchmark::State& state) {
-    const auto& texts = sample_texts();
+void BM_EntryFromChars(benchmark::State& state, Sample sample) {
+    const auto& texts = sample();
     size_t i = 0;
     for (auto _ : state) {
         const std::string& text = texts[i++ % texts.size()];
@@ -133,9 +173,29 @@ void BM_DisplayToChars(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
 }
 
-BENCHMARK(BM_EntryHardware);
-BENCHMARK(BM_EntrySoftware);
-BENCHMARK(BM_EntryFromChars);
+#ifdef DMSCONV_BENCH_FAST_FLOAT
+void BM_EntryFastFloat(benchmark::State& state, Sample sample) {
+    const auto& texts = sample();
+    size_t i = 0;
+    for (auto _ : state) {
+        const std::string& text = texts[i++ % texts.size()];
+        float value = 0;
+        auto result = fast_float::from_chars(text.data(), text.data() + text.size(), value);
+        benchmark::DoNotOptimize(result);
+        benchmark::DoNotOptimize(value);
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+BENCHMARK_CAPTURE(BM_EntryFastFloat, mixed, sample_texts);
+BENCHMARK_CAPTURE(BM_EntryFastFloat, dms, dms_texts);
+#endif
+
+BENCHMARK_CAPTURE(BM_EntryHardware, mixed, sample_texts);
+BENCHMARK_CAPTURE(BM_EntrySoftware, mixed, sample_texts);
+BENCHMARK_CAPTURE(BM_EntryFromChars, mixed, sample_texts);
+BENCHMARK_CAPTURE(BM_EntryHardware, dms, dms_texts);
+BENCHMARK_CAPTURE(BM_EntrySoftware, dms, dms_texts);
+BENCHMARK_CAPTURE(BM_EntryFromChars, dms, dms_texts);
 BENCHMARK(BM_DisplayHardware);
 BENCHMARK(BM_DisplaySoftware);
 BENCHMARK(BM_DisplayToChars);
@@ -151,21 +211,29 @@ public:
         for (const Run& run : runs) {
             if (run.error_occurred) continue;
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
-            ns_per_value[run.run_name.function_name] = run.GetAdjustedRealTime();
+            ns_per_value[run.run_name.function_name + (run.run_name.args.empty() ? "" : "/" + run.run_name.args)] =
+                run.GetAdjustedRealTime();
         }
         ConsoleReporter::ReportRuns(runs);
     }
 
     void print_summary() const {
         std::printf("\nTime per value as a ratio to the C++ library on the same inputs:\n");
-        ratio("entry,   hardware engine / std::from_chars<float>", "BM_EntryHardware", "BM_EntryFromChars");
-        ratio("entry,   software engine / std::from_chars<float>", "BM_EntrySoftware", "BM_EntryFromChars");
+        for (const char* sample : {"mixed", "dms"}) {
+            std::string s = sample;
+            std::printf("  entry, %s sample:\n", sample);
+            ratio("  hardware engine / std::from_chars<float>", "BM_EntryHardware/" + s, "BM_EntryFromChars/" + s);
+            ratio("  software engine / std::from_chars<float>", "BM_EntrySoftware/" + s, "BM_EntryFromChars/" + s);
+            ratio("  hardware engine / fast_float::from_chars", "BM_EntryHardware/" + s, "BM_EntryFastFloat/" + s);
+            ratio("  software engine / fast_float::from_chars", "BM_EntrySoftware/" + s, "BM_EntryFastFloat/" + s);
+            ratio("  fast_float::from_chars / std::from_chars<float>", "BM_EntryFastFloat/" + s, "BM_EntryFromChars/" + s);
+        }
         ratio("display, hardware engine / std::to_chars(general, 7)", "BM_DisplayHardware", "BM_DisplayToChars");
         ratio("display, software engine / std::to_chars(general, 7)", "BM_DisplaySoftware", "BM_DisplayToChars");
     }
 
 private:
-    void ratio(const char* label, const char* ours, const char* library) const {
+    void ratio(const char* label, const std::string& ours, const std::string& library) const {
         auto a = ns_per_value.find(ours);
         auto b = ns_per_value.find(library);
         if (a == ns_per_value.end() || b == ns_per_value.end() || b->second <= 0) return;

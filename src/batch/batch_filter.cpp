@@ -4,21 +4,28 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <sched.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
 
 #include "batch/angle_rows.h"
+#include "batch/ordered_jobs.h"
+#include "batch/progress_line.h"
 #include "batch/table_records.h"
 
 namespace {
 
 constexpr size_t input_block_bytes = 1 << 16;
-// Room for the longest line copied (a comment) as well as the block of
-// results written at once.
-constexpr size_t output_block_bytes = 1 << 17;
+// Room for the longest line copied (a comment, a record) with its values
+// beside it, as well as the block of results written at once.
+constexpr size_t output_block_bytes = input_block_bytes + 8192;
 constexpr size_t error_block_bytes = 1 << 12;
 // A line longer than this without its line end is refused: no angle needs
 // that many bytes, and the run keeps its memory bounded. A CR before the
@@ -26,6 +33,7 @@ constexpr size_t error_block_bytes = 1 << 12;
 constexpr size_t longest_line_bytes = input_block_bytes - 1;
 // Room for a result line's values, or a message, beside the line's own text.
 constexpr size_t row_room_bytes = 512;
+constexpr const char* too_long_text = "longer than 65,535 bytes";
 
 // Blocks the call until `fd` is ready, for a descriptor set non-blocking
 // by whoever shares it.
@@ -83,10 +91,26 @@ char* put_text(char* at, const char* text, size_t most = 200) {
 template <size_t room>
 struct OutBlock {
     int fd = -1;
+    // Where a block converted on a worker thread keeps its bytes until they
+    // can be written in order; nullptr: written to `fd`.
+    std::string* kept = nullptr;
     size_t used = 0;
     char bytes[room];
     size_t free() const { return room - used; }
 };
+
+// The block's bytes written out (or kept), the block emptied: 0, or the
+// errno of the failed write.
+template <size_t room>
+int empty_block(OutBlock<room>& block) {
+    int error = 0;
+    if (block.kept != nullptr)
+        block.kept->append(block.bytes, block.used);
+    else
+        error = write_all(block.fd, block.bytes, block.used);
+    block.used = 0;
+    return error;
+}
 
 // One input being read: its name for the messages and its unread lines.
 struct InputBlock {
@@ -98,7 +122,8 @@ struct InputBlock {
     uint8_t bytes[input_block_bytes + 1];
 };
 
-// The whole run's state, one record passed to each step.
+struct BlockJobs;
+
 // For a table: its form, the columns chosen and the cell being read.
 struct TableState {
     bool on = false;
@@ -109,17 +134,26 @@ struct TableState {
     uint8_t cell[input_block_bytes + 1];  // a cell's text, its quotes taken off
 };
 
+// The whole run's state, one record passed to each step.
 struct FilterState {
     InputBlock input;
     OutBlock<output_block_bytes> output;
     OutBlock<error_block_bytes> errors;
-    TableState table;
-    bool header = true;
     bool failed = false;  // a row refused or an input unread: status 1
+    bool header = true;
+    std::unique_ptr<TableState> table;  // for a table (one thread)
+    // With blocks on worker threads: what goes out before a read that may
+    // wait (the blocks in work, in order); false when the output cannot be
+    // written.
+    std::function<bool()> before_wait;
+    BlockJobs* jobs = nullptr;  // the worker threads, with -j
+    ProgressLine* progress = nullptr;
+    uint64_t rows = 0, bytes_read = 0;  // for the progress line
 };
 
 // The message of a stream that failed, after what was converted before.
 void report_stream(FilterState& state, const char* stream, int error) {
+    if (state.progress != nullptr) state.progress->before_write(true);
     write_all(state.errors.fd, state.errors.bytes, state.errors.used);
     state.errors.used = 0;
     char message[row_room_bytes];
@@ -133,17 +167,19 @@ void report_stream(FilterState& state, const char* stream, int error) {
 
 // Standard output first, so that a message never comes before the rows
 // converted ahead of it. False when the output cannot be written.
+bool write_all_blocks(BlockJobs& jobs);
+
 bool write_out(FilterState& state) {
-    if (int error = write_all(state.output.fd, state.output.bytes, state.output.used)) {
-        state.output.used = 0;
+    // The blocks in work on other threads come first.
+    if (state.jobs != nullptr && !write_all_blocks(*state.jobs)) return false;
+    if (state.progress != nullptr) state.progress->before_write(state.errors.used > 0);
+    if (int error = empty_block(state.output)) {
         report_stream(state, "standard output", error);
         return false;
     }
-    state.output.used = 0;
     // A message that cannot be written is lost; the exit status still
     // tells that a row was refused.
-    write_all(state.errors.fd, state.errors.bytes, state.errors.used);
-    state.errors.used = 0;
+    empty_block(state.errors);
     return true;
 }
 
@@ -230,8 +266,9 @@ bool convert_held_lines(FilterState& state) {
         } else {
             if (!room_for_row(state, end - start)) return false;
             ++input.line_number;
+            ++state.rows;
             if (too_long(input.bytes + start, end - start))
-                refuse_line(state, "longer than 65,535 bytes");
+                refuse_line(state, too_long_text);
             else
                 convert_line(state, input.bytes + start, end - start, formula);
         }
@@ -242,7 +279,8 @@ bool convert_held_lines(FilterState& state) {
     } else if (too_long(input.bytes + start, input.held - start)) {
         if (!room_for_row(state)) return false;
         ++input.line_number;
-        refuse_line(state, "longer than 65,535 bytes");
+        ++state.rows;
+        refuse_line(state, too_long_text);
         input.too_long = true;
         start = input.held;
     }
@@ -253,7 +291,7 @@ bool convert_held_lines(FilterState& state) {
 
 // The header: copied as it is; the names of the field list found in it.
 void read_header(FilterState& state, const uint8_t* record, const RecordScan& scan) {
-    TableState& table = state.table;
+    TableState& table = *state.table;
     table.columns = table.fields.numbered;
     for (const std::string& name : table.fields.names) {
         bool found = false;
@@ -275,7 +313,7 @@ void read_header(FilterState& state, const uint8_t* record, const RecordScan& sc
 // A record with its chosen cells replaced by their values (a refused
 // one by nothing), every other byte as it was.
 void convert_record(FilterState& state, const uint8_t* record, const RecordScan& scan, const AngleFormulaRun& formula) {
-    TableState& table = state.table;
+    TableState& table = *state.table;
     OutBlock<output_block_bytes>& out = state.output;
     size_t copied = 0;
     for (int n = 0; n < scan.cell_count; ++n) {
@@ -302,7 +340,7 @@ void convert_record(FilterState& state, const uint8_t* record, const RecordScan&
 // the unended rest moved to the block's start, as for lines.
 bool convert_held_records(FilterState& state, bool at_end) {
     InputBlock& input = state.input;
-    TableState& table = state.table;
+    TableState& table = *state.table;
     static constexpr ColumnSet every = [] {
         ColumnSet all;
         all.open_from = 0;
@@ -331,7 +369,8 @@ bool convert_held_records(FilterState& state, bool at_end) {
             if (!scan.complete && !too_long(record, rest)) break;  // the rest is still to come
             if (!room_for_row(state)) return false;
             ++input.line_number;
-            refuse_line(state, "longer than 65,535 bytes");
+            ++state.rows;
+            refuse_line(state, too_long_text);
             if (scan.complete) {
                 start += scan.end;
                 input.line_number += scan.line_ends > 0 ? scan.line_ends - 1 : 0;
@@ -342,6 +381,7 @@ bool convert_held_records(FilterState& state, bool at_end) {
         }
         if (!room_for_row(state, scan.end + static_cast<size_t>(scan.cell_count) * angle_text_room * 2)) return false;
         ++input.line_number;
+        ++state.rows;
         if (table.header_pending) {
             read_header(state, record, scan);
             std::memcpy(state.output.bytes + state.output.used, record, scan.end);
@@ -365,11 +405,16 @@ enum class ReadOutcome { More, End, Failed };
 ReadOutcome read_more(FilterState& state) {
     InputBlock& input = state.input;
     for (;;) {
-        if ((state.output.used != 0 || state.errors.used != 0) && !input_at_hand(input.fd) && !write_out(state))
+        if (state.before_wait) {
+            if (!input_at_hand(input.fd) && !state.before_wait()) return ReadOutcome::Failed;
+        } else if ((state.output.used != 0 || state.errors.used != 0) && !input_at_hand(input.fd) && !write_out(state)) {
             return ReadOutcome::Failed;
+        }
         ssize_t count = read(input.fd, input.bytes + input.held, sizeof input.bytes - input.held);
         if (count > 0) {
             input.held += static_cast<size_t>(count);
+            state.bytes_read += static_cast<uint64_t>(count);
+            if (state.progress != nullptr) state.progress->update(state.rows, state.bytes_read);
             return ReadOutcome::More;
         }
         if (count == 0) return ReadOutcome::End;
@@ -391,27 +436,33 @@ ReadOutcome read_more(FilterState& state) {
 
 // One input from its first line to its last. False when the output cannot
 // be written, which ends the run.
+bool filter_input_in_jobs(FilterState& state, int fd, const char* name);
+
 bool filter_input(FilterState& state, int fd, const char* name) {
+    if (state.jobs != nullptr) return filter_input_in_jobs(state, fd, name);
     InputBlock& input = state.input;
     input.fd = fd;
     input.name = name;
     input.line_number = 0;
     input.held = 0;
     input.too_long = false;
-    state.table.header_pending = state.table.on && state.header;
-    state.table.columns = state.table.fields.numbered;
+    if (state.table) {
+        state.table->header_pending = state.header;
+        state.table->columns = state.table->fields.numbered;
+    }
     for (;;) {
-        bool held = state.table.on ? convert_held_records(state, false) : convert_held_lines(state);
+        bool held = state.table ? convert_held_records(state, false) : convert_held_lines(state);
         if (!held) return false;
         ReadOutcome outcome = read_more(state);
         if (outcome == ReadOutcome::Failed) return false;
         if (outcome == ReadOutcome::End) break;
     }
-    if (state.table.on) return convert_held_records(state, true);
+    if (state.table) return convert_held_records(state, true);
     // The last line, when the input ends without a line end.
     if (input.held > 0 && !input.too_long) {
         if (!room_for_row(state, input.held)) return false;
         ++input.line_number;
+        ++state.rows;
         convert_line(state, input.bytes, input.held, AngleFormulaRun{});
     }
     return true;
@@ -435,6 +486,169 @@ bool filter_file(FilterState& state, const char* name) {
     return written;
 }
 
+// --- blocks of lines on worker threads (-j) -----------------------------------
+//
+// The reading thread cuts the input into blocks of whole lines, as the one
+// thread reads it, and counts their lines; each block converts on a worker
+// thread with the same steps as on the one thread, its output and messages
+// kept; the reading thread writes them in the order of the blocks. So the
+// output and the messages are byte for byte the one thread's.
+
+// One block of lines and what it gives.
+struct BlockJob {
+    FilterState state;  // its input: whole lines, named and numbered from the line before the first
+    std::string output, errors;
+    bool too_long_line = false;  // instead of lines: the refusal of one line too long for a block
+    bool ends_input = false;     // the input's last line may have no line end
+};
+
+struct BlockJobs {
+    OrderedJobs<BlockJob> ring;
+    FilterState* reader;
+    bool written = true;  // false once the output could not be written
+    BlockJobs(unsigned threads, FilterState* reading_state, EngineKind engine)
+        : ring(threads, 2 * size_t{threads} + 2, convert_block,
+               [engine] { start_arithmetic_unit(engine); }),
+          reader(reading_state) {}
+
+    static void convert_block(BlockJob& job) {
+        FilterState& state = job.state;
+        job.output.clear();
+        job.errors.clear();
+        state.failed = false;
+        uint64_t first = state.input.line_number;
+        state.output.kept = &job.output;
+        state.errors.kept = &job.errors;
+        if (job.too_long_line) {
+            ++state.input.line_number;
+            refuse_line(state, too_long_text);
+        } else {
+            convert_held_lines(state);
+            if (job.ends_input && state.input.held > 0 && !state.input.too_long) {
+                ++state.input.line_number;
+                convert_line(state, state.input.bytes, state.input.held, AngleFormulaRun{});
+            }
+        }
+        write_out(state);  // kept, not written
+        state.rows = state.input.line_number - first;
+    }
+
+    // A converted block written out, after those before it.
+    void take(BlockJob& job) {
+        reader->failed = reader->failed || job.state.failed;
+        if (!written) return;
+        if (reader->progress != nullptr) reader->progress->before_write(!job.errors.empty());
+        if (int error = write_all(reader->output.fd, job.output.data(), job.output.size())) {
+            written = false;
+            report_stream(*reader, "standard output", error);
+            return;
+        }
+        write_all(reader->errors.fd, job.errors.data(), job.errors.size());
+        reader->rows += job.state.rows;
+        if (reader->progress != nullptr) reader->progress->update(reader->rows, reader->bytes_read);
+    }
+    bool write_all_blocks() {
+        ring.drain([this](BlockJob& job) { take(job); });
+        return written;
+    }
+
+    // A block to fill, named and numbered as the input read now.
+    BlockJob& next_block(const InputBlock& input) {
+        BlockJob& job = ring.free_slot([this](BlockJob& done) { take(done); });
+        job.state.input.name = input.name;
+        job.state.input.line_number = input.line_number;
+        job.state.input.held = 0;
+        job.state.input.too_long = false;
+        job.too_long_line = false;
+        job.ends_input = false;
+        return job;
+    }
+};
+
+bool write_all_blocks(BlockJobs& jobs) { return jobs.write_all_blocks(); }
+
+size_t count_line_ends(const uint8_t* bytes, size_t count) {
+    size_t lines = 0;
+    for (size_t n = 0; n < count; ++n) lines += bytes[n] == '\n';
+    return lines;
+}
+
+// The reader's held whole lines to a block; then, as convert_held_lines
+// does, a rest too long for any line refused (its bytes dropped up to the
+// line's end) and the unended rest moved to the start.
+bool submit_held_lines(FilterState& reader, BlockJobs& jobs) {
+    InputBlock& input = reader.input;
+    size_t start = 0;
+    if (input.too_long) {
+        const void* found = std::memchr(input.bytes, '\n', input.held);
+        if (found == nullptr) {
+            input.held = 0;
+            return jobs.written;
+        }
+        input.too_long = false;
+        start = static_cast<size_t>(static_cast<const uint8_t*>(found) - input.bytes) + 1;
+    }
+    if (const void* found = memrchr(input.bytes + start, '\n', input.held - start)) {
+        size_t end = static_cast<size_t>(static_cast<const uint8_t*>(found) - input.bytes) + 1;
+        BlockJob& job = jobs.next_block(input);
+        std::memcpy(job.state.input.bytes, input.bytes + start, end - start);
+        job.state.input.held = end - start;
+        input.line_number += count_line_ends(input.bytes + start, end - start);
+        jobs.ring.submit();
+        start = end;
+    }
+    if (too_long(input.bytes + start, input.held - start)) {
+        BlockJob& job = jobs.next_block(input);
+        job.too_long_line = true;
+        jobs.ring.submit();
+        ++input.line_number;
+        input.too_long = true;
+        start = input.held;
+    }
+    std::memmove(input.bytes, input.bytes + start, input.held - start);
+    input.held -= start;
+    return jobs.written;
+}
+
+bool filter_input_in_jobs(FilterState& reader, int fd, const char* name) {
+    BlockJobs& jobs = *reader.jobs;
+    InputBlock& input = reader.input;
+    input.fd = fd;
+    input.name = name;
+    input.line_number = 0;
+    input.held = 0;
+    input.too_long = false;
+    for (;;) {
+        // A block is sent once (nearly) full, or when the input has nothing
+        // more at hand (then the blocks in work go out before the wait).
+        constexpr size_t nearly = 4096;
+        if ((input.held + nearly > sizeof input.bytes || !input_at_hand(fd)) && !submit_held_lines(reader, jobs))
+            return false;
+        ReadOutcome outcome = read_more(reader);
+        if (outcome == ReadOutcome::Failed) return false;
+        if (outcome == ReadOutcome::End) break;
+    }
+    if (!submit_held_lines(reader, jobs)) return false;
+    // The last line, when the input ends without a line end.
+    if (input.held > 0 && !input.too_long) {
+        BlockJob& job = jobs.next_block(input);
+        std::memcpy(job.state.input.bytes, input.bytes, input.held);
+        job.state.input.held = input.held;
+        job.ends_input = true;
+        jobs.ring.submit();
+        input.held = 0;
+    }
+    return jobs.written;
+}
+
+// The processors this process may run on (at least 1).
+unsigned usable_processors() {
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+    int count = CPU_COUNT(&set);
+    return count > 0 ? static_cast<unsigned>(count) : 1;
+}
+
 // The engine as the program chooses it, with NO87 read from the process's
 // environment (any value counts) and the host's own unit as the coprocessor.
 void start_arithmetic() { start_arithmetic_unit(choose_engine(std::getenv("NO87") != nullptr, true)); }
@@ -446,12 +660,26 @@ int run_batch_filter(const BatchOptions& options, int input_fd, int output_fd, i
     FilterState state;
     state.output.fd = output_fd;
     state.errors.fd = error_fd;
-    TableState& table = state.table;
-    table.on = options.table != TableKind::Lines;
-    table.format.delimiter = static_cast<uint8_t>(options.delimiter);
-    table.format.quoting = options.table == TableKind::Csv;
+    ProgressLine progress(error_fd, output_fd, options.progress,
+                          options.progress == BatchOptions::Progress::hidden ? 0 : inputs_size(options, input_fd));
+    state.progress = &progress;
+    if (options.table != TableKind::Lines) {
+        // A table's records may hold line ends: it is read on this thread.
+        state.table = std::make_unique<TableState>();
+        TableState& table = *state.table;
+        table.format.delimiter = static_cast<uint8_t>(options.delimiter);
+        table.format.quoting = options.table == TableKind::Csv;
+        parse_field_list(options.fields, table.fields);  // read once already by the command line
+    }
     state.header = options.header;
-    if (table.on) parse_field_list(options.fields, table.fields);  // read once already by the command line
+    unsigned threads = options.jobs == 0 ? usable_processors() : options.jobs;
+    if (state.table) threads = 1;
+    std::unique_ptr<BlockJobs> jobs;
+    if (threads > 1) {
+        jobs = std::make_unique<BlockJobs>(threads, &state, engine_in_use());
+        state.jobs = jobs.get();
+        state.before_wait = [&state] { return write_out(state); };
+    }
     bool written = true;
     if (options.files.empty()) written = filter_input(state, input_fd, "-");
     for (size_t n = 0; n < options.files.size() && written; ++n) {

@@ -1,7 +1,6 @@
 #include "batch/written_angle.h"
 
 #include <array>
-#include <bit>
 #include <cstring>
 
 
@@ -347,7 +346,7 @@ public:
     Settling(const FirstReading& r, WrittenAngles& angles) : r_(r), angles_(angles) {}
 
     void settle() {
-        written_ = r_.written || std::popcount(r_.mark_kinds) >= 2;
+        written_ = r_.written || (r_.mark_kinds & (r_.mark_kinds - 1)) != 0;  // two kinds or more
         resolve();
         if (angles_.fault != AngleFault::None) return;
         if (written_)

@@ -12,6 +12,23 @@ namespace {
 
 enum class Value { none, required };
 
+// The most threads -j takes: far more than any machine's processors gain.
+constexpr unsigned most_jobs = 1024;
+
+std::string read_jobs(CommandLine& line, const char* value) {
+    std::string_view text = value;
+    unsigned jobs = 0;
+    bool digits = !text.empty() && text.size() <= 4;
+    for (char c : text) {
+        digits = digits && c >= '0' && c <= '9';
+        jobs = jobs * 10 + static_cast<unsigned>(c - '0');
+    }
+    if (!digits || jobs > most_jobs)
+        return "invalid number of jobs: '" + std::string(text) + "' (0 to " + std::to_string(most_jobs) + ")";
+    line.batch_options.jobs = jobs;
+    return std::string();
+}
+
 struct OptionRow {
     std::string_view long_name;  // after "--"
     char short_name;             // after "-"; 0 for none
@@ -39,6 +56,9 @@ constexpr std::array options = {
     OptionRow{"delimiter", 'd', Value::required, "C",    "with --batch: cells separated by C (with --csv: CSV with C)", &set_delimiter},
     OptionRow{"fields",    'f', Value::required, "LIST", "the cells that hold angles: numbers from 1, ranges, header names", &set_fields},
     OptionRow{"no-header", 0,   Value::none,     "",     "the first record is no header: convert it too",           &set_no_header},
+    OptionRow{"jobs",      'j', Value::required, "N",    "with --batch, convert on N threads (0: one a processor)",  [](CommandLine& line, const char* value) { return read_jobs(line, value); }},
+    OptionRow{"progress",  0,   Value::none,     "",     "with --batch, show the progress line on a terminal's standard error", [](CommandLine& line, const char*) { line.batch_options.progress = BatchOptions::Progress::shown; return std::string(); }},
+    OptionRow{"quiet",     'q', Value::none,     "",     "with --batch, never show the progress line",               [](CommandLine& line, const char*) { line.batch_options.progress = BatchOptions::Progress::hidden; return std::string(); }},
 };
 // clang-format on
 

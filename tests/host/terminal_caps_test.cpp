@@ -22,32 +22,6 @@ TEST(TerminfoCaps, PaddingIsLeftOut) {
     }
 }
 
-// %s and %l read a string argument: the renderer passes numbers only, and
-// a number taken for a string read memory at address 1.
-TEST(TerminfoCaps, OnlyStringsWithNumericParametersAreUsable) {
-    struct Case {
-        const char* value;
-        int count;
-        bool usable;
-    };
-    const Case cases[] = {
-        {"\x1b[%i%p1%d;%p2%dH", 2, true},
-        {"\x1b[%p1%s;%p2%dH", 2, false},
-        {"\x1b[%p1%l%d", 1, false},           // the length of a string
-        {"\x1b[%p1%:-10s", 1, false},         // %s with flags and a width
-        {"\x1b[%p1%5.2s", 1, false},
-        {"\x1b[%p3%d", 2, false},             // more parameters than passed
-        {"\x1b[%p0%d", 2, false},
-        {"%?%p1%{8}%<%t3%p1%d%e%p1%{16}%<%t9%p1%{8}%-%d%;m", 1, true},
-        {"%'s'%c%p1%d", 1, true},             // the character constant s
-        {"%p1%Ps%gs%d", 1, true},             // a variable named s
-        {"100%%s", 0, true},                  // a literal percent sign
-        {"%p1%:-3d", 1, true},
-        {"\x1b[2J", 0, true},
-    };
-    for (const Case& c : cases) EXPECT_EQ(terminfo_numeric_parameters(c.value, c.count), c.usable) << c.value;
-}
-
 TEST(TerminfoCaps, EntriesGiveWhatTheyHaveAndNoMore) {
     // dumb has no cursor addressing: line mode, nothing to send.
     TerminalCaps dumb = terminfo_caps(Terminfo::load("dumb"), false);

@@ -1,7 +1,7 @@
-#include "host/streams/descriptors.h"
 #include "host/streams/output_buffer.h"
 #include "host/terminal/terminal_modes.h"
 #include "host/terminal/terminal_signals.h"
+#include "io/descriptors.h"
 
 #include <gtest/gtest.h>
 

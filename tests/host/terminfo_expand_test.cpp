@@ -72,15 +72,34 @@ TEST(TerminfoExpansion, ConditionalsChooseTheirBranch) {
     });
 }
 
-// Variables start at 0 on each expansion; missing parameters and an empty
-// stack give 0.
-TEST(TerminfoExpansion, VariablesParametersAndStackStartAtZero) {
+// Variables start at 0 on each expansion; an empty stack gives 0.
+TEST(TerminfoExpansion, VariablesAndStackStartAtZero) {
     expect_all({
         {"%p1%Pa%ga%ga%+%d", {4}, "8"},
         {"%p1%PZ%gZ%d", {9}, "9"},
         {"%ga%d%gZ%d", {}, "00"},
-        {"%p9%d", {1, 2}, "0"},
         {"%d%c", {}, "0\x80"},
+    });
+}
+
+// The program passes numbers only, and no more than a string is taken for:
+// %s and %l read a string argument (a number taken for a string read
+// memory at address 1), and a parameter beyond those given means the
+// string is for another use. Codes that look like them are not them.
+TEST(TerminfoExpansion, StringArgumentsAndParametersBeyondThoseGivenAreRefused) {
+    expect_all({
+        {"\x1b[%i%p1%d;%p2%dH", {0, 0}, "\x1b[1;1H"},
+        {"\x1b[%p1%s;%p2%dH", {0, 0}, std::nullopt},
+        {"\x1b[%p1%l%d", {1}, std::nullopt},            // the length of a string
+        {"\x1b[%p1%:-10s", {1}, std::nullopt},          // %s with flags and a width
+        {"\x1b[%p1%5.2s", {1}, std::nullopt},
+        {"\x1b[%p3%d", {1, 2}, std::nullopt},           // more parameters than passed
+        {"%p9%d", {1, 2}, std::nullopt},
+        {"%p1%d", {}, std::nullopt},                   // a string sent as it stands reads none
+        {"%'s'%c%p1%d", {1}, "s1"},                    // the character constant s
+        {"%p1%Ps%gs%d", {1}, "1"},                     // a variable named s
+        {"100%%s", {}, "100%s"},                       // a literal percent sign
+        {"%p1%:-3d|", {1}, "1  |"},
     });
 }
 

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "host/streams/descriptors.h"
+#include "io/descriptors.h"
 
 InputReader::InputReader(int fd, const struct stat& st, ReadyToWait ready_to_wait)
     : fd_(fd), ready_to_wait_(ready_to_wait) {

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <type_traits>
 
-#include "host/streams/descriptors.h"
+#include "io/descriptors.h"
 #include "pc/host.h"
 
 namespace output_buffer {

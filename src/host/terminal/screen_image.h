@@ -3,10 +3,23 @@
 // by the hosts that draw on a terminal (the Linux terminal and the page's).
 #pragma once
 
-#include "host/terminal/terminal_renderer.h"
+#include <array>
+#include <cstdint>
+#include <vector>
+
 #include "pc/settings.h"
 
 class StandInPc;
+
+// The displayed text page as the renderer needs it.
+struct ScreenImage {
+    uint8_t columns = 80, rows = 25;
+    std::vector<uint16_t> cells;  // character | attribute << 8, row by row
+    uint8_t cursor_row = 0, cursor_column = 0;
+    uint16_t cursor_shape = 0x0607;  // start line << 8 | end line; start bit 5: hidden
+    std::array<uint8_t, 16> palette{};  // palette registers, rgbRGB; all 0: not loaded
+    bool blink_enabled = true;          // attribute bit 7 blinks (else bright background)
+};
 
 // The text mode for a terminal of that size: BIOS mode and rows.
 struct TerminalTextMode {

@@ -18,13 +18,13 @@
 
 #include "host/charset/terminal_cp437.h"
 #include "host/keys/key_decoder.h"
-#include "host/streams/descriptors.h"
 #include "host/terminal/terminal_host_internal.h"
 #include "host/terminal/terminal_modes.h"
 #include "host/terminal/terminal_renderer.h"
 #include "host/terminal/terminal_signals.h"
 #include "host/terminfo/terminal_caps.h"
 #include "host/terminfo/terminal_rules.h"
+#include "io/descriptors.h"
 #include "pc/pc.h"
 
 extern char** environ;

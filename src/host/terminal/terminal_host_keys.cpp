@@ -9,11 +9,11 @@
 #include <string>
 
 #include "host/keys/key_decoder.h"
-#include "host/streams/descriptors.h"
 #include "host/terminal/terminal_host_internal.h"
 #include "host/terminal/terminal_modes.h"
 #include "host/terminal/terminal_renderer.h"
 #include "host/terminal/terminal_signals.h"
+#include "io/descriptors.h"
 
 void TerminalHost::Impl::take() {
     if (keyboard.in_lines) return;

@@ -9,7 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "host/streams/descriptors.h"
+#include "io/clock.h"
+#include "io/descriptors.h"
 
 namespace terminal_modes {
 namespace {

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/terminal/screen_image.h"
 #include "pc/host.h"
 
 // The terminal's control strings (terminfo names in comments), filled from
@@ -33,16 +34,6 @@ struct TerminalCaps {
     bool truecolour = false;   // 24-bit colour (COLORTERM truecolor/24bit)
 
     static TerminalCaps xterm();
-};
-
-// The displayed text page as the renderer needs it.
-struct ScreenImage {
-    uint8_t columns = 80, rows = 25;
-    std::vector<uint16_t> cells;  // character | attribute << 8, row by row
-    uint8_t cursor_row = 0, cursor_column = 0;
-    uint16_t cursor_shape = 0x0607;  // start line << 8 | end line; start bit 5: hidden
-    std::array<uint8_t, 16> palette{};  // palette registers, rgbRGB; all 0: not loaded
-    bool blink_enabled = true;          // attribute bit 7 blinks (else bright background)
 };
 
 // On a terminal smaller than the text mode it shows a window of the page

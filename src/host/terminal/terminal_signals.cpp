@@ -6,9 +6,10 @@
 
 #include <cerrno>
 
-#include "host/streams/descriptors.h"
 #include "host/streams/output_buffer.h"
 #include "host/terminal/terminal_modes.h"
+#include "io/clock.h"
+#include "io/descriptors.h"
 
 namespace terminal_signals {
 namespace {

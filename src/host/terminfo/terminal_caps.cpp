@@ -32,13 +32,17 @@ std::string without_padding(std::string_view value) {
 
 // The entry's string as the program may use it, or empty where the entry
 // lacks it, it is longer than `room`, or it does not expand for each list
-// of parameters given (the extremes the program passes).
-std::string take(const TerminfoEntry& entry, const char* name, int parameters = 0,
+// of parameters given (the extremes the program passes): a string that
+// reads a string argument or more parameters than passed is not for the
+// program. One the program sends as it stands (no list) is not read by the
+// % language at all, as a terminal's own library sends it ("\EG0\E%" is
+// an attribute reset, "x%" a line-drawing pair).
+std::string take(const TerminfoEntry& entry, const char* name,
                  std::initializer_list<std::initializer_list<int>> uses = {}, size_t room = terminfo_string_room) {
     std::optional<std::string_view> value = entry.string(name);
     if (!value) return {};
     std::string text = without_padding(*value);
-    if (text.empty() || text.size() > room || !terminfo_numeric_parameters(text.c_str(), parameters)) return {};
+    if (text.empty() || text.size() > room) return {};
     for (std::initializer_list<int> use : uses)
         if (!terminfo_expand(text, use)) return {};
     return text;
@@ -66,7 +70,7 @@ constexpr int columns_used = 80;
 // for some row) would drop those moves and draw text in the wrong place,
 // so it counts as missing, and the terminal gets line mode.
 std::string cursor_addressing(const TerminfoEntry& entry) {
-    std::string cup = take(entry, "cup", 2, {{0, 0}, {largest_position, largest_position}});
+    std::string cup = take(entry, "cup", {{0, 0}, {largest_position, largest_position}});
     for (int row = 0; row < rows_used && !cup.empty(); ++row) {
         for (int column = 0; column < columns_used; ++column) {
             std::optional<std::string> move = terminfo_expand(cup, {row, column});
@@ -77,49 +81,6 @@ std::string cursor_addressing(const TerminfoEntry& entry) {
 }
 
 }  // namespace
-
-bool terminfo_numeric_parameters(const char* value, int count) {
-    for (const char* p = value; *p != '\0'; ++p) {
-        if (*p != '%') continue;
-        ++p;
-        switch (*p) {
-        case '\0':
-            return true;
-        case 's':
-        case 'l':
-            return false;  // a string argument
-        case 'p':
-            ++p;
-            if (*p < '1' || *p > '9' || *p - '0' > count) return false;
-            break;
-        case 'P':
-        case 'g':
-            if (p[1] == '\0') return true;
-            ++p;  // the variable's name
-            break;
-        case '\'':
-            while (p[1] != '\0' && p[1] != '\'') ++p;  // a character constant
-            if (p[1] == '\'') ++p;
-            break;
-        case '{':
-            while (p[1] != '\0' && p[1] != '}') ++p;
-            if (p[1] == '}') ++p;
-            break;
-        default:
-            // printf-like output: [:][flags][width][.precision] then the
-            // conversion, which must not be s.
-            if (*p == ':' || *p == '#' || *p == ' ' || *p == '.' || (*p >= '0' && *p <= '9')) {
-                if (*p == ':') ++p;
-                while (*p == '-' || *p == '+' || *p == '#' || *p == ' ') ++p;
-                while ((*p >= '0' && *p <= '9') || *p == '.') ++p;
-                if (*p == 's') return false;
-                if (*p == '\0') return true;
-            }
-            break;
-        }
-    }
-    return true;
-}
 
 TerminalCaps terminfo_caps(const Terminfo& terminal, bool truecolour, const TerminalRules& rules) {
     if (!terminal.entry) {
@@ -135,27 +96,27 @@ TerminalCaps terminfo_caps(const Terminfo& terminal, bool truecolour, const Term
     TerminalCaps caps;
     caps.truecolour = truecolour;
     caps.cup = cursor_addressing(entry);
-    caps.csr = take(entry, "csr", 2, {{0, 0}, {far, far}});
+    caps.csr = take(entry, "csr", {{0, 0}, {far, far}});
     caps.ind = take(entry, "ind");
     caps.clear = take(entry, "clear");
-    caps.sgr0 = take(entry, "sgr0", 0, {}, terminfo_restore_part_room);
-    caps.setaf = take(entry, "setaf", 1, {{0}, {15}});
-    caps.setab = take(entry, "setab", 1, {{0}, {15}});
+    caps.sgr0 = take(entry, "sgr0", {}, terminfo_restore_part_room);
+    caps.setaf = take(entry, "setaf", {{0}, {15}});
+    caps.setab = take(entry, "setab", {{0}, {15}});
     caps.bold = take(entry, "bold");
     caps.blink = take(entry, "blink");
     caps.civis = take(entry, "civis");
-    caps.cnorm = take(entry, "cnorm", 0, {}, terminfo_restore_part_room);
+    caps.cnorm = take(entry, "cnorm", {}, terminfo_restore_part_room);
     caps.bel = take(entry, "bel");
     caps.smkx = take(entry, "smkx");  // none in the entry: no keypad-transmit mode
     caps.rmkx = take(entry, "rmkx");
-    caps.cursor_style = take(entry, "Ss", 1, {{0}, {2}, {4}});
+    caps.cursor_style = take(entry, "Ss", {{0}, {2}, {4}});
     if (caps.cursor_style.empty() && (starts_with(termtype, "xterm") || rules.asked_for_cursor_style))
         caps.cursor_style = decscusr;
     // Without an answer, the user's shape comes back by the entry's Se,
     // but for the xterm family's, a fixed steady block that other terminals
     // borrow too: there the shapes wait for the answer.
     if (!caps.cursor_style.empty() && !starts_with(termtype, "xterm"))
-        caps.cursor_style_reset = take(entry, "Se", 0, {}, terminfo_restore_part_room);
+        caps.cursor_style_reset = take(entry, "Se", {}, terminfo_restore_part_room);
     // What the end cannot undo is not done: the answer to the style
     // question gives back DECSCUSR's styles only.
     const bool decscusr_styles = terminfo_expand(caps.cursor_style, {2}) == "\x1b[2 q";
@@ -182,8 +143,8 @@ TerminalCaps terminfo_caps(const Terminfo& terminal, bool truecolour, const Term
 TerminalLineDrawing terminfo_line_drawing(const Terminfo& terminal) {
     if (!terminal.entry) return {};
     const TerminfoEntry& entry = *terminal.entry;
-    TerminalLineDrawing drawing{take(entry, "acsc"), take(entry, "smacs", 0, {}, terminfo_restore_part_room),
-                                take(entry, "rmacs", 0, {}, terminfo_restore_part_room)};
+    TerminalLineDrawing drawing{take(entry, "acsc"), take(entry, "smacs", {}, terminfo_restore_part_room),
+                                take(entry, "rmacs", {}, terminfo_restore_part_room)};
     if (drawing.acsc.empty() || drawing.smacs.empty() || drawing.rmacs.empty()) return {};
     return drawing;
 }

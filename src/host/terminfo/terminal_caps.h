@@ -18,10 +18,6 @@ inline constexpr size_t terminfo_string_room = 128;
 inline constexpr size_t terminfo_restore_part_room = 48;
 inline constexpr size_t terminfo_restore_bytes = 240;
 
-// Whether a parameterised string takes only numbers, and at most that many:
-// no %s or %l (which read a string argument) and no %p above the count.
-bool terminfo_numeric_parameters(const char* value, int count);
-
 // The entry's strings, or xterm's for a type with no entry at all. What an
 // entry lacks stays empty (a type without cup gets line mode), and so does
 // a string whose parameters are not the numbers the program passes, or

@@ -1,6 +1,6 @@
 #include "host/terminfo/terminfo_entry.h"
 
-#include "host/streams/descriptors.h"
+#include "io/descriptors.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -115,52 +115,64 @@ int32_t checked_number(int32_t value) { return value < 0 ? absent : value; }
 
 std::optional<TerminfoEntry> TerminfoEntry::parse(std::string_view bytes) {
     if (bytes.size() > max_file_bytes) return std::nullopt;
+    TerminfoEntry entry;
+    size_t end = 0, number_width = 2;
+    if (!entry.read_standard(bytes, end, number_width)) return std::nullopt;
+    // The extended part, if the entry has one, from the next even offset
+    // (so the part's own offsets have the file's evenness).
+    if (end % 2 != 0 && end < bytes.size()) ++end;
+    entry.read_extended(bytes.substr(end), number_width);
+    return entry;
+}
+
+bool TerminfoEntry::read_standard(std::string_view bytes, size_t& end, size_t& number_width) {
     Reader in(bytes);
     std::vector<int32_t> header;
-    if (!in.integers(6, 2, header)) return std::nullopt;
+    if (!in.integers(6, 2, header)) return false;
     const int magic = header[0];
-    if (magic != magic_legacy && magic != magic_wide_numbers) return std::nullopt;
-    const size_t number_width = magic == magic_wide_numbers ? 4 : 2;
+    if (magic != magic_legacy && magic != magic_wide_numbers) return false;
+    number_width = magic == magic_wide_numbers ? 4 : 2;
     for (size_t i = 1; i < 6; ++i)
-        if (header[i] < 0) return std::nullopt;
+        if (header[i] < 0) return false;
     const auto names_bytes = static_cast<size_t>(header[1]), flag_count = static_cast<size_t>(header[2]),
                number_count = static_cast<size_t>(header[3]), string_count = static_cast<size_t>(header[4]),
                table_bytes = static_cast<size_t>(header[5]);
 
-    TerminfoEntry entry;
-    if (names_bytes == 0 || !in.fits(names_bytes)) return std::nullopt;
-    if (in.take(names_bytes).back() != '\0') return std::nullopt;
-    if (!in.fits(flag_count)) return std::nullopt;
+    if (names_bytes == 0 || !in.fits(names_bytes)) return false;
+    if (in.take(names_bytes).back() != '\0') return false;
+    if (!in.fits(flag_count)) return false;
     std::string_view flags = in.take(flag_count);
-    entry.flags_.assign(flags.begin(), flags.end());
+    flags_.assign(flags.begin(), flags.end());
     if ((names_bytes + flag_count) % 2 != 0) {
-        if (!in.fits(1)) return std::nullopt;
+        if (!in.fits(1)) return false;
         in.skip(1);
     }
-    if (!in.integers(number_count, number_width, entry.numbers_)) return std::nullopt;
-    if (!in.integers(string_count, 2, entry.strings_)) return std::nullopt;
-    if (!in.fits(table_bytes)) return std::nullopt;
+    if (!in.integers(number_count, number_width, numbers_)) return false;
+    if (!in.integers(string_count, 2, strings_)) return false;
+    if (!in.fits(table_bytes)) return false;
     std::string_view table = in.take(table_bytes);
-    for (int32_t& n : entry.numbers_) n = checked_number(n);
-    for (int32_t& s : entry.strings_) s = checked_offset(s, table);
-    entry.table_.assign(table);
+    for (int32_t& n : numbers_) n = checked_number(n);
+    for (int32_t& s : strings_) s = checked_offset(s, table);
+    table_.assign(table);
+    end = in.at();
+    return true;
+}
 
-    // The extended part, if the entry has one. One that does not hold
-    // together is left out whole: the standard part stays usable.
-    in.align();
+void TerminfoEntry::read_extended(std::string_view part, size_t number_width) {
+    Reader in(part);
     std::vector<int32_t> counts;
-    if (in.left() == 0 || !in.integers(5, 2, counts)) return entry;
-    if (std::any_of(counts.begin(), counts.end(), [](int32_t c) { return c < 0; })) return entry;
+    if (in.left() == 0 || !in.integers(5, 2, counts)) return;
+    if (std::any_of(counts.begin(), counts.end(), [](int32_t c) { return c < 0; })) return;
     const auto ext_flags = static_cast<size_t>(counts[0]), ext_numbers = static_cast<size_t>(counts[1]),
                ext_strings = static_cast<size_t>(counts[2]), ext_table_bytes = static_cast<size_t>(counts[4]);
     const size_t name_count = ext_flags + ext_numbers + ext_strings;
-    if (!in.fits(ext_flags)) return entry;
+    if (!in.fits(ext_flags)) return;
     std::string_view ext_flag_bytes = in.take(ext_flags);
     in.align();
     std::vector<int32_t> numbers, offsets;
-    if (!in.integers(ext_numbers, number_width, numbers)) return entry;
-    if (!in.integers(ext_strings + name_count, 2, offsets)) return entry;
-    if (!in.fits(ext_table_bytes)) return entry;
+    if (!in.integers(ext_numbers, number_width, numbers)) return;
+    if (!in.integers(ext_strings + name_count, 2, offsets)) return;
+    if (!in.fits(ext_table_bytes)) return;
     std::string_view ext_table = in.take(ext_table_bytes);
     // The names follow the last string value.
     size_t names_at = 0;
@@ -172,7 +184,7 @@ std::optional<TerminfoEntry> TerminfoEntry::parse(std::string_view bytes) {
     std::vector<Extended> read[3];
     for (size_t i = 0; i < name_count; ++i) {
         int32_t at = checked_offset(offsets[ext_strings + i], names);
-        if (at == absent) return entry;
+        if (at == absent) return;
         Extended e;
         e.name = std::string(names.substr(static_cast<size_t>(at), names.find('\0', static_cast<size_t>(at)) -
                                                                    static_cast<size_t>(at)));
@@ -184,13 +196,12 @@ std::optional<TerminfoEntry> TerminfoEntry::parse(std::string_view bytes) {
             read[1].push_back(std::move(e));
         } else {
             int32_t value = checked_offset(offsets[i - ext_flags - ext_numbers], ext_table);
-            e.at = value == absent ? absent : static_cast<int32_t>(entry.table_.size()) + value;
+            e.at = value == absent ? absent : static_cast<int32_t>(table_.size()) + value;
             read[2].push_back(std::move(e));
         }
     }
-    entry.table_.append(ext_table);
-    for (size_t k = 0; k < 3; ++k) entry.extended_[k] = std::move(read[k]);
-    return entry;
+    table_.append(ext_table);
+    for (size_t k = 0; k < 3; ++k) extended_[k] = std::move(read[k]);
 }
 
 const TerminfoEntry::Extended* TerminfoEntry::extended(Kind kind, std::string_view name) const {

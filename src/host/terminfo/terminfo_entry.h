@@ -52,6 +52,14 @@ private:
     enum class Kind : uint8_t { Flag, Number, String };
     const Extended* extended(Kind kind, std::string_view name) const;
 
+    // The standard part: false when it does not hold together (then there
+    // is no entry); end is where it ends, number_width its numbers' size.
+    bool read_standard(std::string_view bytes, size_t& end, size_t& number_width);
+    // The extended part (part: from its first byte to the file's end). One
+    // that does not hold together is left out whole: the standard part
+    // stays usable.
+    void read_extended(std::string_view part, size_t number_width);
+
     std::vector<uint8_t> flags_;
     std::vector<int32_t> numbers_;
     std::vector<int32_t> strings_;  // offsets into table_ of NUL-ended values; -1 absent

@@ -48,8 +48,8 @@ struct Format {
 };
 
 // Reads a format from text[at] (just after the %); the index after it, or
-// 0 when it is not one.
-size_t read_format(std::string_view text, size_t at, Format& f) {
+// 0 when it is not one (or is wider than max_output).
+size_t read_format(std::string_view text, size_t at, Format& f, size_t max_output) {
     bool colon = at < text.size() && text[at] == ':';
     if (colon) ++at;
     for (; at < text.size(); ++at) {
@@ -67,7 +67,7 @@ size_t read_format(std::string_view text, size_t at, Format& f) {
     auto digits = [&](size_t& value) {
         for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
             value = value * 10 + static_cast<size_t>(text[at] - '0');
-            if (value > terminfo_max_output) return false;
+            if (value > max_output) return false;
         }
         return true;
     };
@@ -145,7 +145,8 @@ size_t skip_conditional(std::string_view text, size_t at, bool else_too) {
 
 }  // namespace
 
-std::optional<std::string> terminfo_expand(std::string_view cap, std::initializer_list<int> parameters) {
+std::optional<std::string> terminfo_expand(std::string_view cap, std::initializer_list<int> parameters,
+                                           size_t max_output) {
     std::array<int32_t, 9> params{};
     size_t count = 0;
     for (int p : parameters)
@@ -166,7 +167,7 @@ std::optional<std::string> terminfo_expand(std::string_view cap, std::initialize
     std::string out;
     size_t at = 0;
     while (at < cap.size()) {
-        if (out.size() > terminfo_max_output || overflow) return std::nullopt;
+        if (out.size() > max_output || overflow) return std::nullopt;
         char c = cap[at++];
         if (c != '%') {
             out += c;
@@ -183,7 +184,7 @@ std::optional<std::string> terminfo_expand(std::string_view cap, std::initialize
             break;
         }
         case 'p':
-            if (at >= cap.size() || cap[at] < '1' || cap[at] > '9') return std::nullopt;
+            if (at >= cap.size() || cap[at] < '1' || static_cast<size_t>(cap[at] - '0') > count) return std::nullopt;
             push(params[static_cast<size_t>(cap[at++] - '1')]);
             break;
         case 'P':
@@ -235,13 +236,13 @@ std::optional<std::string> terminfo_expand(std::string_view cap, std::initialize
                 break;
             }
             Format format;
-            size_t end = read_format(cap, at - 1, format);
+            size_t end = read_format(cap, at - 1, format, max_output);
             if (end == 0) return std::nullopt;  // also %s and %l: no string arguments here
             at = end;
             out += formatted(format, pop());
             break;
         }
     }
-    if (out.size() > terminfo_max_output || overflow) return std::nullopt;
+    if (out.size() > max_output || overflow) return std::nullopt;
     return out;
 }

@@ -1,6 +1,8 @@
 // Descriptors the program keeps, and the writes to them: whole writes for
 // the main flow, and writes bounded in time for the ends, which must never
-// wait on a reader that does not read.
+// wait on a reader that does not read. Below every part of the program
+// that writes to a descriptor (the host, the batch filter); it uses
+// nothing of the program's own.
 #pragma once
 
 #include <sys/types.h>
@@ -10,9 +12,6 @@
 // fd moved above the standard descriptors (0, 1, 2), close-on-exec, so a
 // closed standard descriptor held open later can never be taken by it.
 int above_standard(int fd);
-
-// Milliseconds on the monotonic clock. Async-signal-safe.
-long long monotonic_ms();
 
 // A call that failed with no progress and no reason to give up yet (EINTR
 // or EAGAIN that does not end, a failing poll): counts the failure in a
@@ -30,8 +29,8 @@ ssize_t write_step(int fd, const char* bytes, size_t count, int& failures_in_row
 // Writes all the bytes by write_step. 0, or the errno that stopped it.
 int write_whole(int fd, const char* bytes, size_t count);
 
-// Writes what fd takes of the bytes before deadline_ms (monotonic_ms()),
-// never waiting past it: a blocking fd is made non-blocking meanwhile and
-// set back; failures that may pass are tried again after pauses that
-// double. Returns how many bytes went out. Async-signal-safe.
+// Writes what fd takes of the bytes before deadline_ms (monotonic_ms(),
+// io/clock.h), never waiting past it: a blocking fd is made non-blocking
+// meanwhile and set back; failures that may pass are tried again after
+// pauses that double. Returns how many bytes went out. Async-signal-safe.
 size_t write_until(int fd, const char* bytes, size_t count, long long deadline_ms);

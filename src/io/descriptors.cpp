@@ -1,4 +1,4 @@
-#include "host/streams/descriptors.h"
+#include "io/descriptors.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+
+#include "io/clock.h"
 
 namespace {
 
@@ -22,12 +24,6 @@ int above_standard(int fd) {
     int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
     close(fd);
     return moved;
-}
-
-long long monotonic_ms() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
 bool pause_before_retry(int& failures_in_row) {
