@@ -18,15 +18,22 @@ struct EntryText {
     }
 };
 
-// One field as one entry of the dialogue takes it: an empty field is 0.
-// An entry holds one number: anything after it but the line's end is
-// refused, as "12abc" is at the prompt.
-FieldValue entry_value(const uint8_t* text, size_t length) {
+// One field as one entry of the dialogue takes it. An entry holds one
+// number: anything after it but the line's end is refused, as "12abc" is
+// at the prompt. A refusal is raised.
+Single entry_value(const uint8_t* text, size_t length) {
     EntryText entry(text, length);
     FieldRecord field = read_field(entry.bytes, 0);
-    FieldValue value = convert_field(field);
-    if (!value.refusal && field.terminator != 0) value.refusal = error_code::redo_from_start;
+    Single value = single_of_field(field);
+    if (field.terminator != 0) raise_error(error_code::redo_from_start);
     return value;
+}
+
+// The number (from 1, over the line) of the angle's field at `span`.
+int field_number(const WrittenAngles& angles, const WrittenAngle& angle, const TextSpan& span) {
+    int n = angle.first_field;
+    while (n < angles.field_count && angles.field[n - 1].begin != span.begin) ++n;
+    return n;
 }
 
 AngleRow refused(AngleRow row, ErrorCode code, int field, TextSpan text) {
@@ -64,25 +71,28 @@ AngleRow convert_angle_row(const uint8_t* text, size_t length, AngleReadingRules
         return row;
     }
     if (angles.count == 0) return row;
-    for (int n = 0; n < angles.count; ++n) {
-        const WrittenAngle& angle = angles.angle[n];
-        Single places[WrittenAngle::places];
-        for (int p = 0, field = angle.first_field; p < WrittenAngle::places; ++p) {
-            const TextSpan& span = angle.place[p];
-            FieldValue value = entry_value(text + span.begin, span.length());
-            if (value.refusal) {
-                // The field's number: the angle's fields are in the line's order.
-                while (field < angles.field_count && angles.field[field - 1].begin != span.begin) ++field;
-                return refused(row, *value.refusal, field, span);
+    // One intercept for the row: a field's refusal, or the formula's.
+    int field = 0;  // the field converting, 0 for the formula
+    TextSpan field_text;
+    auto refusal = refusal_of([&] {
+        for (int n = 0; n < angles.count; ++n) {
+            const WrittenAngle& angle = angles.angle[n];
+            Single places[WrittenAngle::places] = {};  // a place no field holds is 0, as an empty entry
+            for (int p = 0; p < WrittenAngle::places; ++p) {
+                const TextSpan& span = angle.place[p];
+                if (span.length() == 0) continue;
+                field = field_number(angles, angle, span);
+                field_text = span;
+                places[p] = entry_value(text + span.begin, span.length());
             }
-            places[p] = value.value;
+            field = 0;
+            Single& result = row.value[n];
+            result = formula(places[0], places[1], places[2]);
+            // Negation is exact: the dialogue's digits with a minus (and 0 stays 0).
+            if (angle.negative() && (result.bits & ~sign_bit) != 0) result.bits ^= sign_bit;
         }
-        Single& result = row.value[n];
-        if (auto refusal = refusal_of([&] { result = formula(places[0], places[1], places[2]); }))
-            return refused(row, *refusal, 0, {});
-        // Negation is exact: the dialogue's digits with a minus (and 0 stays 0).
-        if (angle.negative() && (result.bits & ~sign_bit) != 0) result.bits ^= sign_bit;
-    }
+    });
+    if (refusal) return refused(row, *refusal, field, field > 0 ? field_text : TextSpan{});
     row.kind = AngleRow::Kind::Value;
     row.count = angles.count;
     return row;
@@ -101,6 +111,9 @@ const char* refusal_text(ErrorCode refusal) {
 
 size_t row_message(const AngleRow& row, const uint8_t* text, char* message) {
     constexpr size_t longest_shown = 40;  // of a field's text; the rest is "..."
+    // "field 123 ('" (13), the text (4 bytes a byte at most), "...'): " (7),
+    // the longest cause (under 80).
+    static_assert(13 + 4 * longest_shown + 7 + 80 <= row_message_room);
     constexpr char hex[] = "0123456789ABCDEF";
     char* at = message;
     auto put = [&](const char* s) {

@@ -115,6 +115,8 @@ constexpr ByteTables byte_tables = [] {
 }();
 
 bool is_letter(ByteKind kind) { return kind == ByteKind::Letter || kind == ByteKind::OtherLetter; }
+// Bytes that go on a number's text whatever comes before them.
+bool plain_text(ByteKind kind) { return kind == ByteKind::Digit || kind == ByteKind::Sign || kind == ByteKind::Text; }
 
 // The mark at text[i], or null.
 const MarkRow* mark_at(const uint8_t* text, size_t i, size_t length) {
@@ -125,17 +127,19 @@ const MarkRow* mark_at(const uint8_t* text, size_t i, size_t length) {
 }
 
 // One entry of the first reading: a field or a hemisphere letter.
+// Plain data, all zero for a field with nothing to it (Item{}); the lists
+// of them are left unset until used.
 struct Item {
     enum class Kind : uint8_t { Field, Letter };
-    Kind kind = Kind::Field;
-    Hemisphere hemisphere = Hemisphere::None;
-    Rank mark = Rank::None;
+    Kind kind;
+    Hemisphere hemisphere;
+    Rank mark;
     // A letter glued after the digits whose meaning the whole line decides:
     // the field's text goes on to soft_end when it is the entry's.
-    Letter soft = Letter::Text;
-    bool glued_to_previous = false;  // the digits after a D between digits (1D2)
-    bool after_mark = false;         // an empty field right after a mark or letter
-    uint32_t begin = 0, end = 0, soft_end = 0;
+    Letter soft;
+    bool glued_to_previous;  // the digits after a D between digits (1D2)
+    bool after_mark;         // an empty field right after a mark or letter
+    uint32_t begin, end, soft_end;
 };
 
 constexpr int most_items = 16;
@@ -294,6 +298,10 @@ void first_reading(FirstReading& r, const uint8_t* text, size_t length, AngleRea
         case ByteKind::Digit:
         case ByteKind::Sign:
         case ByteKind::Text:
+            // The usual run of a number's bytes at once.
+            if (r.open < 0) r.open_field(i);
+            while (i + 1 < length && plain_text(byte_tables.kind[text[i + 1]])) ++i;
+            break;
         text:
             if (r.open < 0) r.open_field(i);
             break;
@@ -308,7 +316,8 @@ void first_reading(FirstReading& r, const uint8_t* text, size_t length, AngleRea
             break;
         case ByteKind::Blank:
             r.close_field(i);
-            ++i;
+            while (++i < length && text[i] == ' ') {
+            }
             continue;  // not text: last_text_end stays
         case ByteKind::Separator: r.delimiter(i, false); break;
         case ByteKind::Control:
@@ -399,7 +408,7 @@ private:
             item.soft = Letter::Text;
             items_[count_++] = item;
             if (east) {
-                Item letter;
+                Item letter{};
                 letter.kind = Item::Kind::Letter;
                 letter.hemisphere = Hemisphere::East;
                 letter.begin = letter.end = item.end;
