@@ -44,7 +44,7 @@ AngleRow convert_angle_row(const uint8_t* text, size_t length);
 const char* refusal_text(ErrorCode refusal);
 
 // Room for the longest message of a refused row.
-constexpr size_t row_message_room = 192;
+constexpr size_t row_message_room = 320;
 // "field 3 ('3O'): Redo from start", "two hemisphere letters for one
 // angle", "field 1 ('1\xFE" "2'): ... FEh": the refused row's message, its
 // text's bytes outside printable ASCII written \xHH and a long field cut.

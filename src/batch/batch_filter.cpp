@@ -32,7 +32,10 @@ constexpr size_t error_block_bytes = 1 << 12;
 // LF is the line end's, not the line's.
 constexpr size_t longest_line_bytes = input_block_bytes - 1;
 // Room for a result line's values, or a message, beside the line's own text.
-constexpr size_t row_room_bytes = 512;
+constexpr size_t row_room_bytes = 640;
+// "dmsconv: " (9), a name (at most 200), ":" and a line number (21), ": ",
+// the row's message and its LF.
+static_assert(9 + 200 + 21 + 2 + row_message_room + 1 <= row_room_bytes);
 constexpr const char* too_long_text = "longer than 65,535 bytes";
 
 // Blocks the call until `fd` is ready, for a descriptor set non-blocking
