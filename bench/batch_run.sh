@@ -123,28 +123,28 @@ if command -v parallel > /dev/null && [ "${CORES:-1}" = 1 ]; then
     jobs_flag=false
     "$bin" --batch -j 2 < /dev/null > /dev/null 2>&1 && jobs_flag=true
     n=$(( rows * 10 ))
-    printf '%s rows (%s)\n%-8s %-6s %12s %9s %10s\n' "$n" "median of $rounds" threads source rows/s speed-up "peak KiB"
-    wall() {  # wall time (us) of a shell command line, peak KiB in $tmp/peak
+    printf '%s rows (%s)\n%-8s %-6s %12s %9s %10s %9s\n' "$n" "median of $rounds" threads source rows/s speed-up "peak KiB" "CPU s"
+    wall() {  # wall time (us) of a shell command line; peak KiB and CPU seconds in $tmp/peak
         start=$(date +%s%N)
-        /usr/bin/time -f %M -o "$tmp/peak" sh -c "$1" > "$tmp/outN"
+        /usr/bin/time -f "%M %U %S" -o "$tmp/peak" sh -c "$1" > "$tmp/outN"
         echo $(( ($(date +%s%N) - start) / 1000 ))
     }
     one_file=""
     for threads in 1 2 4 8; do
         cpus="2-$(( 1 + threads ))"
         for source in file pipe; do
-            : > "$tmp/t.dmsconv"; : > "$tmp/t.parallel"
+            : > "$tmp/t.dmsconv"; : > "$tmp/t.parallel"; : > "$tmp/peak.dmsconv"; : > "$tmp/peak.parallel"
             for r in $(seq "$rounds"); do
                 if $jobs_flag || [ "$threads" = 1 ]; then
                     j=""; $jobs_flag && j="-j $threads"
                     if [ $source = file ]; then line="taskset -c $cpus $bin --batch $j < $tmp/rows10"
                     else line="cat $tmp/rows10 | taskset -c $cpus $bin --batch $j"; fi
-                    wall "$line" >> "$tmp/t.dmsconv"; cp "$tmp/peak" "$tmp/peak.dmsconv"
+                    wall "$line" >> "$tmp/t.dmsconv"; tail -n 1 "$tmp/peak" >> "$tmp/peak.dmsconv"
                     cmp -s "$tmp/outN" "$tmp/out1" || { echo "dmsconv -j $threads ($source) gave other lines than one thread"; exit 1; }
                 fi
                 if [ $source = file ]; then line="taskset -c $cpus parallel --pipepart -a $tmp/rows10 --block -1 -j $threads --keep-order $bin --batch"
                 else line="cat $tmp/rows10 | taskset -c $cpus parallel --pipe --block 4M -j $threads --keep-order $bin --batch"; fi
-                wall "$line" >> "$tmp/t.parallel"
+                wall "$line" >> "$tmp/t.parallel"; tail -n 1 "$tmp/peak" >> "$tmp/peak.parallel"
                 cmp -s "$tmp/outN" "$tmp/out1" || { echo "parallel -j $threads ($source) gave other lines than one job"; exit 1; }
             done
             for who in dmsconv parallel; do
@@ -153,9 +153,13 @@ if command -v parallel > /dev/null && [ "${CORES:-1}" = 1 ]; then
                 [ "$who.$threads.$source" = dmsconv.1.file ] && one_file=$t
                 [ "$who.$threads.$source" = dmsconv.1.pipe ] && one_pipe=$t
                 base=$one_file; [ $source = pipe ] && base=${one_pipe:-$t}
-                peak=-; [ $who = dmsconv ] && peak=$(cat "$tmp/peak.dmsconv")
-                awk -v who="$who" -v j="$threads" -v s="$source" -v n="$n" -v t="$t" -v b="$base" -v p="$peak" \
-                    'BEGIN { printf "%-8s %-6s %12.0f %9.2f %10s  %s\n", j, s, n / (t / 1e6), b / t, p, who }'
+                # The dmsconv process's own peak (time(1) measures the shell's
+                # children: with parallel, its largest job or itself); the CPU
+                # seconds of everything the command line ran.
+                peak=$(sort -n "$tmp/peak.$who" | tail -n 1 | cut -d' ' -f1)
+                cpu=$(sort -n -k2 "$tmp/peak.$who" | awk '{ c[NR] = $2 + $3 } END { print c[int((NR + 1) / 2)] }')
+                awk -v who="$who" -v j="$threads" -v s="$source" -v n="$n" -v t="$t" -v b="$base" -v p="$peak" -v c="$cpu" \
+                    'BEGIN { printf "%-8s %-6s %12.0f %9.2f %10s %9.2f  %s\n", j, s, n / (t / 1e6), b / t, p, c, who }'
             done
         done
     done

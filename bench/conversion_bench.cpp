@@ -4,8 +4,8 @@
 // the same inputs, and with fast_float's from_chars where its Debian package
 // (libfast-float-dev) is installed. Entry runs on two samples: the mixed
 // one below, and the degrees, minutes and seconds fields of batch rows.
-// After the runs a summary gives each conversion's time per value as a
-// ratio to the library's.
+// After the runs a summary gives each conversion's processor time per value
+// as a ratio to the library's.
 //
 //   conversion_bench [--benchmark_filter=...]
 #include <benchmark/benchmark.h>
@@ -212,13 +212,13 @@ public:
             if (run.error_occurred) continue;
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
             ns_per_value[run.run_name.function_name + (run.run_name.args.empty() ? "" : "/" + run.run_name.args)] =
-                run.GetAdjustedRealTime();
+                run.GetAdjustedCPUTime();
         }
         ConsoleReporter::ReportRuns(runs);
     }
 
     void print_summary() const {
-        std::printf("\nTime per value as a ratio to the C++ library on the same inputs:\n");
+        std::printf("\nProcessor time per value (the CPU column: on a shared machine the wall time\nalso holds the waits for a turn) as a ratio to the C++ library on the same inputs:\n");
         for (const char* sample : {"mixed", "dms"}) {
             std::string s = sample;
             std::printf("  entry, %s sample:\n", sample);

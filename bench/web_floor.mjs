@@ -55,21 +55,23 @@ try {
   await recorder.addInitScript(() => {
     window.benchWrites = [];
     let module;
-    // The page's side is put on the program's Module by page.js.
+    // The page's side is put on the program's Module by page.js (or comes
+    // with the Module it makes).
     Object.defineProperty(window, "Module", {
       configurable: true,
       get: () => module,
       set: (value) => {
         if (value === module) return;
-        let side;
+        const wrap = (page_side) => {
+          const write = page_side.write.bind(page_side);
+          page_side.write = (bytes) => { window.benchWrites.push(Array.from(bytes)); write(bytes); };
+          return page_side;
+        };
+        let side = value.dmsconvPage ? wrap(value.dmsconvPage) : undefined;
         Object.defineProperty(value, "dmsconvPage", {
           configurable: true,
           get: () => side,
-          set: (page_side) => {
-            const write = page_side.write.bind(page_side);
-            page_side.write = (bytes) => { window.benchWrites.push(Array.from(bytes)); write(bytes); };
-            side = page_side;
-          },
+          set: (page_side) => { side = wrap(page_side); },
         });
         module = value;
       },

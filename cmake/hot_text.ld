@@ -192,12 +192,9 @@ SECTIONS
     *(.text._ZN12_GLOBAL__N_112convert_lineERNS_11FilterStateEPKhmRK15AngleFormulaRun)
     *(.text._ZNSt6vectorINSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEESaIS5_EED2Ev.lto_priv.0)
     *(.text._ZN18CommandLineReadingD2Ev)
-    *(.text._ZN12_GLOBAL__N_19write_allEiPKcm.lto_priv.0)
     *(.text._ZN12_GLOBAL__N_19write_outERNS_11FilterStateE.lto_priv.0)
     *(.text._ZN12_GLOBAL__N_112filter_inputERNS_11FilterStateEiPKc.lto_priv.0)
     *(.text._ZNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEE9push_backEc)
-    *(.text._ZN12_GLOBAL__N_110arithmeticEN7x87_raw9OperationE12ExtendedRealS2_)
-    *(.text._Z4loadIZ14fp_load_single6SingleEUlT_RtDpT0_E_E12ExtendedRealS1_)
     *(.text._ZN12_GLOBAL__N_114detect_adapterEv.lto_priv.0)
     *(.text._ZN12_GLOBAL__N_111colour_flagEh.lto_priv.0)
     *(.text._ZN12_GLOBAL__N_111choose_modeEhhh.lto_priv.0)
@@ -251,6 +248,11 @@ SECTIONS
     *libgcc_eh.a:unwind-dw2.o(.text)
     *libc.a:pthread_once.o(.text)
     *libc.a:cleanup_compat.o(.text)
+    *(.text._ZN12_GLOBAL__N_13runEiPPc)
+    *(.text._Z11write_wholeiPKcm)
+    *(.text._ZN12_GLOBAL__N_110arithmeticEN7x87_raw9OperationE12ExtendedRealS2_.lto_priv.0)
+    *(.text._Z4loadIZ14fp_load_single6SingleEUlT_RtDpT0_E_E12ExtendedRealS1_.lto_priv.0)
+    *libstdc++.a:new_handler.o(.text._ZSt15set_new_handlerPFvvE)
   }
 }
 INSERT BEFORE .text;

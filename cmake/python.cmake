@@ -17,6 +17,7 @@ else()
 endif()
 set(DMSCONV_PYTHON "${DMSCONV_PYTHON_DEFAULT}" CACHE FILEPATH "The Python interpreter of the module and its tests")
 
+option(DMSCONV_PYTHON_INSTALL "cmake --install puts the Python package in DMSCONV_PYTHON_INSTALL_DIR, its module linked to libdmsconv.so.0" OFF)
 set(DMSCONV_PYTHON_MODULE OFF)
 if(NOT CMAKE_CROSSCOMPILING)
   execute_process(COMMAND ${DMSCONV_PYTHON} -c "import numpy, pybind11; print(pybind11.get_cmake_dir(), end='')"
@@ -30,6 +31,9 @@ if(NOT CMAKE_CROSSCOMPILING)
     endif()
   endif()
 endif()
+if(NOT DMSCONV_PYTHON_MODULE AND DMSCONV_PYTHON_INSTALL)
+  message(FATAL_ERROR "DMSCONV_PYTHON_INSTALL: ${DMSCONV_PYTHON} with numpy and pybind11, and python3-dev, are needed")
+endif()
 if(NOT DMSCONV_PYTHON_MODULE)
   message(STATUS "Left out of this build: the Python module and its tests (${DMSCONV_PYTHON} with numpy and pybind11, and python3-dev, are needed)")
   return()
@@ -42,7 +46,26 @@ set_target_properties(dmsconv_python PROPERTIES OUTPUT_NAME _dmsconv
 # -fPIC after the build's own -fno-pie.
 target_compile_options(dmsconv_python PRIVATE ${DMSCONV_WARNINGS} -fPIC)
 target_include_directories(dmsconv_python PRIVATE ${PROJECT_SOURCE_DIR}/include)
-if(DMSCONV_SANITIZE OR DMSCONV_FUZZ)
+# Installed (a distribution's package), the module links the shared
+# library; in the tree alone, it holds the library's code itself.
+if(EXISTS /usr/lib/python3/dist-packages)
+  set(DMSCONV_PYTHON_INSTALL_DIR_DEFAULT lib/python3/dist-packages)
+else()
+  execute_process(COMMAND ${DMSCONV_PYTHON} -c "import sys; print(f'lib/python{sys.version_info[0]}.{sys.version_info[1]}/site-packages', end='')"
+                  OUTPUT_VARIABLE DMSCONV_PYTHON_INSTALL_DIR_DEFAULT)
+endif()
+set(DMSCONV_PYTHON_INSTALL_DIR "${DMSCONV_PYTHON_INSTALL_DIR_DEFAULT}" CACHE PATH
+    "Where cmake --install puts the Python package dmsconv (under the prefix when relative)")
+if(DMSCONV_PYTHON_INSTALL AND (DMSCONV_SANITIZE OR DMSCONV_FUZZ))
+  message(FATAL_ERROR "DMSCONV_PYTHON_INSTALL is for a build without the sanitizers")
+endif()
+
+if(DMSCONV_PYTHON_INSTALL)
+  target_link_libraries(dmsconv_python PRIVATE dmsconv_library)
+  install(TARGETS dmsconv_python LIBRARY DESTINATION ${DMSCONV_PYTHON_INSTALL_DIR}/dmsconv COMPONENT python)
+  install(FILES ${PROJECT_SOURCE_DIR}/python/dmsconv/__init__.py DESTINATION ${DMSCONV_PYTHON_INSTALL_DIR}/dmsconv
+          COMPONENT python)
+elseif(DMSCONV_SANITIZE OR DMSCONV_FUZZ)
   dmsconv_library_objects(dmsconv_python_objects -fno-sanitize=all)
   target_sources(dmsconv_python PRIVATE $<TARGET_OBJECTS:dmsconv_python_objects>)
   target_compile_options(dmsconv_python PRIVATE -fno-sanitize=all)

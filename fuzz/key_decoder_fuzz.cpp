@@ -5,7 +5,6 @@
 // terminal's reply, and hold nothing once a wait is over: after any input
 // and the longest wait, 1, 2 and Enter typed read as those three keys.
 // The character set is UTF-8 or a set of single bytes (Latin-1).
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -20,8 +19,8 @@ namespace {
 constexpr const char* terms[] = {"xterm-256color", "tmux-256color", "screen", "linux", "vt100", ""};
 
 // The decoder's clock: moved on by the harness where a wait runs out.
-std::chrono::steady_clock::time_point now;
-std::chrono::steady_clock::time_point fuzz_clock() { return now; }
+long long now = 0;
+long long fuzz_clock() { return now; }
 
 const std::array<char32_t, 0x80> latin1 = [] {
     std::array<char32_t, 0x80> upper{};
@@ -54,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         at += chunk;
         if ((splits >> (round % 5)) & 1) {
             // The wait ran out here.
-            now += std::chrono::seconds(2);
+            now += 2000;
             decoder.expire();
             if (decoder.pending_ms() != -1) std::abort();
         }
@@ -64,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         int pending = decoder.pending_ms();
         if (pending > 1000) std::abort();
     }
-    now += std::chrono::seconds(2);
+    now += 2000;
     decoder.expire();
     while (decoder.next(key)) ++keys;
     while (decoder.next_reply(reply)) ++keys;

@@ -82,6 +82,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     while (decoder.next(key)) {
     }
     terminfo_line_drawing(terminal);
-    draw(terminfo_caps(terminal, false, TerminalRules{.asked_for_cursor_style = true}));
+    draw(terminfo_caps(terminal, false, TerminalRules{.drawn_cursor = true}));
     return 0;
 }

@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     terminal_signals::install(true);
-    terminal_modes::own_terminal(tty, found);
+    terminal_modes::own_terminal(tty, &found);
     if (!terminal_modes::enter_raw()) {
         fprintf(stderr, "dmsconv-keycodes: run it in the foreground\n");
         return 1;

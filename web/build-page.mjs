@@ -1,5 +1,5 @@
-// Writes the one self-contained page: web/dmsconv.html with xterm.js, its
-// fit add-on and styles, the page's script and the program (its wasm
+// Writes the one self-contained page: web/dmsconv.html with xterm.js and
+// its styles, the page's script and the program (its wasm
 // inside) put in place of the markers.
 //
 //   node web/build-page.mjs NODE_MODULES PROGRAM_JS OUTPUT_HTML
@@ -22,7 +22,6 @@ const parts = {
   "/*XTERM_CSS*/": read(join(modules, "@xterm/xterm/css/xterm.css")),
   "/*PAGE_CSS*/": read(join(web, "page.css")),
   "/*XTERM_JS*/": script(read(join(modules, "@xterm/xterm/lib/xterm.js"))),
-  "/*FIT_JS*/": script(read(join(modules, "@xterm/addon-fit/lib/addon-fit.js"))),
   "/*PAGE_JS*/": script(read(join(web, "page.js"))),
   "/*PROGRAM_JS*/": script(read(program)),
 };

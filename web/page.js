@@ -7,15 +7,61 @@
     fontFamily: "'DejaVu Sans Mono', 'Liberation Mono', Consolas, monospace",
     fontSize: 16,
     cursorBlink: true,
+    // A PC screen keeps no lines that scrolled away (and needs no scroll bar).
+    scrollback: 0,
     // The rows as text for screen readers too (the drawn rows are hidden from them).
     screenReaderMode: true,
     theme: { background: "#000000", foreground: "#aaaaaa", cursor: "#aaaaaa" },
   });
-  const fit = new FitAddon.FitAddon();
-  term.loadAddon(fit);
-  term.open(document.getElementById("terminal"));
-  fit.fit();
+  const box = document.getElementById("terminal");
+  term.open(box);
   term.focus();
+
+  // The screen fills the page as a PC's fills its monitor: the text mode's
+  // 80 columns by 25, 43 or 50 rows, the characters scaled as a whole (an
+  // integer font size, so they stay crisp), centred. A run keeps its grid,
+  // so the program's mode fits it whatever the page's size does later; only
+  // where the text would shrink past legibility does the terminal get fewer
+  // cells than the mode (and the program shows the part around the cursor).
+  const modeRows = [50, 43, 25];  // the most that keeps the text large
+  const largeFont = 24;           // px: what 43 and 50 rows must leave
+  const smallestFont = 12;        // px: legible; below it, fewer cells
+  let grid = null;                // { cols, rows } of the run
+
+  // The cell's size per pixel of font size, as the terminal measured it.
+  function cellPerPixel() {
+    const cell = term._core._renderService.dimensions.css.cell;
+    const size = term.options.fontSize;
+    return { width: cell.width / size, height: cell.height / size };
+  }
+  function room() {
+    return { width: box.clientWidth, height: box.clientHeight };
+  }
+  // The largest font size at which cols x rows cells fit the room.
+  function fontFor(cols, rows, cell, space) {
+    return Math.floor(Math.min(space.width / (cols * cell.width), space.height / (rows * cell.height)));
+  }
+  // 80 columns, or 40 (the dialogue's text fits them) where 80 would be
+  // smaller than legible, as on a phone; then the most rows that keep the
+  // text large.
+  function chooseGrid() {
+    const cell = cellPerPixel(), space = room();
+    const cols = fontFor(80, 25, cell, space) >= smallestFont ? 80 : 40;
+    const rows = modeRows.find((r) => fontFor(cols, r, cell, space) >= largeFont) || 25;
+    grid = { cols, rows };
+  }
+  function layout() {
+    if (grid === null) chooseGrid();
+    const cell = cellPerPixel(), space = room();
+    const size = Math.max(smallestFont, fontFor(grid.cols, grid.rows, cell, space));
+    if (size !== term.options.fontSize) term.options.fontSize = size;
+    // Measured again at that size: the cells that fit, up to the grid.
+    const fitted = cellPerPixel();
+    const cols = Math.min(grid.cols, Math.max(2, Math.floor(space.width / (fitted.width * size))));
+    const rows = Math.min(grid.rows, Math.max(1, Math.floor(space.height / (fitted.height * size))));
+    if (cols !== term.cols || rows !== term.rows) term.resize(cols, rows);
+  }
+  layout();
 
   const encoder = new TextEncoder();
   const queue = [];         // Uint8Arrays the terminal sent, not yet taken
@@ -29,7 +75,7 @@
   term.onData((text) => { queue.push(encoder.encode(text)); notify(); });
   term.onBinary((text) => { queue.push(Uint8Array.from(text, (c) => c.charCodeAt(0) & 0xff)); notify(); });
   term.onResize(() => { resized = true; notify(); });
-  window.addEventListener("resize", () => fit.fit());
+  window.addEventListener("resize", layout);
 
   const statusText = document.getElementById("status-text");
   const button = document.getElementById("fresh-run");
@@ -91,6 +137,9 @@
         document.body.dataset.state = "running";
         running();
         term.reset();
+        // The new run's grid is the one the page has room for now.
+        grid = null;
+        layout();
         term.focus();
       },
     },

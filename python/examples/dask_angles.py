@@ -35,6 +35,15 @@ def convert_partition(partition: pd.DataFrame, columns) -> pd.DataFrame:
     return converted
 
 
+def digits_of_partition(partition: pd.DataFrame, columns) -> pd.DataFrame:
+    """A converted partition with its angle columns as the dialogue's digits
+    ("" where there is no value): the cells `dmsconv --batch` writes."""
+    shown = partition.copy()
+    for column in columns:
+        shown[column] = dmsconv.formats(partition[column])
+    return shown
+
+
 def refusals_of_partition(partition: pd.DataFrame, columns, partition_info=None) -> pd.DataFrame:
     """The refused cells of one partition: the partition, the row in it
     (from 0), the column, the cell and the message."""
@@ -68,6 +77,17 @@ def refusals_of_table(table: dd.DataFrame, columns) -> dd.DataFrame:
     return table.map_partitions(refusals_of_partition, columns, meta=meta)
 
 
+def local_cluster(workers: int):
+    """A cluster of `workers` processes on this machine that listens on the
+    loopback interface alone: the scheduler and the workers, and their HTTP
+    servers (health and metrics, no dashboard) at free ports."""
+    from distributed import LocalCluster
+
+    return LocalCluster(n_workers=workers, threads_per_worker=1, processes=True, host="127.0.0.1",
+                        dashboard_address=None, scheduler_kwargs={"dashboard_address": "127.0.0.1:0"},
+                        worker_dashboard_address="127.0.0.1:0")
+
+
 def main(argv=None) -> int:
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("csv", help="the CSV file (or a glob of files)")
@@ -75,33 +95,41 @@ def main(argv=None) -> int:
     parser.add_argument("--scheduler", help="a running Dask scheduler's address (default: a local cluster)")
     parser.add_argument("--workers", type=int, default=4, help="local worker processes (default 4)")
     parser.add_argument("--blocksize", default="64MB", help="bytes of CSV a partition (default 64MB)")
-    parser.add_argument("--output", help="write the converted table here (default: its first rows on stdout)")
+    parser.add_argument("--output", help="write the converted table here, the angles as the dialogue's digits "
+                        "(default: its first rows on stdout)")
     options = parser.parse_args(argv)
 
-    from distributed import Client, LocalCluster
+    from distributed import Client
 
     started = time.perf_counter()
     if options.scheduler:
         cluster = None
         client = Client(options.scheduler)
     else:
-        cluster = LocalCluster(n_workers=options.workers, threads_per_worker=1, processes=True,
-                               host="127.0.0.1", dashboard_address=None)
+        cluster = local_cluster(options.workers)
         client = Client(cluster)
     try:
         table = read_table(options.csv, options.columns, options.blocksize)
         converted = convert_table(table, options.columns)
         refusals = refusals_of_table(table, options.columns)
-        converted, refusals = client.compute([converted, refusals], sync=True)
-        elapsed = time.perf_counter() - started
         if options.output:
-            converted.to_csv(options.output, index=False)
+            # Written by the workers with the dialogue's digits: one file a
+            # partition where the name has a *, else one file.
+            meta = converted._meta.astype({column: "object" for column in options.columns})
+            shown = converted.map_partitions(digits_of_partition, options.columns, meta=meta)
+            written = shown.to_csv(options.output, index=False, single_file="*" not in options.output,
+                                       compute=False)
+            refusals = client.compute(list(written) + [refusals], sync=True)[-1]
+            rows = f"{options.output}:"
         else:
+            converted, refusals = client.compute([converted, refusals], sync=True)
             print(converted.head(10).to_string(index=False))
+            rows = f"{len(converted)} rows,"
+        elapsed = time.perf_counter() - started
         for row in refusals.itertuples(index=False):
             print(f"dask_angles: partition {row.partition}, row {row.row}, {row.column} {row.cell!r}: {row.message}",
                   file=sys.stderr)
-        print(f"dask_angles: {len(converted)} rows, {table.npartitions} partitions, "
+        print(f"dask_angles: {rows} {table.npartitions} partitions, "
               f"{len(client.scheduler_info()['workers'])} workers, {len(refusals)} refused cells, "
               f"{elapsed:.2f} s", file=sys.stderr)
     finally:

@@ -3,7 +3,6 @@ interface: the angle columns of a CSV converted through map_partitions give
 the values `dmsconv --batch` gives for the same cells."""
 
 import csv
-import math
 import os
 import random
 import subprocess
@@ -40,7 +39,7 @@ def batch_lines(binary, cells):
 
 class DaskCluster(unittest.TestCase):
     def test_four_local_workers_give_the_batch_values(self):
-        from distributed import Client, LocalCluster
+        from distributed import Client
 
         binary = os.environ["DMSCONV_BINARY"]
         rng = random.Random(31)
@@ -57,8 +56,7 @@ class DaskCluster(unittest.TestCase):
                     writer.writerow([n, lat, f"site {n}", lon])
 
             started = time.perf_counter()
-            with LocalCluster(n_workers=4, threads_per_worker=1, processes=True, host="127.0.0.1",
-                              dashboard_address=None) as cluster, Client(cluster) as client:
+            with dask_angles.local_cluster(4) as cluster, Client(cluster) as client:
                 self.assertEqual(len(client.scheduler_info()["workers"]), 4)
                 table = dask_angles.read_table(path, list(columns), blocksize=64 * 1024)
                 self.assertGreaterEqual(table.npartitions, 4)
@@ -73,7 +71,7 @@ class DaskCluster(unittest.TestCase):
         for column, cells in columns.items():
             with self.subTest(column=column):
                 expected, refused = batch_lines(binary, cells)
-                got = ["" if math.isnan(v) else dmsconv.format(v) for v in converted[column]]
+                got = list(dmsconv.formats(converted[column]))
                 self.assertEqual(len(got), len(expected))
                 differing = [(n, cells[n], g, e) for n, (g, e) in enumerate(zip(got, expected)) if g != e]
                 self.assertEqual(differing[:5], [])

@@ -19,6 +19,7 @@
 #include "batch/ordered_jobs.h"
 #include "batch/progress_line.h"
 #include "batch/table_records.h"
+#include "io/descriptors.h"
 
 namespace {
 
@@ -46,32 +47,20 @@ void wait_for(int fd, short events) {
     }
 }
 
-// 0, or the errno of the failed write.
-int write_all(int fd, const char* bytes, size_t count) {
-    while (count > 0) {
-        ssize_t written = write(fd, bytes, count);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            if (errno == EAGAIN || errno == EWOULDBLOCK) {
-                wait_for(fd, POLLOUT);
-                continue;
-            }
-            return errno;
-        }
-        bytes += written;
-        count -= static_cast<size_t>(written);
-    }
-    return 0;
-}
-
-// True when a read would not wait.
-bool input_at_hand(int fd) {
+// True when a read would not wait, or would not wait longer than `ms`.
+bool input_at_hand(int fd, int ms = 0) {
     pollfd ready = {fd, POLLIN, 0};
     int n;
-    while ((n = poll(&ready, 1, 0)) < 0 && errno == EINTR) {
+    while ((n = poll(&ready, 1, ms)) < 0 && errno == EINTR) {
     }
     return n != 0;
 }
+
+// With blocks on worker threads, how long a read may wait before the
+// blocks in work go out: a pipe that its writer refills meanwhile keeps the
+// workers busy, while a line typed at a terminal still gets its answer at
+// once to the eye.
+constexpr int jobs_wait_ms = 10;
 
 char* put_decimal(char* at, uint64_t n) {
     char digits[20];
@@ -110,7 +99,7 @@ int empty_block(OutBlock<room>& block) {
     if (block.kept != nullptr)
         block.kept->append(block.bytes, block.used);
     else
-        error = write_all(block.fd, block.bytes, block.used);
+        error = write_whole(block.fd, block.bytes, block.used);
     block.used = 0;
     return error;
 }
@@ -157,7 +146,7 @@ struct FilterState {
 // The message of a stream that failed, after what was converted before.
 void report_stream(FilterState& state, const char* stream, int error) {
     if (state.progress != nullptr) state.progress->before_write(true);
-    write_all(state.errors.fd, state.errors.bytes, state.errors.used);
+    write_whole(state.errors.fd, state.errors.bytes, state.errors.used);
     state.errors.used = 0;
     char message[row_room_bytes];
     char* at = put_text(message, "dmsconv: ");
@@ -165,7 +154,7 @@ void report_stream(FilterState& state, const char* stream, int error) {
     at = put_text(at, ": ");
     at = put_text(at, std::strerror(error), 60);
     *at++ = '\n';
-    write_all(state.errors.fd, message, static_cast<size_t>(at - message));
+    write_whole(state.errors.fd, message, static_cast<size_t>(at - message));
 }
 
 // Standard output first, so that a message never comes before the rows
@@ -409,7 +398,7 @@ ReadOutcome read_more(FilterState& state) {
     InputBlock& input = state.input;
     for (;;) {
         if (state.before_wait) {
-            if (!input_at_hand(input.fd) && !state.before_wait()) return ReadOutcome::Failed;
+            if (!input_at_hand(input.fd, jobs_wait_ms) && !state.before_wait()) return ReadOutcome::Failed;
         } else if ((state.output.used != 0 || state.errors.used != 0) && !input_at_hand(input.fd) && !write_out(state)) {
             return ReadOutcome::Failed;
         }
@@ -541,12 +530,12 @@ struct BlockJobs {
         reader->failed = reader->failed || job.state.failed;
         if (!written) return;
         if (reader->progress != nullptr) reader->progress->before_write(!job.errors.empty());
-        if (int error = write_all(reader->output.fd, job.output.data(), job.output.size())) {
+        if (int error = write_whole(reader->output.fd, job.output.data(), job.output.size())) {
             written = false;
             report_stream(*reader, "standard output", error);
             return;
         }
-        write_all(reader->errors.fd, job.errors.data(), job.errors.size());
+        write_whole(reader->errors.fd, job.errors.data(), job.errors.size());
         reader->rows += job.state.rows;
         if (reader->progress != nullptr) reader->progress->update(reader->rows, reader->bytes_read);
     }
@@ -613,8 +602,15 @@ bool submit_held_lines(FilterState& reader, BlockJobs& jobs) {
     return jobs.written;
 }
 
+// Room for this much in a pipe that the input is: its writer then runs
+// ahead of the reads (on a busy machine it may wait long for its turn)
+// instead of taking turns with them block by block.
+constexpr int jobs_pipe_bytes = 1 << 20;
+
 bool filter_input_in_jobs(FilterState& reader, int fd, const char* name) {
     BlockJobs& jobs = *reader.jobs;
+    // The kernel's limit may be lower: the pipe then stays as it is.
+    fcntl(fd, F_SETPIPE_SZ, jobs_pipe_bytes);
     InputBlock& input = reader.input;
     input.fd = fd;
     input.name = name;

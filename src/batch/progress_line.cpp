@@ -37,17 +37,17 @@ void write_all(int fd, const char* bytes, size_t count) {
     }
 }
 
-// 1234567 as "1.23 M", 1234 as "1234".
+// 1234567 as "1.2 M ", 1234 as "1234 ": a count and the blank before its unit.
 std::string count_text(double n) {
     char text[32];
     if (n < 10'000)
         std::snprintf(text, sizeof text, "%.0f ", n);
     else if (n < 1e6)
-        std::snprintf(text, sizeof text, "%.1f k", n / 1e3);
+        std::snprintf(text, sizeof text, "%.1f k ", n / 1e3);
     else if (n < 1e9)
-        std::snprintf(text, sizeof text, "%.1f M", n / 1e6);
+        std::snprintf(text, sizeof text, "%.1f M ", n / 1e6);
     else
-        std::snprintf(text, sizeof text, "%.1f G", n / 1e9);
+        std::snprintf(text, sizeof text, "%.1f G ", n / 1e9);
     return text;
 }
 

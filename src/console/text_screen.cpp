@@ -385,11 +385,6 @@ void end_line() { write_char(0x0D); }
 uint8_t cursor_column() { return screen.redirection.output_redirected ? screen.output_column : screen.cursor.column; }
 
 void new_line() { run_control(0x0D); }
-void cursor_home() { run_control(0x0B); }
-void cursor_up() { run_control(0x1E); }
-void cursor_down() { run_control(0x1F); }
-void cursor_left() { run_control(0x1D); }
-void cursor_right() { run_control(0x1C); }
 
 void advance_row() {
     if (screen.cursor.row == screen.rows) screen.cursor.row = screen.view_bottom;

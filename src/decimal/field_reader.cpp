@@ -5,6 +5,8 @@
 // anything else from the number's first byte on.
 #include "decimal/field_reader.h"
 
+#include "decimal/field_reader_internal.h"
+
 namespace {
 
 // A number is never read past this many characters from its start.
@@ -327,3 +329,23 @@ FieldRecord read_field(const uint8_t* line, size_t position) {
         return r;
     return read_field_in_full(line, position);
 }
+
+namespace field_reader_internal {
+
+bool read_usual_field(const uint8_t* line, size_t position, FieldRecord& record) {
+    return read_usual_decimal<true>(line, position, record);
+}
+
+FieldRecord read_field_in_full(const uint8_t* line, size_t position) {
+    return ::read_field_in_full(line, position);
+}
+
+bool read_usual_number(const uint8_t* line, size_t position, FieldRecord& record) {
+    return read_usual_decimal<false>(line, position, record);
+}
+
+FieldRecord read_decimal_number_in_full(const uint8_t* line, size_t position) {
+    return read_decimal_in_full(line, position);
+}
+
+}  // namespace field_reader_internal

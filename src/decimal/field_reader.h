@@ -69,6 +69,8 @@ struct FieldRecord {
     int k() const { return std::clamp(digit_power - padding(), lowest_power, highest_power); }
     // The zeros that pad the digits to 18.
     int padding() const { return significant_digits - decimal_digit_count(digits); }
+
+    friend bool operator==(const FieldRecord&, const FieldRecord&) = default;
 };
 
 // Reads the field of the 0-ended `line` that starts at `position`. Pure: no

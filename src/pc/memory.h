@@ -148,8 +148,16 @@ private:
     uint8_t* bytes_;
     [[gnu::noinline]] static uint8_t* shared_block() {
         static uint8_t* const block = [] {
-            void* mapped = mmap(nullptr, size_bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-            if (mapped == MAP_FAILED) throw std::bad_alloc();
+            // No room for the mapping is no memory, met as operator new
+            // meets it: the new-handler, if the program has one, then
+            // std::bad_alloc.
+            void* mapped;
+            while ((mapped = mmap(nullptr, size_bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)) ==
+                   MAP_FAILED) {
+                std::new_handler handler = std::get_new_handler();
+                if (handler == nullptr) throw std::bad_alloc();
+                handler();
+            }
             return static_cast<uint8_t*>(mapped);
         }();
         return block;

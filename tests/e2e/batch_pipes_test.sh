@@ -2,14 +2,11 @@
 # dmsconv --batch through pipes and files: each row's output line and
 # message, line ends, exit status, failing streams and memory-bound inputs.
 set -u
-bin=$1
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-fail=0
+. "$(dirname "$0")/preamble.sh"
 
 check() {  # name wanted got
     if [ "$2" != "$3" ]; then
-        echo "FAIL $1:"; echo "  wanted: $2" | od -c | head -5; echo "  got:    $3" | od -c | head -5; fail=1
+        failed "$1:"; echo "  wanted: $2" | od -c | head -5; echo "  got:    $3" | od -c | head -5
     fi
 }
 
@@ -168,5 +165,4 @@ check "its message" "dmsconv: standard input: Is a directory" "$(cat "$tmp/err")
 ( "$bin" --batch < "$tmp/many"; echo $? > "$tmp/status" ) | head -n 1 > /dev/null
 check "a broken pipe" 141 "$(cat "$tmp/status")"
 
-[ $fail -eq 0 ] && echo "batch through pipes: all passed"
-exit $fail
+finish "batch through pipes"

@@ -6,12 +6,8 @@
 # error with status 2; "-" and arguments that do not begin with '-' are
 # ignored and the dialogue runs as without them.
 set -u
-bin=$1
-source_dir=$(cd "$(dirname "$0")/../.." && pwd)
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-fail=0
-failed() { echo "FAIL $*"; fail=1; }
+. "$(dirname "$0")/preamble.sh"
+source_dir=$(cd "$here/../.." && pwd)
 version=$(sed -n 's/^project(dmsconv VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")
 try="Try 'dmsconv --help' for more information."
 usage="Usage: dmsconv [OPTION]..."
@@ -95,5 +91,4 @@ for option in --help --version; do
     grep -qF "dmsconv: standard output: No space left on device" "$tmp/err" || failed "$option > /dev/full: $(cat "$tmp/err")"
 done
 
-[ $fail -eq 0 ] && echo "command line: all passed"
-exit $fail
+finish "command line"

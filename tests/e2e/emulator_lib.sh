@@ -90,8 +90,12 @@ stty raw -echo min 0 time 3
 dd bs=256 count=1 2> /dev/null < /dev/tty | od -An -c > "$d/left"
 stty "$saved"
 touch "$d/done"
-# Held for a screenshot until the test ends the emulator.
-[ -e "$d/hold" ] && sleep 30
+# Held for a screenshot until the test ends the emulator, with a prompt
+# as a shell's, in the terminal's own colours.
+if [ -e "$d/hold" ]; then
+    printf '$ '
+    sleep 30
+fi
 EOF
 
 wait_file() {  # FILE NAME
@@ -165,12 +169,37 @@ end_in() {
     [ "$(cat "$d/rc" 2> /dev/null)" = 0 ] || failed "$1: exit status $(cat "$d/rc" 2> /dev/null)"
 }
 
-# screenshot FILE: the whole display as PNG (ImageMagick's import), where
-# DMSCONV_SHOTS names a folder to keep them in.
+# screenshot FILE: the emulator's window as PNG (ImageMagick's import),
+# where DMSCONV_SHOTS names a folder to keep them in.
 screenshot() {
     [ -n "${DMSCONV_SHOTS:-}" ] || return 0
     command -v import > /dev/null 2>&1 || return 0
-    import -window root "$DMSCONV_SHOTS/$1" 2> /dev/null
+    timeout 10 import -window "$window" "$DMSCONV_SHOTS/$1" 2> /dev/null
+}
+
+# release: the emulator held open after the run (touch $d/hold before its
+# end), for a look at what the terminal shows then, closed.
+release() {
+    [ -n "$emulator_pid" ] && kill "$emulator_pid" 2> /dev/null
+    [ -n "$emulator_pid" ] && wait "$emulator_pid" 2> /dev/null
+    emulator_pid=""
+}
+
+# cell_lit COLUMN ROW [BORDER [top]]: whether any pixel of that cell of the
+# window (80x25 cells filling it inside a border of that many pixels, 0 by
+# default; no scroll bar), or of its upper half, is other than black.
+cell_lit() {
+    timeout 10 import -window "$window" "$d/shot.png" 2> /dev/null || return 1
+    border=${3:-0}
+    size=$(identify -format '%w %h' "$d/shot.png")
+    width=$(((${size% *} - 2 * border) / 80))
+    height=$(((${size#* } - 2 * border) / 25))
+    x=$((border + $1 * width))
+    y=$((border + $2 * height))
+    [ "${4:-}" = top ] && height=$((height / 2))
+    brightest=$(convert "$d/shot.png" -crop "${width}x${height}+$x+$y" +repage \
+        -colorspace Gray -format '%[fx:maxima]' info:)
+    [ "$brightest" != 0 ]
 }
 
 # The dialogue with Ctrl-Left, Ctrl-End and Ctrl-Right in its entries: 12,
@@ -194,6 +223,45 @@ word_keys_dialogue() {
     sleep 0.3
 }
 word_keys_result="          Grados...... 32.21695"
+
+# shapes_dialogue NAME [ENTER-KEY]: 12, 3 Ins 4 Ins, 0 (12.56667), the
+# cursor looked at in both shapes (screenshots NAME-insert.png and
+# NAME-overwrite.png), and once the run is over (NAME-after.png).
+shapes_dialogue() {
+    enter=${2:-Return}
+    typed 12
+    keys "$enter"
+    sleep 0.3
+    typed 3
+    keys Insert
+    sleep 0.5
+    screenshot "$1-insert.png"
+    typed 4
+    keys Insert
+    sleep 0.5
+    screenshot "$1-overwrite.png"
+    keys "$enter"
+    sleep 0.3
+    typed 0
+    keys "$enter"
+    sleep 0.3
+    touch "$d/hold"
+    keys "$enter"
+    end_in "$1"
+    sleep 0.3
+    screenshot "$1-after.png"
+    release
+    screen_of "$1"
+    grep -qx "          Grados...... 12.56667" "$d/screen" ||
+        failed "$1: the result: $(grep -v '^ *$' "$d/screen" | tr '\n' '|')"
+}
+
+# styles_sent NAME WANTED: the cursor styles (DECSCUSR) the program sent,
+# in order, as digits.
+styles_sent() {
+    got=$(written | grep -ao "$(printf '\033')\[[0-9] q" | tr -dc '0-9')
+    [ "$got" = "$2" ] || failed "$1: cursor styles sent \"$got\", wanted \"$2\" (4 overwrite, 2 insert, then the user's)"
+}
 
 finish() {
     [ $fail -eq 0 ] && echo "$1: all passed"

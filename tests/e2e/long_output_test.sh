@@ -4,10 +4,7 @@
 # must give the output of a run with one, that block repeated, whole and in
 # order, to a file and through a pipe read slowly.
 set -u
-bin=$1
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-fail=0
+. "$(dirname "$0")/preamble.sh"
 
 answers='45\n30\n30\n\n'
 printf "bad\\n$answers" | "$bin" > "$tmp/one"
@@ -44,5 +41,4 @@ cmp -s "$tmp/file.out" "$tmp/want" || { echo "FAIL from a file to a file"; fail=
 "$bin" < "$tmp/input" | { sleep 0.3; cat; } > "$tmp/pipe.out"
 cmp -s "$tmp/pipe.out" "$tmp/want" || { echo "FAIL through a slow pipe"; fail=1; }
 
-[ $fail -eq 0 ] && echo "long output: all passed"
-exit $fail
+finish "long output"

@@ -1,9 +1,7 @@
 # Shared by the tests of the real binary on pipes and files:
 #   . "$(dirname "$0")/pipes_lib.sh"; ...; finish "what was tested"
-# Each test script gets the path of the program as its first argument.
-# Gives: $bin (an absolute path), $here (the tests' folder), $tmp (a scratch
-# folder, removed at the end, also when the test is stopped), and
-#   failed MESSAGE...              a failure, named
+# Gives what preamble.sh gives ($bin, $here, $tmp, failed, at_end, finish),
+# and
 #   dialogue INPUT [VARIABLE=VALUE] the dialogue's output for INPUT (printf %b),
 #                                  line ends as LF
 #   expect_line NAME INPUT LINE [VARIABLE=VALUE]
@@ -12,25 +10,14 @@
 #                                  REPORT (if any), "Redo from start", and the
 #                                  prompt again
 #   expect_status NAME WANTED GOT  an exit status
-#   finish NAME                    the summary line and the exit status
 
-bin=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
-here=$(cd "$(dirname "$0")" && pwd)
-tmp=$(mktemp -d)
-fail=0
-trap 'rm -rf "$tmp"' EXIT
-trap 'exit 1' HUP INT TERM
+. "$(dirname "$0")/preamble.sh"
 
 # The dialogue's prompts and its result label, as the program writes them.
 P_DEG="          Grados...... "
 P_MIN="          Minutos..... "
 P_SEC="          Segundos.... "
 LABEL="          Grados......"
-
-failed() {
-    echo "FAIL $*"
-    fail=1
-}
 
 dialogue() {
     if [ -n "${2:-}" ]; then
@@ -69,9 +56,4 @@ expect_refusal() {
 
 expect_status() {
     [ "$3" -eq "$2" ] || failed "$1: exit status $3, wanted $2"
-}
-
-finish() {
-    [ $fail -eq 0 ] && echo "$1: all passed"
-    exit $fail
 }

@@ -6,16 +6,10 @@
 # pipe nobody reads: then within a second); one ignored at start stays
 # ignored; SIGINT is Break.
 set -u
-bin=$1
-tmp=$(mktemp -d)
+. "$(dirname "$0")/preamble.sh"
 pids=""
-cleanup() {
-    for p in $pids; do kill -KILL "$p" 2> /dev/null; done
-    rm -rf "$tmp"
-}
-trap cleanup EXIT
-fail=0
-failed() { echo "FAIL $*"; fail=1; }
+kill_left() { for p in $pids; do kill -KILL "$p" 2> /dev/null; done; }
+at_end kill_left
 
 # Retries a command for up to 20 s.
 wait_until() {
@@ -133,5 +127,4 @@ for case in TERM:143 INT:0; do
     fi
 done
 
-[ $fail -eq 0 ] && echo "redirected signals: all passed"
-exit $fail
+finish "redirected signals"

@@ -21,10 +21,8 @@ reader=""
 cleanup() {
     [ -n "$reader" ] && kill "$reader" 2> /dev/null
     tty_flow on 2> /dev/null
-    tmux_end
-    rm -rf "$tmp"
 }
-trap cleanup EXIT
+at_end cleanup
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 

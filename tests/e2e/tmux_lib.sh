@@ -1,16 +1,14 @@
 # Shared by the tmux tests: a private tmux server with one pane running sh,
 # in which the program is started under `sh -c`.
 #   . tmux_lib.sh; tmux_start NAME WIDTH HEIGHT; run_program; ...; tmux_end
-# Each test script gets the path of the program as its first argument.
+# Gives what preamble.sh gives ($bin, $here, $tmp, failed, at_end, finish),
+# and the tmux steps below.
 
-. "$(dirname "$0")/need_program.sh"
+. "$(dirname "$0")/preamble.sh"
 need_program tmux tmux
 need_program tput ncurses-bin
 need_program ps procps
 
-bin=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
-tmp=$(mktemp -d)
-fail=0
 socket=""
 socket_path=""
 servers=0
@@ -26,9 +24,7 @@ tmux_end() {
     socket=""
     socket_path=""
 }
-trap 'tmux_end; rm -rf "$tmp"' EXIT
-# Ended from outside (ctest's time-out, Ctrl-C): the same clean-up.
-trap 'exit 1' HUP INT TERM
+at_end tmux_end
 
 # tmux_start NAME WIDTH HEIGHT
 tmux_start() {
@@ -40,8 +36,6 @@ tmux_start() {
     tmux_cmd set-option -g status off
     sleep 0.1
 }
-
-failed() { echo "FAIL $*"; fail=1; }
 
 # wait_until COMMAND...: up to 10 s for the command to succeed (a loaded
 # machine running sanitized builds can be slow).
@@ -138,12 +132,6 @@ ended_cleanly() {
 
 expect_eq() {  # what wanted got
     [ "$2" = "$3" ] || failed "$1: wanted \"$2\", got \"$3\""
-}
-
-finish() {
-    tmux_end
-    [ $fail -eq 0 ] && echo "$1: all passed"
-    exit $fail
 }
 
 # shapes_terminal: the pane's shell runs the program as on a terminal of

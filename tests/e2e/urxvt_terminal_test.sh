@@ -1,18 +1,45 @@
 #!/bin/sh
-# The program in a real urxvt (rxvt-unicode, its default colours: black on
-# white): its Ctrl-Left, Ctrl-Right and Ctrl-End (Esc O d, Esc O c, Esc [ 8 ^
-# as its terminfo entry names them) move and erase in the entry; the
-# terminal is given back as found.
+# The program in a real urxvt (rxvt-unicode) with its default colours,
+# black on white: its Ctrl-Left, Ctrl-Right and Ctrl-End (Esc O d, Esc O c,
+# Esc [ 8 ^ as its terminfo entry names them) move and erase in the entry;
+# its cursor, which urxvt would draw in the default foreground (black, on
+# the program's black), is seen in both shapes; the terminal is given back
+# as found (no colour of it is changed).
 set -u
 . "$(dirname "$0")/emulator_lib.sh"
 need_emulator urxvt rxvt-unicode
+need_program import imagemagick
 
 start_display
-start_in keys urxvt -geometry 80x25 -e
+urxvt="urxvt +sb -b 0 -geometry 80x25 -e"
+
+# shellcheck disable=SC2086
+start_in keys $urxvt
 word_keys_dialogue
 keys Return
 end_in keys
 screen_of keys
 grep -qx "$word_keys_result" "$d/screen" || failed "keys: the result: $(grep Grados "$d/screen" | tr '\n' '|')"
+
+# The first entry's cell (column 23 of row 10) holds the cursor: blank, on
+# the program's black, it shows only by the cursor.
+# shellcheck disable=SC2086
+start_in cursor $urxvt
+cell_lit 23 9 || failed "cursor: not seen in the normal shape"
+cell_lit 23 9 0 top && failed "cursor: the normal shape is no underline"
+screenshot urxvt-overwrite.png
+keys Insert
+sleep 0.3
+cell_lit 23 9 0 top || failed "cursor: the insert shape is no block"
+screenshot urxvt-insert.png
+keys Return Return Return
+sleep 0.3
+cell_lit 23 9 && failed "cursor: its cell still drawn after the entry"
+touch "$d/hold"
+keys Return
+end_in cursor
+sleep 0.3
+screenshot urxvt-after.png
+release
 
 finish "urxvt terminal"

@@ -344,8 +344,8 @@ TEST(KeyDecoder, SequencesNoKeySendsAreDroppedWhole) {
 }
 
 // A clock the test moves by hand.
-std::chrono::steady_clock::time_point test_time;
-std::chrono::steady_clock::time_point test_clock() { return test_time; }
+long long test_time = 0;
+long long test_clock() { return test_time; }
 
 // What is held when the wait ends: Esc [ alone was Alt-[, a longer start of
 // a sequence is no key, and one too long to keep stops swallowing bytes.
@@ -384,11 +384,11 @@ TEST(KeyDecoder, WhatIsHeldWhenTheWaitEndsCountsAsTyped) {
         push(decoder, c.bytes);
         EXPECT_TRUE(drain(decoder).empty());
         EXPECT_EQ(decoder.pending_ms(), c.wait_ms);
-        test_time += std::chrono::milliseconds(c.wait_ms - 1);
+        test_time += c.wait_ms - 1;
         decoder.expire();
         EXPECT_TRUE(drain(decoder).empty());
         EXPECT_EQ(decoder.pending_ms(), 1);
-        test_time += std::chrono::milliseconds(1);
+        test_time += 1;
         decoder.expire();
         std::vector<uint16_t> codes;
         for (const DecodedKey& k : drain(decoder)) codes.push_back(k.code);
@@ -530,7 +530,7 @@ TEST(KeyDecoder, RepliesAndControlStringsAreNeverTyped) {
 TEST(KeyDecoder, ARepliesHalvesFarApartAreOneReply) {
     KeyDecoder decoder("xterm-256color", test_clock);
     push(decoder, "1\x1b[?1034;1");
-    test_time += std::chrono::milliseconds(300);
+    test_time += 300;
     decoder.expire();
     push(decoder, "$y2");
     std::vector<uint16_t> codes;
@@ -541,7 +541,7 @@ TEST(KeyDecoder, ARepliesHalvesFarApartAreOneReply) {
     EXPECT_EQ(reply.mode, 1034u);
     // A control string split the same way.
     push(decoder, "\x1b]11;rgb:00");
-    test_time += std::chrono::milliseconds(300);
+    test_time += 300;
     decoder.expire();
     push(decoder, "00/0000/0000\a3");
     codes.clear();

@@ -47,16 +47,19 @@ TEST(TerminfoCaps, EntriesGiveWhatTheyHaveAndNoMore) {
     TerminalCaps own = terminfo_caps(Terminfo::load("tmux-256color"), false);
     EXPECT_EQ(own.cursor_style, "\x1b[%p1%d q");
     EXPECT_EQ(own.cursor_style_reset, "\x1b[2 q");
-    // The rules: tmux takes none (even with Ss in its entry); mlterm is
-    // asked though its entry has no Ss.
+    // The rules: tmux takes none (even with Ss in its entry); a drawn
+    // cursor takes none either, and underlines with smul.
     TerminalRules tmux;
     tmux.no_cursor_shapes = true;
     EXPECT_TRUE(terminfo_caps(Terminfo::load("tmux-256color"), false, tmux).cursor_style.empty());
     EXPECT_TRUE(terminfo_caps(Terminfo::load("no-such-terminal-type"), false, tmux).cursor_style.empty());
-    TerminalRules mlterm;
-    mlterm.asked_for_cursor_style = true;
-    EXPECT_EQ(terminfo_caps(Terminfo::load("vt100"), false, mlterm).cursor_style, "\x1b[%p1%d q");
-    EXPECT_EQ(terminfo_caps(Terminfo::load("vt100"), false, mlterm).cursor_style_reset, "");
+    TerminalRules drawn;
+    drawn.drawn_cursor = true;
+    TerminalCaps rxvt = terminfo_caps(Terminfo::load("rxvt-unicode-256color"), false, drawn);
+    EXPECT_TRUE(rxvt.drawn_cursor);
+    EXPECT_EQ(rxvt.smul, "\x1b[4m");
+    EXPECT_TRUE(terminfo_caps(Terminfo::load("xterm-256color"), false, drawn).cursor_style.empty());
+    EXPECT_FALSE(terminfo_caps(Terminfo::load("rxvt-unicode-256color"), false).drawn_cursor);
     // A type with no entry gets xterm's strings.
     TerminalCaps unknown = terminfo_caps(Terminfo::load("no-such-terminal-type"), false);
     EXPECT_EQ(unknown.cup, TerminalCaps::xterm().cup);
@@ -167,7 +170,7 @@ TEST_F(CraftedEntries, WhatTheEndCannotUndoIsNotUsed) {
 TEST_F(CraftedEntries, TheRestoreSequenceFitsItsRoom) {
     for (const char* termtype :
          {"dmsconv-longsgr0", "dmsconv-intmin", "dmsconv-strcolour", "xterm-256color", "vt100"}) {
-        TerminalCaps caps = terminfo_caps(Terminfo::load(termtype), false, TerminalRules{.asked_for_cursor_style = true});
+        TerminalCaps caps = terminfo_caps(Terminfo::load(termtype), false);
         EXPECT_LE(caps.sgr0.size() + caps.cnorm.size() + caps.cursor_style_reset.size(),
                   3 * terminfo_restore_part_room) << termtype;
         TerminalRenderer renderer(caps, 24, 80);

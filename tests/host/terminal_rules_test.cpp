@@ -17,24 +17,24 @@ TEST(TerminalRules, EachTerminalIsKnownByItsTypeOrItsVariable) {
     struct Case {
         const char* termtype;
         const char* variable;
-        bool keypad_enter, swaps, asked, no_shapes, drawn;
+        bool keypad_enter, swaps, no_shapes, drawn;
     };
     // clang-format off
     const Case cases[] = {
-    //   TERM                     variable           LF     swaps  asked  none   drawn
-        {"alacritty",             "",                true,  false, false, false, false},
-        {"alacritty-direct",      "",                true,  false, false, false, false},
-        {"xterm-kitty",           "",                false, true,  false, false, false},
-        {"xterm-256color",        "KITTY_WINDOW_ID", false, true,  false, false, false},
-        {"mlterm",                "",                false, false, true,  false, false},
-        {"tmux-256color",         "",                false, false, false, true,  false},
-        {"screen-256color",       "TMUX",            false, false, false, true,  false},
-        {"rxvt-unicode-256color", "",                false, false, false, false, true},
-        {"xterm-256color",        "",                false, false, false, false, false},
-        {"st-256color",           "",                false, false, false, false, false},
-        {"screen",                "",                false, false, false, false, false},
-        {"rxvt",                  "",                false, false, false, false, false},
-        {"",                      "",                false, false, false, false, false},
+    //   TERM                     variable           LF     swaps  none   drawn
+        {"alacritty",             "",                true,  false, false, false},
+        {"alacritty-direct",      "",                true,  false, false, false},
+        {"xterm-kitty",           "",                false, true,  false, false},
+        {"xterm-256color",        "KITTY_WINDOW_ID", false, true,  false, false},
+        {"mlterm",                "",                false, false, false, true},
+        {"tmux-256color",         "",                false, false, true,  false},
+        {"screen-256color",       "TMUX",            false, false, true,  false},
+        {"rxvt-unicode-256color", "",                false, false, false, true},
+        {"xterm-256color",        "",                false, false, false, false},
+        {"st-256color",           "",                false, false, false, false},
+        {"screen",                "",                false, false, false, false},
+        {"rxvt",                  "",                false, false, false, false},
+        {"",                      "",                false, false, false, false},
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -43,7 +43,6 @@ TEST(TerminalRules, EachTerminalIsKnownByItsTypeOrItsVariable) {
         SCOPED_TRACE(std::string(c.termtype) + " " + c.variable);
         EXPECT_EQ(rules.line_feed_is_keypad_enter, c.keypad_enter);
         EXPECT_EQ(rules.style_answer_swaps_0_and_1, c.swaps);
-        EXPECT_EQ(rules.asked_for_cursor_style, c.asked);
         EXPECT_EQ(rules.no_cursor_shapes, c.no_shapes);
         EXPECT_EQ(rules.drawn_cursor, c.drawn);
     }

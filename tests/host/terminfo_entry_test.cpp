@@ -30,7 +30,7 @@ const std::vector<std::string>& used_strings() {
                                       "knp",   "kpp",   "kcuf1", "kcuu1", "rmkx",  "smkx",  "rmm",   "smm",
                                       "ind",   "kb2",   "acsc",  "kcbt",  "kbeg",  "kend",  "kent",  "kfnd",
                                       "kslt",  "setaf", "setab", "kf0",   "kDC",   "kEND",  "kHOM",  "kIC",
-                                      "kLFT",  "kNXT",  "kPRV",  "kRIT",  "kri",   "kind"};
+                                      "kLFT",  "kNXT",  "kPRV",  "kRIT",  "kri",   "kind",  "smul"};
         for (int k = 1; k <= 63; ++k) n.push_back("kf" + std::to_string(k));
         return n;
     }();

@@ -122,7 +122,7 @@ async function wait_cursor(page, shape) {
 }
 
 // Opened from the file, or served: the page asks for nothing but itself.
-async function open_page(served, viewport) {
+async function open_page(served, viewport, prompt_row = 10) {
   const page = await browser.newPage();
   if (viewport) await page.setViewportSize(viewport);
   const url = served ? served_url : page_url;
@@ -132,8 +132,26 @@ async function open_page(served, viewport) {
     if (request.url() !== url && !request.url().startsWith("data:")) errors.push(`fetched ${request.url()}`);
   });
   await page.goto(url);
-  await wait_row(page, 10, "Grados...... ");
+  await wait_row(page, prompt_row, "Grados...... ");
   return { page, errors };
+}
+
+async function grid(page) {
+  return page.evaluate(() => ({ cols: window.dmsconvTerminal.cols, rows: window.dmsconvTerminal.rows }));
+}
+
+// Where the screen stands in the room above the status line, and its font.
+async function layout_of(page) {
+  return page.evaluate(() => {
+    const screen = document.querySelector(".xterm-screen").getBoundingClientRect();
+    const room = document.getElementById("terminal").getBoundingClientRect();
+    return {
+      font: window.dmsconvTerminal.options.fontSize,
+      left: screen.left - room.left, right: room.right - screen.right,
+      top: screen.top - room.top, bottom: room.bottom - screen.bottom,
+      height: screen.height, roomHeight: room.height,
+    };
+  });
 }
 
 async function type_entries(page, entries) {
@@ -248,12 +266,59 @@ const cases = [
     },
   },
   {
-    name: "a page with room for 50 rows starts in the 50-row mode, the key line on row 50",
-    viewport: { width: 1024, height: 1080 },
+    name: "a page with room for 50 rows of large text starts in the 50-row mode, the key line on row 50",
+    viewport: { width: 1280, height: 1500 },
     async run(page) {
-      assert.ok(await page.evaluate(() => window.dmsconvTerminal.rows) >= 50);
+      assert.deepEqual(await grid(page), { cols: 80, rows: 50 });
+      assert.ok((await layout_of(page)).font >= 24);
       await page.keyboard.press("Control+t");
       await wait_row(page, 50, "1       2       3");
+    },
+  },
+  {
+    name: "at 1920x1080 the 80x25 screen fills the page's height, centred, in a large whole font size",
+    viewport: { width: 1920, height: 1080 },
+    async run(page) {
+      assert.deepEqual(await grid(page), { cols: 80, rows: 25 });
+      const box = await layout_of(page);
+      assert.ok(Number.isInteger(box.font) && box.font >= 30, `font ${box.font}px`);
+      assert.ok(box.height >= 0.9 * box.roomHeight, `the screen ${box.height}px high in ${box.roomHeight}px`);
+      assert.ok(Math.abs(box.left - box.right) <= 2 && Math.abs(box.top - box.bottom) <= 2, `not centred: ${JSON.stringify(box)}`);
+      // Taller than 25 rows of the font: the terminal still has 25, so the
+      // key line is on the screen's last row, not above empty rows.
+      await page.keyboard.press("Control+t");
+      await wait_row(page, 25, "1       2       3");
+      if (artifacts) await page.screenshot({ path: join(artifacts, "page-1920x1080.png") });
+    },
+  },
+  {
+    name: "a page resized during a run keeps the run's 80x25, the characters scaled",
+    async run(page) {
+      const before = await layout_of(page);
+      await page.setViewportSize({ width: 1600, height: 1200 });
+      await page.waitForFunction((font) => window.dmsconvTerminal.options.fontSize > font, before.font, { timeout: 5000 });
+      assert.deepEqual(await grid(page), { cols: 80, rows: 25 });
+      await type_entries(page, ["45", "30", "30"]);
+      await wait_row(page, 17, "Grados...... 45.50834");
+    },
+  },
+  {
+    name: "at phone size (390x844) the 40-column screen stays legible",
+    viewport: { width: 390, height: 844 },
+    // The PC's 40 columns wrap the title's second line.
+    prompt_row: 11,
+    async run(page) {
+      assert.deepEqual(await grid(page), { cols: 40, rows: 25 });
+      const box = await layout_of(page);
+      assert.ok(box.font >= 14, `font ${box.font}px`);
+      assert.ok(Math.abs(box.left - box.right) <= 2, `not centred: ${JSON.stringify(box)}`);
+      await type_entries(page, ["45", "30", "30"]);
+      await page.waitForFunction(() => {
+        const t = window.dmsconvTerminal;
+        for (let y = 0; y < t.rows; ++y) if (t.buffer.active.getLine(y).translateToString().includes("45.50834")) return true;
+        return false;
+      }, null, { timeout: 10000 });
+      if (artifacts) await page.screenshot({ path: join(artifacts, "page-390x844.png") });
     },
   },
   {
@@ -318,7 +383,7 @@ const cases = [
 
 for (const c of cases) {
   test(c.name, { timeout: 60000 }, async () => {
-    const { page, errors } = await open_page(c.served, c.viewport);
+    const { page, errors } = await open_page(c.served, c.viewport, c.prompt_row);
     try {
       await c.run(page);
       assert.deepEqual(errors, [], "the page failed or reached out");

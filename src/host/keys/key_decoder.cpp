@@ -10,6 +10,7 @@
 
 #include "host/charset/terminal_cp437.h"
 #include "host/terminfo/terminfo_entry.h"
+#include "io/clock.h"
 
 namespace {
 
@@ -711,8 +712,6 @@ Step read_key(std::string_view s, bool expired, const TerminalKeyStrings& string
     return inner;
 }
 
-std::chrono::steady_clock::time_point steady_now() { return std::chrono::steady_clock::now(); }
-
 constexpr uint16_t keypad_enter_code = pc_keys[static_cast<size_t>(PcKey::KpEnter)].normal;
 
 // The codes of the single bytes that are keys by themselves (ASCII but
@@ -736,14 +735,14 @@ KeyDecoder::KeyDecoder(const std::string& termtype, Clock clock) : KeyDecoder(ke
 KeyDecoder::KeyDecoder(const Terminfo& terminal, Clock clock) : KeyDecoder(read_key_strings(terminal), clock) {}
 
 KeyDecoder::KeyDecoder(std::shared_ptr<const TerminalKeyStrings> strings, Clock clock)
-    : strings_(std::move(strings)), clock_(clock != nullptr ? clock : steady_now) {
+    : strings_(std::move(strings)), clock_(clock != nullptr ? clock : monotonic_ms) {
     held_.reserve(64);
     decoded_.reserve(32);
 }
 
 KeyDecoder::~KeyDecoder() = default;
 
-std::chrono::steady_clock::time_point KeyDecoder::now() const { return clock_(); }
+long long KeyDecoder::now_ms() const { return clock_(); }
 
 void KeyDecoder::decode(bool expired) {
     const std::array<uint16_t, 0x80>& single = single_byte_codes();
@@ -826,7 +825,7 @@ size_t KeyDecoder::skip(std::string_view rest) {
 void KeyDecoder::push(const uint8_t* bytes, size_t count) {
     held_.append(reinterpret_cast<const char*>(bytes), count);
     decode(false);
-    if (!held_.empty() || skipping_ != KeySkip::None) held_since_ = now();
+    if (!held_.empty() || skipping_ != KeySkip::None) held_since_ms_ = now_ms();
 }
 
 // What is held can only be the terminal's (a reply, a control string, a
@@ -843,8 +842,7 @@ bool KeyDecoder::terminals_own() const {
 
 int KeyDecoder::pending_ms() {
     if (held_.empty() && skipping_ == KeySkip::None) return -1;
-    auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now() - held_since_).count();
-    long left = (terminals_own() ? reply_hold_ms : hold_ms) - static_cast<long>(elapsed);
+    long long left = (terminals_own() ? reply_hold_ms : hold_ms) - (now_ms() - held_since_ms_);
     return left > 0 ? static_cast<int>(left) : 0;
 }
 

@@ -26,7 +26,6 @@
 // does not have (mouse reports, Ctrl-1) give nothing and no bell.
 #pragma once
 
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <array>
@@ -68,11 +67,12 @@ struct Terminfo;
 
 class KeyDecoder {
 public:
-    using Clock = std::chrono::steady_clock::time_point (*)();
+    using Clock = long long (*)();  // milliseconds
 
     // termtype: the terminal's terminfo name (TERM); an unknown name or an
     // empty one has the shared forms only. clock: the time the Esc wait is
-    // measured by (the steady clock unless a test sets its own).
+    // measured by (the program's clock, monotonic_ms, unless a test sets
+    // its own).
     explicit KeyDecoder(const std::string& termtype, Clock clock = nullptr);
     // With the key strings of the terminal's entry as the host read it.
     explicit KeyDecoder(const Terminfo& terminal, Clock clock = nullptr);
@@ -113,7 +113,7 @@ private:
     void decode(bool expired);
     size_t skip(std::string_view rest);
     bool terminals_own() const;
-    std::chrono::steady_clock::time_point now() const;
+    long long now_ms() const;
 
     std::shared_ptr<const TerminalKeyStrings> strings_;
     Clock clock_;
@@ -121,7 +121,7 @@ private:
     KeySkip skipping_ = KeySkip::None;  // inside something too long to keep: dropped up to its end
     const std::array<char32_t, 0x80>* upper_ = nullptr;
     bool line_feed_is_keypad_enter_ = false;
-    std::chrono::steady_clock::time_point held_since_;
+    long long held_since_ms_ = 0;
     std::vector<DecodedKey> decoded_;  // from decoded_[taken_] on: not taken yet
     size_t taken_ = 0;
     std::vector<TerminalReply> replies_;

@@ -52,9 +52,7 @@ public:
         return refill_and_read(byte);
     }
 
-    // The next read() has its byte without a system call.
-    bool at_hand() const { return next_ < filled_; }
-    // That byte, if it is at hand.
+    // The next read()'s byte, if it is there without a system call.
     bool take_at_hand(uint8_t* byte) {
         if (next_ >= filled_) return false;
         *byte = buffer_[next_++];

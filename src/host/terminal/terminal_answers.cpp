@@ -9,6 +9,7 @@
 #include "host/keys/key_decoder.h"
 #include "host/terminal/terminal_modes.h"
 #include "host/terminal/terminal_renderer.h"
+#include "io/clock.h"
 
 namespace {
 
@@ -16,12 +17,6 @@ namespace {
 // longer for them, and the end no longer for an answer still owed.
 constexpr long answer_wait_ms = 1000;
 constexpr long answer_drain_ms = 200;
-
-long ms_since(const timespec& then) {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return (now.tv_sec - then.tv_sec) * 1000 + (now.tv_nsec - then.tv_nsec) / 1000000;
-}
 
 }  // namespace
 
@@ -35,14 +30,14 @@ std::string TerminalAnswers::ask(const KeyDecoder& decoder, TerminalRenderer* re
     std::string questions = queries_.questions(subjects);
     if (questions.empty()) return {};
     if (subjects.cursor_style) renderer->hold_cursor_styles();
-    clock_gettime(CLOCK_MONOTONIC, &asked_at_);
+    asked_at_ms_ = monotonic_ms();
     return questions;
 }
 
 int TerminalAnswers::left_ms(bool& over) {
     over = false;
     if (!queries_.owed()) return -1;
-    long left = answer_wait_ms - ms_since(asked_at_);
+    long long left = answer_wait_ms - (monotonic_ms() - asked_at_ms_);
     if (left > 0) return static_cast<int>(left);
     queries_.give_up();
     over = true;
@@ -67,10 +62,9 @@ std::string TerminalAnswers::settle(TerminalRenderer* renderer) {
 
 void TerminalAnswers::drain(int fd, KeyDecoder& decoder) {
     if (!queries_.owed() || !terminal_modes::raw_active()) return;  // no clock to read for nothing
-    timespec start{};
-    clock_gettime(CLOCK_MONOTONIC, &start);
+    const long long start_ms = monotonic_ms();
     while (queries_.owed() && terminal_modes::raw_active()) {
-        long left = answer_drain_ms - ms_since(start);
+        long long left = answer_drain_ms - (monotonic_ms() - start_ms);
         if (left <= 0) break;
         pollfd p{fd, POLLIN, 0};
         if (poll(&p, 1, static_cast<int>(left)) <= 0) break;

@@ -2,7 +2,6 @@
 // answers read among the keys, and what the program changes after them.
 #pragma once
 
-#include <ctime>
 #include <string>
 
 #include "host/terminal/terminal_queries.h"
@@ -43,6 +42,6 @@ public:
 private:
     TerminalQueries queries_;
     bool asked_ = false;
-    timespec asked_at_{};
+    long long asked_at_ms_ = 0;
     std::string meta_escape_, meta_restore_;
 };

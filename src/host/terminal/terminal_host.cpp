@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "host/terminal/terminal_signals.h"
 #include "host/terminfo/terminal_caps.h"
 #include "host/terminfo/terminal_rules.h"
+#include "io/clock.h"
 #include "io/descriptors.h"
 #include "pc/pc.h"
 
@@ -107,7 +109,23 @@ HostIo TerminalHost::Impl::read_input_waiting(uint8_t* byte) {
     }
 }
 
+namespace {
+
+TerminalHost* running_host = nullptr;  // the one whose end an allocation failure takes
+
+}  // namespace
+
+void TerminalHost::end_when_memory_runs_out() { std::set_new_handler(out_of_memory); }
+
+void TerminalHost::out_of_memory() {
+    if (running_host != nullptr) running_host->impl_->device_failed("memory", ENOMEM);
+    static const char message[] = "dmsconv: memory: Cannot allocate memory\n";
+    (void)!write(2, message, sizeof message - 1);
+    _exit(1);
+}
+
 TerminalHost::TerminalHost() : impl_(std::make_unique<Impl>()) {
+    running_host = this;
     Impl& h = *impl_;
     // Without the terminal the signals are handled in full only once the
     // program could wait.
@@ -177,6 +195,7 @@ void TerminalHost::Impl::attach_terminal() {
 }
 
 TerminalHost::~TerminalHost() {
+    running_host = nullptr;
     give_back();
     if (impl_->terminal.opened) close(impl_->terminal.fd);
 }
@@ -239,14 +258,11 @@ void TerminalHost::delay_ms(unsigned ms) {
     Impl& h = *impl_;
     terminal_signals::install(false);  // the wait below ends early for a signal
     h.present();
-    timespec start{};
-    clock_gettime(CLOCK_MONOTONIC, &start);
+    const long long start_ms = monotonic_ms();
     for (;;) {
-        timespec now{};
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        long elapsed_ms = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
-        if (elapsed_ms >= static_cast<long>(ms)) return;
-        int left_ms = static_cast<int>(ms - static_cast<unsigned long>(elapsed_ms));
+        long long elapsed_ms = monotonic_ms() - start_ms;
+        if (elapsed_ms >= static_cast<long long>(ms)) return;
+        int left_ms = static_cast<int>(ms - static_cast<unsigned long long>(elapsed_ms));
         pollfd p{terminal_signals::wake_fd(), POLLIN, 0};
         if (poll(&p, 1, left_ms) < 0 && errno != EINTR) {
             timespec rest{left_ms / 1000, (left_ms % 1000) * 1000000L};  // a failing poll must not spin

@@ -19,6 +19,12 @@ public:
     TerminalHost();
     ~TerminalHost() override;
 
+    // From now on an allocation that finds no memory ends the run with a
+    // message and status 1, as a failing device does (the terminal given
+    // back, held output written and unused input given back once a host
+    // exists), never by std::terminate. Called before the host is made.
+    static void end_when_memory_runs_out();
+
     // The stand-in's settings that follow from the terminal: the 80-column
     // text mode (40 on a terminal narrower than 48: every text of the
     // dialogue fits in 48 columns) with the most rows of
@@ -54,6 +60,7 @@ public:
     [[noreturn]] void end_process(int exit_code, bool through_int20) override;
 
 private:
+    static void out_of_memory();  // the new-handler
     struct Impl;  // terminal_host_internal.h
     std::unique_ptr<Impl> impl_;
 };

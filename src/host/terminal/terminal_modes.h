@@ -14,7 +14,6 @@ namespace terminal_modes {
 // The terminal, with its modes as found; found null: its modes cannot be
 // read, so they are never changed.
 void own_terminal(int fd, const termios* found);
-inline void own_terminal(int fd, const termios& found) { own_terminal(fd, &found); }
 // The bytes that switch keypad-transmit mode on and off (terminfo smkx,
 // rmkx); sent with raw mode.
 void set_keypad_sequences(const std::string& on, const std::string& off);

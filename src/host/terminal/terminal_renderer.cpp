@@ -119,6 +119,14 @@ bool is_blank(uint16_t cell) {
 constexpr int style_block = 2;
 constexpr int style_underline = 4;
 
+// The cursor's shape: the insert shape covers the lower half of the cell
+// or more, a block; the normal shape is a line or two at the bottom, an
+// underline.
+bool block_shape(uint16_t shape) {
+    int start = (shape >> 8) & 0x1F, end = shape & 0x1F;
+    return start > end || end - start + 1 >= 4;
+}
+
 }  // namespace
 
 TerminalCaps TerminalCaps::xterm() {
@@ -132,6 +140,7 @@ TerminalCaps TerminalCaps::xterm() {
         .setab = "\x1b[%?%p1%{8}%<%t4%p1%d%e%p1%{16}%<%t10%p1%{8}%-%d%e48;5;%p1%d%;m",
         .bold = "\x1b[1m",
         .blink = "\x1b[5m",
+        .smul = "\x1b[4m",
         .civis = "\x1b[?25l",
         .cnorm = "\x1b[?12l\x1b[?25h",
         .bel = "\a",
@@ -142,6 +151,7 @@ TerminalCaps TerminalCaps::xterm() {
         .colours = 16,
         .bce = true,
         .truecolour = false,
+        .drawn_cursor = false,
     };
 }
 
@@ -240,27 +250,61 @@ void TerminalRenderer::forget_outside_window() {
 // of half its width so that typing along a row does not shift it at every
 // key. A hidden cursor is not followed: its column says nothing of where
 // the text is.
-int TerminalRenderer::window_left(const ScreenImage& image, int left) const {
+// How many rows of the window from top and left would not show a number
+// that is on them.
+int TerminalRenderer::cut_numbers(const ScreenImage& image, int top, int left) const {
+    int count = 0;
+    for (int r = top; r < rows_ && r < top + terminal_rows_; ++r) {
+        const Cut cut = cut_of(image, r, left, left + terminal_columns_ - 1);
+        if (cut.blank_to >= 0 || cut.blank_from >= 0) ++count;
+    }
+    return count;
+}
+
+int TerminalRenderer::window_left(const ScreenImage& image, int top, int left) const {
     const int w = terminal_columns_;
     const bool hidden = (image.cursor_shape >> 8) & 0x20;
     const int cursor = std::min<int>(image.cursor_column, columns_ - 1);
     // The row's text from its first cell that shows something to the last
     // cell written since the last present.
-    int start = -1, end = -1;
+    int start = -1, end = -1, last_shown = -1;
     auto written_text = [&](int row) {
-        start = end = -1;
+        start = end = last_shown = -1;
         for (int c = 0; c < columns_; ++c) {
             size_t i = static_cast<size_t>(row) * columns_ + static_cast<size_t>(c);
             if (i >= image.cells.size()) break;
-            if (start < 0 && !is_blank(image.cells[i])) start = c;
+            if (!is_blank(image.cells[i])) {
+                if (start < 0) start = c;
+                last_shown = c;
+            }
             if (image.cells[i] != previous_[i]) end = c;
         }
     };
     const int cursor_row = std::min<int>(image.cursor_row, rows_ - 1);
     written_text(cursor_row);
+    // The cursor's row, whole with the cursor where it fits: from its start
+    // (after a resize too, when nothing was written), or further left where
+    // that shows whole a number the window would cut on another row.
+    if (!hidden && start >= 0 && std::max(last_shown, cursor) - std::min(start, cursor) + 1 <= w) {
+        const int first = std::min(start, cursor), last = std::max(last_shown, cursor);
+        const bool in_view = first >= left && last < left + w;
+        int best = std::clamp(in_view ? left : first, 0, columns_ - w), fewest = cut_numbers(image, top, best);
+        for (int l = std::min(first, columns_ - w); l >= std::max(0, last - w + 1) && fewest > 0; --l) {
+            const int cut = cut_numbers(image, top, l);
+            if (cut < fewest) {
+                best = l;
+                fewest = cut;
+            }
+        }
+        return best;
+    }
     // A hidden cursor left on a row of its own: the text written last is
     // on a row above it.
-    for (int row = cursor_row - 1; hidden && end < 0 && row >= 0 && row >= cursor_row - 2; --row) written_text(row);
+    int written_row = cursor_row;
+    for (int row = cursor_row - 1; hidden && end < 0 && row >= 0 && row >= cursor_row - 2; --row) {
+        written_text(row);
+        written_row = row;
+    }
     if (end >= 0 && start >= 0 && start <= end) {
         int first = start, last = end;
         if (!hidden) {
@@ -272,7 +316,17 @@ int TerminalRenderer::window_left(const ScreenImage& image, int left) const {
             if (first < left || last >= left + w) left = first;
             return std::clamp(left, 0, columns_ - w);
         }
-        if (hidden) return std::clamp(start, 0, columns_ - w);
+        if (hidden) {
+            // Too long: from its start, but where it ends in a number (a
+            // result), that number whole.
+            bool number = false;
+            const size_t row = static_cast<size_t>(written_row) * columns_;
+            for (int c = end; c >= 0 && !is_blank(image.cells[row + static_cast<size_t>(c)]); --c) {
+                const auto ch = static_cast<uint8_t>(image.cells[row + static_cast<size_t>(c)]);
+                number = number || (ch >= '0' && ch <= '9');
+            }
+            return std::clamp(number ? end - w + 1 : start, 0, columns_ - w);
+        }
     }
     if (!hidden && (cursor < left || cursor >= left + w)) left = cursor - w / 2;
     return std::clamp(left, 0, columns_ - w);
@@ -310,7 +364,7 @@ void TerminalRenderer::place_window(const ScreenImage& image) {
     if (columns_ <= w) {
         left = 0;
     } else {
-        left = window_left(image, left);
+        left = window_left(image, top, left);
     }
     if (top == top_ && left == left_) return;
     const int down = top - top_;
@@ -429,11 +483,79 @@ void TerminalRenderer::scrolled(const ScrollEvent& e) {
     forget_outside_window();
 }
 
-bool TerminalRenderer::pen_fits(uint16_t cell) const {
+bool TerminalRenderer::pen_fits(uint32_t cell) const {
     if (!pen_known_) return false;
     Pen want = pen_for(static_cast<uint8_t>(cell >> 8));
-    if (is_blank(cell)) return want.background == pen_.background;
+    want.underline = (cell & underlined) != 0;
+    // A blank shows the background only, but an underline too.
+    if (is_blank(static_cast<uint16_t>(cell)) && !want.underline)
+        return !pen_.underline && want.background == pen_.background;
     return want == pen_;
+}
+
+// Where the window (columns from to to) cuts a row: the cell at its edge
+// shows a mark (a triangle pointing at the rest), and a number that the
+// edge would cut, or the mark cover (a run of cells without blanks holding
+// a digit), is not shown at all, but on the cursor's row, where the entry
+// is typed and the window follows the cursor.
+TerminalRenderer::Cut TerminalRenderer::cut_of(const ScreenImage& image, int row, int from, int to) const {
+    Cut cut{row, -1, -1, -1, -1};
+    if (columns_ <= terminal_columns_) return cut;
+    auto cell = [&](int c) -> uint16_t {
+        size_t i = static_cast<size_t>(row) * columns_ + static_cast<size_t>(c);
+        return c >= 0 && c < columns_ && i < image.cells.size() ? image.cells[i] : 0x0720;
+    };
+    for (int c = 0; c < from && cut.left_mark < 0; ++c)
+        if (!is_blank(cell(c))) cut.left_mark = from;
+    for (int c = to + 1; c < columns_ && cut.right_mark < 0; ++c)
+        if (!is_blank(cell(c))) cut.right_mark = to;
+    if (row == image.cursor_row) return cut;
+    // The number across a boundary between cells edge - 1 and edge: its
+    // first and last column.
+    auto number_across = [&](int edge, int& a, int& b) {
+        if (is_blank(cell(edge - 1)) || is_blank(cell(edge))) return false;
+        a = edge - 1;
+        b = edge;
+        while (a > 0 && !is_blank(cell(a - 1))) --a;
+        while (b < columns_ - 1 && !is_blank(cell(b + 1))) ++b;
+        for (int c = a; c <= b; ++c)
+            if (static_cast<uint8_t>(cell(c)) >= '0' && static_cast<uint8_t>(cell(c)) <= '9') return true;
+        return false;
+    };
+    int a = 0, b = 0;
+    const int shown_from = cut.left_mark >= 0 ? from + 1 : from, shown_to = cut.right_mark >= 0 ? to - 1 : to;
+    if (shown_from > 0 && number_across(shown_from, a, b)) cut.blank_to = b;
+    if (shown_to < columns_ - 1 && number_across(shown_to + 1, a, b)) cut.blank_from = a;
+    return cut;
+}
+
+void TerminalRenderer::cut_row(const ScreenImage& image, int row, int from, int to) {
+    cut_ = cut_of(image, row, from, to);
+}
+
+// The cell as the window shows it (cut_row() told about its row).
+uint32_t TerminalRenderer::windowed(const ScreenImage& image, size_t i, int column) const {
+    uint32_t shown = look(image, i);
+    const bool cursor = cut_.row == image.cursor_row && column == image.cursor_column;
+    const auto attribute = static_cast<uint32_t>(shown & 0xFF00);
+    if (column <= cut_.blank_to || (cut_.blank_from >= 0 && column >= cut_.blank_from)) shown = 0x20 | attribute;
+    if (!cursor && column == cut_.left_mark) shown = 0x11 | attribute;   // the triangle pointing left
+    if (!cursor && column == cut_.right_mark) shown = 0x10 | attribute;  // and right
+    return shown;
+}
+
+// The cell as the terminal is to show it: with a drawn cursor, the cursor's
+// cell underlined, or (the insert shape, or no underline) in its colours
+// reversed.
+uint32_t TerminalRenderer::look(const ScreenImage& image, size_t i) const {
+    const uint16_t cell = i < image.cells.size() ? image.cells[i] : 0x0720;
+    if (!caps_.drawn_cursor || (image.cursor_shape >> 8) & 0x20 || image.cursor_row >= rows_ ||
+        image.cursor_column >= columns_ || i != static_cast<size_t>(image.cursor_row) * columns_ + image.cursor_column)
+        return cell;
+    if (!block_shape(image.cursor_shape) && !caps_.smul.empty()) return cell | underlined;
+    const auto attribute = static_cast<uint8_t>(cell >> 8);
+    const auto reversed = static_cast<uint16_t>((attribute & 0x07) << 4 | ((attribute >> 4) & 0x07));
+    return static_cast<uint16_t>((cell & 0xFF) | reversed << 8);
 }
 
 void TerminalRenderer::paint_background(uint8_t attribute) {
@@ -502,15 +624,17 @@ std::string TerminalRenderer::colour_sequence(const std::string& cap, int sgr_ba
     return param(cap, colour);
 }
 
-void TerminalRenderer::set_pen(uint8_t attribute) {
+void TerminalRenderer::set_pen(uint8_t attribute, bool underline) {
     Pen want = pen_for(attribute);
+    want.underline = underline;
     if (pen_known_ && want == pen_) return;
-    if (!pen_known_ || (pen_.blink && !want.blink) || (pen_.bold && !want.bold)) {
+    if (!pen_known_ || (pen_.blink && !want.blink) || (pen_.bold && !want.bold) || (pen_.underline && !want.underline)) {
         pending_ += caps_.sgr0;
         pen_ = Pen{};
         pen_known_ = true;
     }
     if (want.bold && !pen_.bold) pending_ += caps_.bold;
+    if (want.underline && !pen_.underline) pending_ += caps_.smul;
     if (want.blink && !pen_.blink) pending_ += caps_.blink;
     if (want.foreground != pen_.foreground) pending_ += colour_sequence(caps_.setaf, 38, want.foreground);
     if (want.background != pen_.background) pending_ += colour_sequence(caps_.setab, 48, want.background);
@@ -524,11 +648,14 @@ void TerminalRenderer::draw_cursor(const ScreenImage& image) {
         cursor_visible_ = 0;
         return;
     }
+    if (caps_.drawn_cursor) {
+        // Its cell shows it: the terminal's own is hidden.
+        if (cursor_visible_ != 0) pending_ += caps_.civis;
+        cursor_visible_ = 0;
+        return;
+    }
     move_to(image.cursor_row, image.cursor_column);
-    // The insert shape covers the lower half of the cell or more: a block;
-    // the normal shape is a line or two at the bottom: an underline.
-    int start = (image.cursor_shape >> 8) & 0x1F, end = image.cursor_shape & 0x1F;
-    int style = (start > end || end - start + 1 >= 4) ? style_block : style_underline;
+    int style = block_shape(image.cursor_shape) ? style_block : style_underline;
     if (style != style_sent_ && !caps_.cursor_style.empty() && !styles_held_) {
         pending_ += param(caps_.cursor_style, style);
         style_sent_ = style;
@@ -567,21 +694,24 @@ void TerminalRenderer::present_cells(const ScreenImage& image) {
     const int rows = std::min<int>(rows_, top_ + terminal_rows_);
     const int columns = std::min<int>(columns_, left_ + terminal_columns_);
     for (int r = top_; r < rows; ++r) {
+        cut_row(image, r, left_, columns - 1);
         for (int c = left_; c < columns; ++c) {
             size_t i = static_cast<size_t>(r) * columns_ + static_cast<size_t>(c);
-            uint16_t want = i < image.cells.size() ? image.cells[i] : 0x0720;
+            const uint16_t cell = i < image.cells.size() ? image.cells[i] : 0x0720;
             if (!written_[i]) {
-                if (want == baseline_[i]) continue;
+                if (cell == baseline_[i]) continue;  // nor is a drawn cursor drawn there
                 written_[i] = 1;
             }
+            const uint32_t want = windowed(image, i, c);
             if (shown_[i] == want) continue;
             bridge_gap(image, r, c);
             move_to(r, c);
             if (!pen_fits(want)) {
-                if (is_blank(want) && pen_known_) {
-                    paint_background(static_cast<uint8_t>(want >> 8));
+                const auto attribute = static_cast<uint8_t>(want >> 8);
+                if (is_blank(cell) && pen_known_ && !pen_.underline && !(want & underlined)) {
+                    paint_background(attribute);
                 } else {
-                    set_pen(static_cast<uint8_t>(want >> 8));
+                    set_pen(attribute, (want & underlined) != 0);
                 }
             }
             pending_ += glyph(static_cast<uint8_t>(want));
@@ -627,6 +757,17 @@ std::string TerminalRenderer::finish(const ScreenImage& image) {
         if (line_column_ > 0 || !line_text_.empty() || line_detached_) next_line();
         ++line_row_;
     } else {
+        if (caps_.drawn_cursor && in_window(image.cursor_row, image.cursor_column)) {
+            // The drawn cursor's cell back as it is.
+            size_t i = static_cast<size_t>(image.cursor_row) * columns_ + image.cursor_column;
+            if (i < shown_.size() && shown_[i] != unknown_cell && i < image.cells.size() && shown_[i] != image.cells[i]) {
+                move_to(image.cursor_row, image.cursor_column);
+                set_pen(static_cast<uint8_t>(image.cells[i] >> 8));
+                pending_ += glyph(static_cast<uint8_t>(image.cells[i]));
+                shown_[i] = image.cells[i];
+                cursor_row_ = cursor_column_ = -1;
+            }
+        }
         const int below = row_below(image);
         if (below < terminal_rows_) {
             move_to_terminal(below, 0);
@@ -661,9 +802,26 @@ std::string TerminalRenderer::leave_sequence(const ScreenImage& image) const {
     if (!drawn_) return {};
     if (line_mode_) return line_column_ > 0 || !line_text_.empty() || line_detached_ ? "\r\n" : "";
     const int below = row_below(image);
-    std::string s = param(caps_.cup, std::min(below, terminal_rows_ - 1), 0);
+    std::string s = plain_cell(image, image.cursor_row, image.cursor_column);
+    s += param(caps_.cup, std::min(below, terminal_rows_ - 1), 0);
     if (below >= terminal_rows_) s += "\r\n";  // under the last row: the terminal scrolls
     return s;
+}
+
+// The bytes that show a cell as it is where the drawn cursor shows it
+// otherwise (empty elsewhere); the pen they leave is unknown.
+std::string TerminalRenderer::plain_cell(const ScreenImage& image, int row, int column) const {
+    if (!caps_.drawn_cursor || !in_window(row, column)) return {};
+    size_t i = static_cast<size_t>(row) * columns_ + static_cast<size_t>(column);
+    if (i >= shown_.size() || i >= image.cells.size() || shown_[i] == unknown_cell || shown_[i] == image.cells[i]) return {};
+    Pen pen = pen_for(static_cast<uint8_t>(image.cells[i] >> 8));
+    std::string s = param(caps_.cup, row - top_, column - left_) + caps_.sgr0;
+    if (pen.bold) s += caps_.bold;
+    if (pen.blink) s += caps_.blink;
+    s += colour_sequence(caps_.setaf, 38, pen.foreground) + colour_sequence(caps_.setab, 48, pen.background);
+    s.append(glyph(static_cast<uint8_t>(image.cells[i])));
+    // Too long for the room an end by a signal has: the cell stays marked.
+    return s.size() <= most_plain_cell_bytes ? s : std::string();
 }
 
 // Line mode: the row as cell bytes, without the blanks at its end, and

@@ -24,6 +24,7 @@ struct TerminalCaps {
     std::string sgr0;          // sgr0: attributes off
     std::string setaf, setab;  // setaf/setab: colour n (0-7, 8-15 where colours >= 16)
     std::string bold, blink;   // bold, blink
+    std::string smul;          // smul: underline (the drawn cursor's normal shape)
     std::string civis, cnorm;  // civis/cnorm: cursor invisible, normal
     std::string bel;           // bel: the bell
     std::string cursor_style;  // Ss: DECSCUSR n (2 block, 4 underline)
@@ -32,6 +33,10 @@ struct TerminalCaps {
     int colours = 8;           // colors
     bool bce = false;          // bce: erasing paints the current background
     bool truecolour = false;   // 24-bit colour (COLORTERM truecolor/24bit)
+    // The cursor is drawn as its cell (underlined, or in reversed colours
+    // for the insert shape) and the terminal's own is hidden: it would not
+    // be seen on the program's screen.
+    bool drawn_cursor = false;
 
     static TerminalCaps xterm();
 };
@@ -84,26 +89,38 @@ public:
     // bytes that put the cursor where finish() would after a present of
     // the image. They change nothing here.
     std::string leave_sequence(const ScreenImage& image) const;
+    // The most that leave_sequence() adds to show a drawn cursor's cell plain.
+    static constexpr size_t most_plain_cell_bytes = 48;
 
 private:
     struct Pen {
         int32_t foreground = -1, background = -1;  // colour index 0-15, or 1000000h | RGB
-        bool bold = false, blink = false;
+        bool bold = false, blink = false, underline = false;
         bool operator==(const Pen&) const = default;
     };
     static constexpr uint32_t unknown_cell = 0xFFFFFFFF;
+    // A cell as shown: its character and attribute, and this bit where it
+    // is underlined as the drawn cursor.
+    static constexpr uint32_t underlined = 0x10000;
 
     void reset_geometry(const ScreenImage& image);
     void clear_terminal(uint8_t attribute);
     void place_window(const ScreenImage& image);
-    int window_left(const ScreenImage& image, int left) const;
+    int window_left(const ScreenImage& image, int top, int left) const;
+    int cut_numbers(const ScreenImage& image, int top, int left) const;
     bool in_window(int row, int column) const;
     void forget_outside_window();
-    bool pen_fits(uint16_t cell) const;
+    bool pen_fits(uint32_t cell) const;
+    uint32_t look(const ScreenImage& image, size_t i) const;
+    struct Cut;
+    Cut cut_of(const ScreenImage& image, int row, int from, int to) const;
+    void cut_row(const ScreenImage& image, int row, int from, int to);
+    uint32_t windowed(const ScreenImage& image, size_t i, int column) const;
+    std::string plain_cell(const ScreenImage& image, int row, int column) const;
     void bridge_gap(const ScreenImage& image, int row, int column);
     void move_to(int row, int column);  // a cell of the page
     void move_to_terminal(int row, int column);
-    void set_pen(uint8_t attribute);
+    void set_pen(uint8_t attribute, bool underline = false);
     void paint_background(uint8_t attribute);
     Pen pen_for(uint8_t attribute) const;
     std::string colour_sequence(const std::string& cap, int sgr_base, int32_t colour) const;
@@ -137,6 +154,12 @@ private:
     bool cleared_ = false;            // the program cleared the whole screen
     uint8_t clear_attribute_ = 0x07;
     std::string pending_;             // scrolls and bells not yet sent
+    // Where the window cuts the row being drawn: the columns of its marks
+    // and of the cut numbers not shown (-1: none).
+    struct Cut {
+        int row = -1, left_mark = -1, right_mark = -1, blank_to = -1, blank_from = -1;
+    };
+    Cut cut_;
     int cursor_row_ = -1, cursor_column_ = -1;  // the terminal's cursor; -1 unknown
     bool pen_known_ = false;
     Pen pen_;

@@ -50,10 +50,12 @@ std::string take(const TerminfoEntry& entry, const char* name,
 
 bool starts_with(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
 
-// The restore sequence: the cursor's move off the screen (a cup and CR LF),
-// sgr0, cnorm, the cursor style's reset, and what the terminal's answers
-// put back (its own cursor style instead of the reset, and Meta).
-static_assert(terminfo_max_output + 2 + 3 * terminfo_restore_part_room + TerminalQueries::most_restore_bytes <=
+// The restore sequence: the drawn cursor's cell shown plain, the cursor's
+// move off the screen (a cup and CR LF), sgr0, cnorm, the cursor style's
+// reset, and what the terminal's answers put back (its own cursor style
+// instead of the reset, and Meta).
+static_assert(TerminalRenderer::most_plain_cell_bytes + terminfo_max_output + 2 + 3 * terminfo_restore_part_room +
+                  TerminalQueries::most_restore_bytes <=
               terminfo_restore_bytes);
 
 constexpr const char* decscusr = "\x1b[%p1%d q";
@@ -110,7 +112,7 @@ TerminalCaps terminfo_caps(const Terminfo& terminal, bool truecolour, const Term
     caps.smkx = take(entry, "smkx");  // none in the entry: no keypad-transmit mode
     caps.rmkx = take(entry, "rmkx");
     caps.cursor_style = take(entry, "Ss", {{0}, {2}, {4}});
-    if (caps.cursor_style.empty() && (starts_with(termtype, "xterm") || rules.asked_for_cursor_style))
+    if (caps.cursor_style.empty() && starts_with(termtype, "xterm"))
         caps.cursor_style = decscusr;
     // Without an answer, the user's shape comes back by the entry's Se,
     // but for the xterm family's, a fixed steady block that other terminals
@@ -120,11 +122,15 @@ TerminalCaps terminfo_caps(const Terminfo& terminal, bool truecolour, const Term
     // What the end cannot undo is not done: the answer to the style
     // question gives back DECSCUSR's styles only.
     const bool decscusr_styles = terminfo_expand(caps.cursor_style, {2}) == "\x1b[2 q";
-    if (rules.no_cursor_shapes || (!decscusr_styles && caps.cursor_style_reset.empty())) caps.cursor_style.clear();
+    if (rules.no_cursor_shapes || rules.drawn_cursor || (!decscusr_styles && caps.cursor_style_reset.empty()))
+        caps.cursor_style.clear();
     if (caps.cursor_style.empty()) caps.cursor_style_reset.clear();
+    if (rules.drawn_cursor) caps.smul = take(entry, "smul");
+    caps.drawn_cursor = rules.drawn_cursor;
     if (caps.cnorm.empty()) caps.civis.clear();
+    if (caps.civis.empty()) caps.drawn_cursor = false;  // the terminal's own would stay
     if (caps.sgr0.empty()) {
-        for (std::string* attribute : {&caps.setaf, &caps.setab, &caps.bold, &caps.blink}) attribute->clear();
+        for (std::string* attribute : {&caps.setaf, &caps.setab, &caps.bold, &caps.blink, &caps.smul}) attribute->clear();
     }
     if (caps.smkx.empty() || caps.rmkx.empty()) {
         caps.smkx.clear();

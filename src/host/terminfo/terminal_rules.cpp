@@ -10,7 +10,6 @@ namespace {
 enum class Rule : uint8_t {
     LineFeedIsKeypadEnter,
     StyleAnswerSwaps0And1,
-    AskForCursorStyle,
     NoCursorShapes,
     DrawnCursor,
 };
@@ -27,7 +26,7 @@ constexpr std::array<RuleRow, 5> rows = {{
 //   terminal     TERM begins      or variable        rule                         why
     {"alacritty", "alacritty",     "",                Rule::LineFeedIsKeypadEnter, "sends LF for keypad Enter, in keypad mode too, as it does for Ctrl-J"},
     {"kitty",     "xterm-kitty",   "KITTY_WINDOW_ID", Rule::StyleAnswerSwaps0And1, "answers 1 q for its configured shape (which 0 q gives back) and 0 q for the blinking block"},
-    {"mlterm",    "mlterm",        "",                Rule::AskForCursorStyle,     "takes DECSCUSR and answers DECRQSS, but its entry has no Ss"},
+    {"mlterm",    "mlterm",        "",                Rule::DrawnCursor,           "draws its underline cursor in the default foreground, unseen on a black cell in its default colours"},
     {"tmux",      "tmux",          "TMUX",            Rule::NoCursorShapes,        "turns the pane's own shape into its entry's Se for the terminal around it, not the shape the user had"},
     {"urxvt",     "rxvt-unicode",  "",                Rule::DrawnCursor,           "draws the cursor in the default foreground, unseen on a black cell, and neither tells nor resets its cursor colour"},
 }};
@@ -47,7 +46,6 @@ TerminalRules terminal_rules(std::string_view termtype, bool (*environment_has)(
         switch (row.rule) {
         case Rule::LineFeedIsKeypadEnter: rules.line_feed_is_keypad_enter = true; break;
         case Rule::StyleAnswerSwaps0And1: rules.style_answer_swaps_0_and_1 = true; break;
-        case Rule::AskForCursorStyle: rules.asked_for_cursor_style = true; break;
         case Rule::NoCursorShapes: rules.no_cursor_shapes = true; break;
         case Rule::DrawnCursor: rules.drawn_cursor = true; break;
         }

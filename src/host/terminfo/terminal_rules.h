@@ -11,8 +11,6 @@ struct TerminalRules {
     bool line_feed_is_keypad_enter = false;
     // Its cursor style answer (DECRQSS) has 0 and 1 the other way round.
     bool style_answer_swaps_0_and_1 = false;
-    // Asked for its cursor style, and given shapes, though its entry has no Ss.
-    bool asked_for_cursor_style = false;
     // No cursor shapes at all, whatever its entry has: they cannot be given back.
     bool no_cursor_shapes = false;
     // The cursor is drawn as a cell of its own colours (the hardware cursor

@@ -26,22 +26,23 @@ struct Standard {
 // clang-format off
 constexpr std::array<Standard, 1> standard_flags = {{{"bce", 28}}};
 constexpr std::array<Standard, 1> standard_numbers = {{{"colors", 13}}};
-constexpr std::array<Standard, 56> standard_strings = {{
+constexpr std::array<Standard, 57> standard_strings = {{
 //    name  index    name  index    name  index    name  index
     {"bel",     1},  {"csr",     3},  {"clear",   5},  {"cup",    10},
     {"civis",  13},  {"cnorm",  16},  {"smacs",  25},  {"blink",  26},
-    {"bold",   27},  {"rmacs",  38},  {"sgr0",   39},  {"kdch1",  59},
-    {"kcud1",  61},  {"kf0",    65},  {"kf1",    66},  {"kf10",   67},
-    {"kf2",    68},  {"kf3",    69},  {"kf4",    70},  {"kf5",    71},
-    {"kf6",    72},  {"kf7",    73},  {"kf8",    74},  {"kf9",    75},
-    {"khome",  76},  {"kich1",  77},  {"kcub1",  79},  {"knp",    81},
-    {"kpp",    82},  {"kcuf1",  83},  {"kind",   84},  {"kri",    85},
-    {"kcuu1",  87},  {"rmkx",   88},  {"smkx",   89},  {"rmm",   101},
-    {"smm",   102},  {"ind",   129},  {"kb2",   141},  {"acsc",  146},
-    {"kcbt",  148},  {"kbeg",  158},  {"kend",  164},  {"kent",  165},
-    {"kfnd",  167},  {"kDC",   191},  {"kslt",  193},  {"kEND",  194},
-    {"kHOM",  199},  {"kIC",   200},  {"kLFT",  201},  {"kNXT",  204},
-    {"kPRV",  206},  {"kRIT",  210},  {"setaf", 359},  {"setab", 360},
+    {"bold",   27},  {"smul",   36},  {"rmacs",  38},  {"sgr0",   39},
+    {"kdch1",  59},  {"kcud1",  61},  {"kf0",    65},  {"kf1",    66},
+    {"kf10",   67},  {"kf2",    68},  {"kf3",    69},  {"kf4",    70},
+    {"kf5",    71},  {"kf6",    72},  {"kf7",    73},  {"kf8",    74},
+    {"kf9",    75},  {"khome",  76},  {"kich1",  77},  {"kcub1",  79},
+    {"knp",    81},  {"kpp",    82},  {"kcuf1",  83},  {"kind",   84},
+    {"kri",    85},  {"kcuu1",  87},  {"rmkx",   88},  {"smkx",   89},
+    {"rmm",   101},  {"smm",   102},  {"ind",   129},  {"kb2",   141},
+    {"acsc",  146},  {"kcbt",  148},  {"kbeg",  158},  {"kend",  164},
+    {"kent",  165},  {"kfnd",  167},  {"kDC",   191},  {"kslt",  193},
+    {"kEND",  194},  {"kHOM",  199},  {"kIC",   200},  {"kLFT",  201},
+    {"kNXT",  204},  {"kPRV",  206},  {"kRIT",  210},  {"setaf", 359},
+    {"setab", 360},
 }};
 // clang-format on
 constexpr int kf11_index = 216;

@@ -1,0 +1,24 @@
+#!/bin/sh
+# The program in a real mlterm with its default colours, black on white.
+# mlterm would draw an underline cursor in the default foreground, black,
+# unseen on the program's black screen: the cursor is drawn as its cell
+# instead (underlined for overwrite, reversed for insert), seen in both
+# shapes, and no cursor style is sent, so mlterm's own comes back as it was.
+set -u
+. "$(dirname "$0")/emulator_lib.sh"
+need_emulator mlterm mlterm
+need_program import imagemagick
+
+start_display
+start_in shapes mlterm --sb=false -g 80x25 -e
+# The first entry's cell (column 23 of row 10), blank on black.
+cell_lit 23 9 2 || failed "mlterm: the cursor not seen in the normal shape"
+cell_lit 23 9 2 top && failed "mlterm: the normal shape is no underline"
+keys Insert
+sleep 0.3
+cell_lit 23 9 2 top || failed "mlterm: the insert shape is no block"
+keys Insert
+shapes_dialogue mlterm
+styles_sent mlterm ""
+
+finish "mlterm terminal"
