@@ -22,7 +22,7 @@ import numpy as np
 
 from . import _dmsconv
 
-__all__ = ["Refused", "Angles", "entry", "degrees", "formula", "angle", "format", "angles", "engines"]
+__all__ = ["Refused", "Angles", "entry", "degrees", "formula", "angle", "format", "angles", "formats", "engines"]
 __version__ = _dmsconv.version()
 
 
@@ -137,3 +137,15 @@ def angles(texts, engine: Optional[str] = None) -> Angles:
         array = array.astype(array.dtype.newbyteorder("="))
     values, refusals = _dmsconv.angles(np.ascontiguousarray(array), _engine(engine))
     return Angles(values, refusals)
+
+
+def formats(values, engine: Optional[str] = None):
+    """format() over an array (taken as float32), without a Python loop: a
+    str array of the same shape, "" where a value is NaN; a pandas Series
+    gives a Series with the same index and name. The cells of `dmsconv
+    --batch`'s output for the angles() of the same texts."""
+    series = _series_class()
+    if series is not None and isinstance(values, series):
+        texts = _dmsconv.formats(np.ascontiguousarray(values.to_numpy(dtype=np.float32)), _engine(engine))
+        return series(texts, index=values.index, name=values.name, dtype=object)
+    return _dmsconv.formats(np.ascontiguousarray(np.asarray(values, dtype=np.float32)), _engine(engine))

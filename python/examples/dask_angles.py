@@ -35,6 +35,15 @@ def convert_partition(partition: pd.DataFrame, columns) -> pd.DataFrame:
     return converted
 
 
+def digits_of_partition(partition: pd.DataFrame, columns) -> pd.DataFrame:
+    """A converted partition with its angle columns as the dialogue's digits
+    ("" where there is no value): the cells `dmsconv --batch` writes."""
+    shown = partition.copy()
+    for column in columns:
+        shown[column] = dmsconv.formats(partition[column])
+    return shown
+
+
 def refusals_of_partition(partition: pd.DataFrame, columns, partition_info=None) -> pd.DataFrame:
     """The refused cells of one partition: the partition, the row in it
     (from 0), the column, the cell and the message."""
@@ -86,7 +95,8 @@ def main(argv=None) -> int:
     parser.add_argument("--scheduler", help="a running Dask scheduler's address (default: a local cluster)")
     parser.add_argument("--workers", type=int, default=4, help="local worker processes (default 4)")
     parser.add_argument("--blocksize", default="64MB", help="bytes of CSV a partition (default 64MB)")
-    parser.add_argument("--output", help="write the converted table here (default: its first rows on stdout)")
+    parser.add_argument("--output", help="write the converted table here, the angles as the dialogue's digits "
+                        "(default: its first rows on stdout)")
     options = parser.parse_args(argv)
 
     from distributed import Client
@@ -103,9 +113,11 @@ def main(argv=None) -> int:
         converted = convert_table(table, options.columns)
         refusals = refusals_of_table(table, options.columns)
         if options.output:
-            # Written by the workers: one file a partition where the name
-            # has a *, else one file.
-            written = converted.to_csv(options.output, index=False, single_file="*" not in options.output,
+            # Written by the workers with the dialogue's digits: one file a
+            # partition where the name has a *, else one file.
+            meta = converted._meta.astype({column: "object" for column in options.columns})
+            shown = converted.map_partitions(digits_of_partition, options.columns, meta=meta)
+            written = shown.to_csv(options.output, index=False, single_file="*" not in options.output,
                                        compute=False)
             refusals = client.compute(list(written) + [refusals], sync=True)[-1]
             rows = f"{options.output}:"

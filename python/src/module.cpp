@@ -4,6 +4,7 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -191,6 +192,32 @@ py::tuple angles(const py::array& array, const std::string& engine) {
     return py::make_tuple(values, refusals);
 }
 
+// The digits of each value of a float32 array, as a str array of the same
+// shape ("" for a value the display has no digits for: a NaN).
+py::array formats(const py::array_t<float, py::array::c_style | py::array::forcecast>& values,
+                  const std::string& engine) {
+    const dmsconv_converter* converter = converter_for(engine);
+    constexpr size_t width = DMSCONV_DIGITS_ROOM;
+    size_t count = static_cast<size_t>(values.size());
+    std::vector<ssize_t> shape(values.shape(), values.shape() + values.ndim());
+    py::array texts(py::dtype("U" + std::to_string(width)), shape);
+    auto* out = static_cast<char32_t*>(texts.mutable_data());
+    const float* in = values.data();
+    size_t longest = 1;
+    {
+        py::gil_scoped_release released;
+        char digits[DMSCONV_DIGITS_ROOM];
+        for (size_t i = 0; i < count; ++i) {
+            char32_t* text = out + i * width;
+            size_t length = std::isnan(in[i]) ? 0 : dmsconv_format(converter, in[i], digits, sizeof digits);
+            longest = std::max(longest, length);
+            for (size_t k = 0; k < width; ++k) text[k] = k < length ? static_cast<unsigned char>(digits[k]) : 0;
+        }
+    }
+    // As wide as the longest digits.
+    return texts.attr("astype")("U" + std::to_string(longest));
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_dmsconv, m) {
@@ -234,6 +261,7 @@ PYBIND11_MODULE(_dmsconv, m) {
         return py::str(text);
     });
     m.def("angles", &angles, py::arg("array"), py::arg("engine"));
+    m.def("formats", &formats, py::arg("values"), py::arg("engine"));
     m.attr("OK") = static_cast<int>(DMSCONV_OK);
     m.attr("EMPTY") = static_cast<int>(DMSCONV_EMPTY);
 }

@@ -3,7 +3,6 @@ interface: the angle columns of a CSV converted through map_partitions give
 the values `dmsconv --batch` gives for the same cells."""
 
 import csv
-import math
 import os
 import random
 import subprocess
@@ -72,7 +71,7 @@ class DaskCluster(unittest.TestCase):
         for column, cells in columns.items():
             with self.subTest(column=column):
                 expected, refused = batch_lines(binary, cells)
-                got = ["" if math.isnan(v) else dmsconv.format(v) for v in converted[column]]
+                got = list(dmsconv.formats(converted[column]))
                 self.assertEqual(len(got), len(expected))
                 differing = [(n, cells[n], g, e) for n, (g, e) in enumerate(zip(got, expected)) if g != e]
                 self.assertEqual(differing[:5], [])

@@ -88,6 +88,17 @@ class Arrays(unittest.TestCase):
             self.assertGreater(len(refusals), 100)
             self.assertTrue(all(np.isnan(values[p]) for p, _ in refusals))
 
+    def test_the_digits_of_an_array_are_its_values_one_by_one(self):
+        values = np.array([45.50834, -11.5, 0.0015, 1e10, np.nan, 1.175494e-38, 0], dtype=np.float32)
+        texts = dmsconv.formats(values.reshape(7, 1))
+        self.assertEqual(texts.shape, (7, 1))
+        self.assertEqual([t for t in texts[:, 0]],
+                         [dmsconv.format(v) if not np.isnan(v) else "" for v in values])
+        import pandas as pd
+
+        shown = dmsconv.formats(pd.Series(values, index=range(10, 17), name="lat"))
+        self.assertEqual((list(shown.index), shown.name, shown[14], shown[10]), (list(range(10, 17)), "lat", "", "45.50834"))
+
     def test_shapes_widths_and_byte_orders(self):
         grid = np.array([["45 30 30", "1 2 3 4"], ["", "10"]])
         values, refusals = dmsconv.angles(grid)
