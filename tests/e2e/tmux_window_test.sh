@@ -73,10 +73,11 @@ done
 
 # A text just written shows from its start where it fits, whatever column
 # the cursor is on: on a 20-column terminal the prompt after a refusal, and
-# the exit prompt (31 columns) from its first column. Terminals down to 48
-# columns get the 80-column screen, its title on one row.
+# the exit prompt (31 columns) from its first column, a mark (a triangle
+# pointing right) where the terminal cuts it. Terminals down to 48 columns
+# get the 80-column screen, its title on one row.
 # SIZE PROMPT-ROW-START EXIT-PROMPT-ROW-START TITLE-ROW
-for case in "20x10|Grados...... 4x|Hit any key to retur|" \
+for case in "20x10|Grados...... 4x|Hit any key to retu►|" \
     "79x25|          Grados...... 4x|Hit any key to return to system|          de valores angulares a valor decimal:" \
     "48x25|          Grados...... 4x|Hit any key to return to system|          de valores angulares a valor decimal:"; do
     size=${case%%|*}
@@ -100,6 +101,39 @@ for case in "20x10|Grados...... 4x|Hit any key to retur|" \
     answer_exit_prompt "$size Break"
     wait_end "$size"
 done
+
+# The result and the rows the window cuts: a number whole or not at all,
+# a mark (a triangle pointing at the rest) at the edge where a row is cut.
+# Both sizes have the 40-column screen, its closing prompt on two rows
+# (the cursor after "finish"): at 30 columns the result is whole beside
+# it, at 20 its number is not shown. After a shrink in the middle of an
+# entry, its row from its start. SIZE RESULT-ROW CLOSING-ROW
+for case in "30x10|         Grados...... 45.50834|finish" "20x10|         Grados....►|finish"; do
+    size=${case%%|*}
+    rest=${case#*|}
+    result=${rest%%|*}
+    closing_row=${rest#*|}
+    tmux_start cut "${size%x*}" "${size#*x}"
+    run_program
+    expect_entry "$size cut: first prompt" "$grados"
+    tmux_cmd send-keys 45 Enter 30 Enter 30 Enter
+    expect_entry "$size cut: closing prompt" "$closing"
+    screen=$(tmux_cmd capture-pane -p)
+    printf '%s\n' "$screen" | grep -qx "$closing_row" || failed "$size cut: the closing prompt: $(printf '%s' "$screen" | tr '\n' '|')"
+    printf '%s\n' "$screen" | grep -qx "$result" || failed "$size cut: the result row: $(printf '%s' "$screen" | tr '\n' '|')"
+    printf '%s\n' "$screen" | grep -q "45[.]5083 *$" && failed "$size cut: a cut number shown: $(printf '%s' "$screen" | tr '\n' '|')"
+    tmux_cmd send-keys Enter
+    ended_cleanly "$size cut"
+done
+tmux_start shrink 80 25
+run_program
+tmux_cmd send-keys 45 Enter 12
+expect_entry "shrink: minutes" "12"
+tmux_cmd resize-window -x 20 -y 10
+expect_entry "shrink: minutes at 20x10" "Minutos..... 12"
+tmux_cmd send-keys C-c
+answer_exit_prompt "shrink Break"
+wait_end "shrink"
 
 # Resized while waiting: the window is drawn again at once for the new size,
 # the entry in view; back at full size the screen is whole again.

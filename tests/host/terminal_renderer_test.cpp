@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -373,8 +375,8 @@ TEST_F(ShortTerminal, TextJustWrittenShowsFromItsStart) {
     const Case cases[] = {
         {"hidden cursor, text that fits", 32, "Hit any key to return to system", 0x2707,
          "Hit any key to return to system"},
-        {"hidden cursor, text wider than the terminal", 20, "Hit any key to return to system", 0x2707,
-         "Hit any key to retur"},
+        {"hidden cursor, text wider than the terminal: cut with a mark", 20, "Hit any key to return to system", 0x2707,
+         "Hit any key to retu\u25ba"},
         {"shown cursor after a text that fits with it", 20, "Redo from start", 0x0607, "Redo from start"},
     };
     for (const Case& c : cases) {
@@ -392,6 +394,79 @@ TEST_F(ShortTerminal, TextJustWrittenShowsFromItsStart) {
         image.cursor_shape = c.shape;
         std::string out = renderer.present(image);
         EXPECT_NE(out.find(std::string("\x1b[7;1H") + c.shown), std::string::npos) << c.what << ": " << out;
+    }
+}
+
+// Row `row` of the page as the bytes drew it on a terminal whose top-left
+// is the page's: its characters (UTF-8) by column, the blanks at its end
+// left out. Cursor moves (CUP) place the text; other sequences draw nothing.
+std::string terminal_row(const std::string& bytes, int row) {
+    std::vector<std::string> cells;
+    int r = 0, c = 0;
+    for (size_t i = 0; i < bytes.size();) {
+        if (bytes[i] == '\x1b' && i + 1 < bytes.size() && bytes[i + 1] == '[') {
+            size_t end = i + 2;
+            while (end < bytes.size() && !(bytes[end] >= 0x40 && bytes[end] <= 0x7E)) ++end;
+            if (end < bytes.size() && bytes[end] == 'H') {
+                int a = 1, b = 1;
+                sscanf(bytes.substr(i + 2, end - i - 2).c_str(), "%d;%d", &a, &b);
+                r = a - 1;
+                c = b - 1;
+            }
+            i = end + 1;
+            continue;
+        }
+        size_t length = 1;
+        auto lead = static_cast<unsigned char>(bytes[i]);
+        if (lead >= 0xF0) length = 4; else if (lead >= 0xE0) length = 3; else if (lead >= 0xC0) length = 2;
+        if (r == row) {
+            if (cells.size() <= static_cast<size_t>(c)) cells.resize(static_cast<size_t>(c) + 1, " ");
+            cells[static_cast<size_t>(c)] = bytes.substr(i, length);
+        }
+        ++c;
+        i += length;
+    }
+    std::string text;
+    for (const std::string& cell : cells) text += cell;
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+}
+
+// A narrow terminal shows a number whole or not at all, and a mark (a
+// triangle pointing at the rest) where the window cuts a row; the row of
+// the cursor from its start where it fits.
+TEST_F(ShortTerminal, ANumberIsShownWholeOrNotAtAllAndACutRowIsMarked) {
+    struct Case {
+        const char* what;
+        int terminal_columns;
+        int cursor_row, cursor_column;
+        uint16_t shape;
+        int row;            // the row looked at
+        const char* shown;  // what the terminal shows of it, from its first column
+    };
+    const Case cases[] = {
+        {"the closing prompt whole and the result's number whole beside it", 30, 20, 47, 0x0607, 16,
+         "\u25c445.50834"},
+        {"the closing prompt whole", 30, 20, 47, 0x0607, 20, "    press ENTER to finish"},
+        {"the result too wide: the number whole, the label cut", 20, 17, 0, 0x2707, 16,
+         "\u25c4ados...... 45.50834"},
+        {"the window beside the closing prompt: the result's number not at all", 20, 20, 47, 0x0607, 16,
+         "\u25c4"},
+        {"the entry's row from its start, the cursor after it", 20, 10, 25, 0x0607, 10, "Minutos..... 12"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TerminalRenderer renderer(caps, 25, c.terminal_columns);
+        image = blank_image(0x0707, 80);
+        start(renderer);
+        put(image, 10, 10, "Minutos..... 12", 0x07);
+        put(image, 16, 10, "Grados...... 45.50834", 0x0E);
+        put(image, 20, 26, "press ENTER to finish", 0x07);
+        image.cursor_row = static_cast<uint8_t>(c.cursor_row);
+        image.cursor_column = static_cast<uint8_t>(c.cursor_column);
+        image.cursor_shape = c.shape;
+        const std::string out = renderer.present(image);
+        EXPECT_EQ(terminal_row(out, c.row), c.shown) << out;
     }
 }
 

@@ -250,27 +250,61 @@ void TerminalRenderer::forget_outside_window() {
 // of half its width so that typing along a row does not shift it at every
 // key. A hidden cursor is not followed: its column says nothing of where
 // the text is.
-int TerminalRenderer::window_left(const ScreenImage& image, int left) const {
+// How many rows of the window from top and left would not show a number
+// that is on them.
+int TerminalRenderer::cut_numbers(const ScreenImage& image, int top, int left) const {
+    int count = 0;
+    for (int r = top; r < rows_ && r < top + terminal_rows_; ++r) {
+        const Cut cut = cut_of(image, r, left, left + terminal_columns_ - 1);
+        if (cut.blank_to >= 0 || cut.blank_from >= 0) ++count;
+    }
+    return count;
+}
+
+int TerminalRenderer::window_left(const ScreenImage& image, int top, int left) const {
     const int w = terminal_columns_;
     const bool hidden = (image.cursor_shape >> 8) & 0x20;
     const int cursor = std::min<int>(image.cursor_column, columns_ - 1);
     // The row's text from its first cell that shows something to the last
     // cell written since the last present.
-    int start = -1, end = -1;
+    int start = -1, end = -1, last_shown = -1;
     auto written_text = [&](int row) {
-        start = end = -1;
+        start = end = last_shown = -1;
         for (int c = 0; c < columns_; ++c) {
             size_t i = static_cast<size_t>(row) * columns_ + static_cast<size_t>(c);
             if (i >= image.cells.size()) break;
-            if (start < 0 && !is_blank(image.cells[i])) start = c;
+            if (!is_blank(image.cells[i])) {
+                if (start < 0) start = c;
+                last_shown = c;
+            }
             if (image.cells[i] != previous_[i]) end = c;
         }
     };
     const int cursor_row = std::min<int>(image.cursor_row, rows_ - 1);
     written_text(cursor_row);
+    // The cursor's row, whole with the cursor where it fits: from its start
+    // (after a resize too, when nothing was written), or further left where
+    // that shows whole a number the window would cut on another row.
+    if (!hidden && start >= 0 && std::max(last_shown, cursor) - std::min(start, cursor) + 1 <= w) {
+        const int first = std::min(start, cursor), last = std::max(last_shown, cursor);
+        const bool in_view = first >= left && last < left + w;
+        int best = std::clamp(in_view ? left : first, 0, columns_ - w), fewest = cut_numbers(image, top, best);
+        for (int l = std::min(first, columns_ - w); l >= std::max(0, last - w + 1) && fewest > 0; --l) {
+            const int cut = cut_numbers(image, top, l);
+            if (cut < fewest) {
+                best = l;
+                fewest = cut;
+            }
+        }
+        return best;
+    }
     // A hidden cursor left on a row of its own: the text written last is
     // on a row above it.
-    for (int row = cursor_row - 1; hidden && end < 0 && row >= 0 && row >= cursor_row - 2; --row) written_text(row);
+    int written_row = cursor_row;
+    for (int row = cursor_row - 1; hidden && end < 0 && row >= 0 && row >= cursor_row - 2; --row) {
+        written_text(row);
+        written_row = row;
+    }
     if (end >= 0 && start >= 0 && start <= end) {
         int first = start, last = end;
         if (!hidden) {
@@ -282,7 +316,17 @@ int TerminalRenderer::window_left(const ScreenImage& image, int left) const {
             if (first < left || last >= left + w) left = first;
             return std::clamp(left, 0, columns_ - w);
         }
-        if (hidden) return std::clamp(start, 0, columns_ - w);
+        if (hidden) {
+            // Too long: from its start, but where it ends in a number (a
+            // result), that number whole.
+            bool number = false;
+            const size_t row = static_cast<size_t>(written_row) * columns_;
+            for (int c = end; c >= 0 && !is_blank(image.cells[row + static_cast<size_t>(c)]); --c) {
+                const auto ch = static_cast<uint8_t>(image.cells[row + static_cast<size_t>(c)]);
+                number = number || (ch >= '0' && ch <= '9');
+            }
+            return std::clamp(number ? end - w + 1 : start, 0, columns_ - w);
+        }
     }
     if (!hidden && (cursor < left || cursor >= left + w)) left = cursor - w / 2;
     return std::clamp(left, 0, columns_ - w);
@@ -320,7 +364,7 @@ void TerminalRenderer::place_window(const ScreenImage& image) {
     if (columns_ <= w) {
         left = 0;
     } else {
-        left = window_left(image, left);
+        left = window_left(image, top, left);
     }
     if (top == top_ && left == left_) return;
     const int down = top - top_;
@@ -447,6 +491,57 @@ bool TerminalRenderer::pen_fits(uint32_t cell) const {
     if (is_blank(static_cast<uint16_t>(cell)) && !want.underline)
         return !pen_.underline && want.background == pen_.background;
     return want == pen_;
+}
+
+// Where the window (columns from to to) cuts a row: the cell at its edge
+// shows a mark (a triangle pointing at the rest), and a number that the
+// edge would cut, or the mark cover (a run of cells without blanks holding
+// a digit), is not shown at all, but on the cursor's row, where the entry
+// is typed and the window follows the cursor.
+TerminalRenderer::Cut TerminalRenderer::cut_of(const ScreenImage& image, int row, int from, int to) const {
+    Cut cut{row, -1, -1, -1, -1};
+    if (columns_ <= terminal_columns_) return cut;
+    auto cell = [&](int c) -> uint16_t {
+        size_t i = static_cast<size_t>(row) * columns_ + static_cast<size_t>(c);
+        return c >= 0 && c < columns_ && i < image.cells.size() ? image.cells[i] : 0x0720;
+    };
+    for (int c = 0; c < from && cut.left_mark < 0; ++c)
+        if (!is_blank(cell(c))) cut.left_mark = from;
+    for (int c = to + 1; c < columns_ && cut.right_mark < 0; ++c)
+        if (!is_blank(cell(c))) cut.right_mark = to;
+    if (row == image.cursor_row) return cut;
+    // The number across a boundary between cells edge - 1 and edge: its
+    // first and last column.
+    auto number_across = [&](int edge, int& a, int& b) {
+        if (is_blank(cell(edge - 1)) || is_blank(cell(edge))) return false;
+        a = edge - 1;
+        b = edge;
+        while (a > 0 && !is_blank(cell(a - 1))) --a;
+        while (b < columns_ - 1 && !is_blank(cell(b + 1))) ++b;
+        for (int c = a; c <= b; ++c)
+            if (static_cast<uint8_t>(cell(c)) >= '0' && static_cast<uint8_t>(cell(c)) <= '9') return true;
+        return false;
+    };
+    int a = 0, b = 0;
+    const int shown_from = cut.left_mark >= 0 ? from + 1 : from, shown_to = cut.right_mark >= 0 ? to - 1 : to;
+    if (shown_from > 0 && number_across(shown_from, a, b)) cut.blank_to = b;
+    if (shown_to < columns_ - 1 && number_across(shown_to + 1, a, b)) cut.blank_from = a;
+    return cut;
+}
+
+void TerminalRenderer::cut_row(const ScreenImage& image, int row, int from, int to) {
+    cut_ = cut_of(image, row, from, to);
+}
+
+// The cell as the window shows it (cut_row() told about its row).
+uint32_t TerminalRenderer::windowed(const ScreenImage& image, size_t i, int column) const {
+    uint32_t shown = look(image, i);
+    const bool cursor = cut_.row == image.cursor_row && column == image.cursor_column;
+    const auto attribute = static_cast<uint32_t>(shown & 0xFF00);
+    if (column <= cut_.blank_to || (cut_.blank_from >= 0 && column >= cut_.blank_from)) shown = 0x20 | attribute;
+    if (!cursor && column == cut_.left_mark) shown = 0x11 | attribute;   // the triangle pointing left
+    if (!cursor && column == cut_.right_mark) shown = 0x10 | attribute;  // and right
+    return shown;
 }
 
 // The cell as the terminal is to show it: with a drawn cursor, the cursor's
@@ -599,6 +694,7 @@ void TerminalRenderer::present_cells(const ScreenImage& image) {
     const int rows = std::min<int>(rows_, top_ + terminal_rows_);
     const int columns = std::min<int>(columns_, left_ + terminal_columns_);
     for (int r = top_; r < rows; ++r) {
+        cut_row(image, r, left_, columns - 1);
         for (int c = left_; c < columns; ++c) {
             size_t i = static_cast<size_t>(r) * columns_ + static_cast<size_t>(c);
             const uint16_t cell = i < image.cells.size() ? image.cells[i] : 0x0720;
@@ -606,7 +702,7 @@ void TerminalRenderer::present_cells(const ScreenImage& image) {
                 if (cell == baseline_[i]) continue;  // nor is a drawn cursor drawn there
                 written_[i] = 1;
             }
-            const uint32_t want = look(image, i);
+            const uint32_t want = windowed(image, i, c);
             if (shown_[i] == want) continue;
             bridge_gap(image, r, c);
             move_to(r, c);
@@ -724,7 +820,8 @@ std::string TerminalRenderer::plain_cell(const ScreenImage& image, int row, int 
     if (pen.blink) s += caps_.blink;
     s += colour_sequence(caps_.setaf, 38, pen.foreground) + colour_sequence(caps_.setab, 48, pen.background);
     s.append(glyph(static_cast<uint8_t>(image.cells[i])));
-    return s;
+    // Too long for the room an end by a signal has: the cell stays marked.
+    return s.size() <= most_plain_cell_bytes ? s : std::string();
 }
 
 // Line mode: the row as cell bytes, without the blanks at its end, and

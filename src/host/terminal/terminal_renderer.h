@@ -89,6 +89,8 @@ public:
     // bytes that put the cursor where finish() would after a present of
     // the image. They change nothing here.
     std::string leave_sequence(const ScreenImage& image) const;
+    // The most that leave_sequence() adds to show a drawn cursor's cell plain.
+    static constexpr size_t most_plain_cell_bytes = 48;
 
 private:
     struct Pen {
@@ -104,11 +106,16 @@ private:
     void reset_geometry(const ScreenImage& image);
     void clear_terminal(uint8_t attribute);
     void place_window(const ScreenImage& image);
-    int window_left(const ScreenImage& image, int left) const;
+    int window_left(const ScreenImage& image, int top, int left) const;
+    int cut_numbers(const ScreenImage& image, int top, int left) const;
     bool in_window(int row, int column) const;
     void forget_outside_window();
     bool pen_fits(uint32_t cell) const;
     uint32_t look(const ScreenImage& image, size_t i) const;
+    struct Cut;
+    Cut cut_of(const ScreenImage& image, int row, int from, int to) const;
+    void cut_row(const ScreenImage& image, int row, int from, int to);
+    uint32_t windowed(const ScreenImage& image, size_t i, int column) const;
     std::string plain_cell(const ScreenImage& image, int row, int column) const;
     void bridge_gap(const ScreenImage& image, int row, int column);
     void move_to(int row, int column);  // a cell of the page
@@ -147,6 +154,12 @@ private:
     bool cleared_ = false;            // the program cleared the whole screen
     uint8_t clear_attribute_ = 0x07;
     std::string pending_;             // scrolls and bells not yet sent
+    // Where the window cuts the row being drawn: the columns of its marks
+    // and of the cut numbers not shown (-1: none).
+    struct Cut {
+        int row = -1, left_mark = -1, right_mark = -1, blank_to = -1, blank_from = -1;
+    };
+    Cut cut_;
     int cursor_row_ = -1, cursor_column_ = -1;  // the terminal's cursor; -1 unknown
     bool pen_known_ = false;
     Pen pen_;

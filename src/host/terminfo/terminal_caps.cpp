@@ -50,10 +50,12 @@ std::string take(const TerminfoEntry& entry, const char* name,
 
 bool starts_with(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
 
-// The restore sequence: the cursor's move off the screen (a cup and CR LF),
-// sgr0, cnorm, the cursor style's reset, and what the terminal's answers
-// put back (its own cursor style instead of the reset, and Meta).
-static_assert(terminfo_max_output + 2 + 3 * terminfo_restore_part_room + TerminalQueries::most_restore_bytes <=
+// The restore sequence: the drawn cursor's cell shown plain, the cursor's
+// move off the screen (a cup and CR LF), sgr0, cnorm, the cursor style's
+// reset, and what the terminal's answers put back (its own cursor style
+// instead of the reset, and Meta).
+static_assert(TerminalRenderer::most_plain_cell_bytes + terminfo_max_output + 2 + 3 * terminfo_restore_part_room +
+                  TerminalQueries::most_restore_bytes <=
               terminfo_restore_bytes);
 
 constexpr const char* decscusr = "\x1b[%p1%d q";

@@ -11,12 +11,12 @@
 // The longest string taken from an entry (padding left out), and the
 // longest of those that go into the restore sequence written when the
 // program ends (sgr0, cnorm, the cursor style's reset). A longer one counts
-// as missing. With the cup expansion (terminfo_max_output) the restore
-// sequence, which an end by a signal writes as it stands, stays within
-// terminfo_restore_bytes.
+// as missing. With the cup expansion (terminfo_max_output) and the drawn
+// cursor's cell shown plain, the restore sequence, which an end by a signal
+// writes as it stands, stays within terminfo_restore_bytes.
 inline constexpr size_t terminfo_string_room = 128;
 inline constexpr size_t terminfo_restore_part_room = 48;
-inline constexpr size_t terminfo_restore_bytes = 240;
+inline constexpr size_t terminfo_restore_bytes = 288;
 
 // The entry's strings, or xterm's for a type with no entry at all. What an
 // entry lacks stays empty (a type without cup gets line mode), and so does
