@@ -336,8 +336,10 @@ struct BlockJobs {
     OrderedJobs<BlockJob> ring;
     FilterState* reader;
     bool written = true;  // false once the output could not be written
+    // Four blocks a thread and four more: enough to keep the workers busy
+    // while the reading thread waits for its turn on a busy machine.
     BlockJobs(unsigned threads, FilterState* reading_state, EngineKind engine)
-        : ring(threads, 2 * size_t{threads} + 2, convert_block,
+        : ring(threads, 4 * size_t{threads} + 4, convert_block,
                [engine] { start_arithmetic_unit(engine); }),
           reader(reading_state) {}
 
