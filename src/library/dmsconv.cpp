@@ -130,13 +130,20 @@ int convert_entry(const char* text, size_t length, Single& value) {
 // it or for a run of angles; the row's line end is not part of an angle,
 // so a line feed in it is a control byte like any other.
 int convert_angle(const char* text, size_t length, float& value, const AngleFormulaRun& formula) {
-    AngleRow row = convert_angle_row(reinterpret_cast<const uint8_t*>(text), length, formula);
+    AngleRow row = convert_angle_row(reinterpret_cast<const uint8_t*>(text), length, AngleReadingRules{}, formula);
     switch (row.kind) {
-    case AngleRow::Kind::Value: value = float_of(row.value); return DMSCONV_OK;
-    case AngleRow::Kind::Empty: return DMSCONV_EMPTY;
+    case AngleRow::Kind::Value:
+        // One angle: a line of two (a latitude and a longitude) is no answer here.
+        if (row.count != 1) return DMSCONV_REDO_FROM_START;
+        value = float_of(row.value[0]);
+        return DMSCONV_OK;
+    case AngleRow::Kind::Empty:
+    case AngleRow::Kind::Comment: return DMSCONV_EMPTY;
     case AngleRow::Kind::Refused: break;
     }
-    return status_of(row.refusal);
+    // A line the reading refuses (a control byte, two hemisphere letters...)
+    // is text no entry takes.
+    return row.fault != AngleFault::None ? DMSCONV_REDO_FROM_START : status_of(row.refusal);
 }
 
 }  // namespace
