@@ -119,9 +119,9 @@ try {
     const scripts = [];
     for (let at = text.indexOf("<script>"); at >= 0; at = text.indexOf("<script>", at + 1)) {
       const body = text.slice(at, text.indexOf("</script>", at));
-      const name = body.includes("WebAssembly.instantiate") ? "program" : body.includes("Module.dmsconvPage = {") ? "page.js"
-        : body.includes("page.write(new Uint8Array") ? "floor's writer" : body.includes("preRun") ? "Module stub"
-        : body.length > 100000 ? "xterm.js" : "fit add-on";
+      const name = body.includes("WebAssembly.instantiate") ? "program"
+        : body.includes("page.write(new Uint8Array") ? "floor's writer" : body.includes("dmsconvPage") ? "page.js"
+        : body.includes("preRun") ? "Module stub" : body.length > 100000 ? "xterm.js" : "fit add-on";
       scripts.push({ line: text.slice(0, at).split("\n").length, name });
     }
     return scripts;

@@ -30,7 +30,9 @@ ssize_t write_step(int fd, const char* bytes, size_t count, int& failures_in_row
 int write_whole(int fd, const char* bytes, size_t count);
 
 // Writes what fd takes of the bytes before deadline_ms (monotonic_ms(),
-// io/clock.h), never waiting past it: a blocking fd is made non-blocking
-// meanwhile and set back; failures that may pass are tried again after
-// pauses that double. Returns how many bytes went out. Async-signal-safe.
+// io/clock.h), never waiting past it, and never changing fd's flags (its
+// description may be shared): a write that waits is interrupted by a timer
+// (ITIMER_REAL, SIGALRM, both put back after); failures that may pass are
+// tried again after pauses that double. Returns how many bytes went out.
+// Async-signal-safe.
 size_t write_until(int fd, const char* bytes, size_t count, long long deadline_ms);

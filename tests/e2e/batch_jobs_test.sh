@@ -66,7 +66,7 @@ check "-j 4, several inputs: status" "$one_status" $?
 cmp -s "$tmp/one.out" "$tmp/n.out" || { echo "FAIL -j 4, several inputs: the output differs"; fail=1; }
 cmp -s "$tmp/one.err" "$tmp/n.err" || { echo "FAIL -j 4, several inputs: the messages differ"; fail=1; }
 check "-j 4: a missing file's message after the rows before it" \
-    "dmsconv: $tmp/second:3: Redo from start|dmsconv: $tmp/missing: No such file or directory" \
+    "dmsconv: $tmp/second:3: field 1 ('x'): Redo from start|dmsconv: $tmp/missing: No such file or directory" \
     "$(head -n 2 "$tmp/n.err" | tr '\n' '|' | sed 's/|$//')"
 
 # An answer as soon as its line is read, while the writer holds the pipe open.
@@ -82,14 +82,20 @@ check "-j 4: the rest after the pause" "$(printf '45.50834\n1')" "$(cat "$tmp/an
 check "-j 4, output to /dev/full" 1 $?
 check "-j 4, its message" "dmsconv: standard output: No space left on device" "$(cat "$tmp/err")"
 
-# Memory: on 20 times the rows, at most a few blocks a thread more than
-# one thread takes (whose memory stays flat, as the pipe tests check).
-if [ -x /usr/bin/time ]; then
+# Memory: from once the rows to 20 times them, -j 4 grows no more than one
+# thread does (whose memory stays flat, as the pipe tests check). Not with
+# the sanitizers, which keep freed memory a while, more of it on more
+# threads.
+if [ -x /usr/bin/time ] && ! LC_ALL=C grep -aq __asan_init "$bin"; then
     for i in $(seq 20); do cat "$tmp/rows"; echo; done > "$tmp/rows20"
-    /usr/bin/time -f %M -o "$tmp/peak1" "$bin" --batch < "$tmp/rows20" > /dev/null 2>&1
-    /usr/bin/time -f %M -o "$tmp/peak4" "$bin" --batch -j 4 < "$tmp/rows20" > /dev/null 2>&1
-    peak1=$(tail -n 1 "$tmp/peak1"); peak4=$(tail -n 1 "$tmp/peak4")
-    [ "$peak4" -le $((peak1 + 8192)) ] || { echo "FAIL -j 4: peak $peak4 KiB, one thread $peak1 KiB"; fail=1; }
+    peak() {  # jobs input: peak KiB
+        /usr/bin/time -f %M -o "$tmp/peak" "$bin" --batch -j "$1" < "$2" > /dev/null 2>&1
+        tail -n 1 "$tmp/peak"
+    }
+    growth1=$(( $(peak 1 "$tmp/rows20") - $(peak 1 "$tmp/rows") ))
+    growth4=$(( $(peak 4 "$tmp/rows20") - $(peak 4 "$tmp/rows") ))
+    [ "$growth4" -le $((growth1 + 4096)) ] ||
+        { echo "FAIL -j 4: the peak grows by $growth4 KiB on 20 times the rows, one thread's by $growth1 KiB"; fail=1; }
 fi
 
 check "a count of jobs that is no number" \

@@ -104,6 +104,35 @@ for case in TERM:143 HUP:129; do
     [ "$took_ms" -lt 1000 ] || failed "$name: ended only after $took_ms ms"
 done
 
+# The output's open file description is shared (here with this shell, as
+# with any other writer to the pipe): the bounded end never changes its
+# flags, neither while it waits for the reader nor when a SIGKILL ends it
+# there (as timeout -k sends), so no later writer finds it non-blocking.
+# The FIFO is held open both ways by this shell, which never reads it.
+flags() { awk '/^flags:/ { print $2 }' /proc/self/fdinfo/3; }  # awk has this shell's 3
+for sig in TERM HUP; do
+    name="SIG$sig, then SIGKILL, with the output blocked"
+    rm -f "$tmp/pid" "$tmp/shared"
+    mkfifo "$tmp/shared"
+    exec 3<> "$tmp/shared"
+    before=$(flags)
+    sh -c 'echo $$ > "$1/pid"; exec "$2"' - "$tmp" "$bin" < "$tmp/refused" >&3 &
+    job=$!
+    pids=$job
+    wait_until test -s "$tmp/pid" || failed "$name: the program did not start"
+    pid=$(cat "$tmp/pid")
+    wait_until grep -q pipe_write "/proc/$pid/wchan" 2> /dev/null
+    kill -"$sig" "$pid"
+    sleep 0.1
+    during=$(flags)
+    kill -KILL "$pid" 2> /dev/null
+    wait "$job"
+    after=$(flags)
+    exec 3>&-
+    [ "$during" = "$before" ] || failed "$name: the output's flags $before became $during during the end"
+    [ "$after" = "$before" ] || failed "$name: the output's flags $before left as $after"
+done
+
 # A file never makes the run wait; a long one still ends at the signal, not
 # at its own end: the held title and prompt go out, no result.
 head -c 60000000 /dev/zero | tr '\0' 'x' > "$tmp/long"

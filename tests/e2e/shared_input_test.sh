@@ -55,4 +55,45 @@ for way in file pipe; do
     printf 'REST\r\n' | cmp -s - "$tmp/rest" || failed "CR LF from a $way: the next reader does not get exactly REST CR LF"
 done
 
+# Ended by a signal, the run gives back what it read ahead too: from a
+# pipe whose writer pauses after two answers, the next reader gets exactly
+# the third and what follows (not the two again); from a file of refused
+# entries read at full speed, exactly what follows the last line taken
+# (the last one echoed whole, or the one just taken whose echo had not
+# gone out or was cut off by the signal).
+seq -f 'x%07g' 1 3000000 > "$tmp/refused"
+for sig in TERM HUP; do
+    rm -f "$tmp/pid"
+    { printf '45\n30\n'; sleep 1; printf '30\n\nREST\n'; } |
+        { sh -c 'echo $$ > "$1"; exec "$2"' - "$tmp/pid" "$bin" > "$tmp/signalled"; cat > "$tmp/rest"; } &
+    job=$!
+    tries=0
+    until grep -qF "$P_SEC" "$tmp/signalled" 2> /dev/null || [ $tries -ge 200 ]; do
+        tries=$((tries + 1))
+        sleep 0.02
+    done
+    kill -"$sig" "$(cat "$tmp/pid")"
+    wait "$job"
+    printf '30\n\nREST\n' | cmp -s - "$tmp/rest" ||
+        failed "SIG$sig during a pipe's pause: the next reader got \"$(od -An -c "$tmp/rest" | tr -s ' ' | head -c 80)\""
+
+    for way in file pipe; do
+        if [ $way = file ]; then
+            { timeout -s "$sig" 0.4 "$bin" > "$tmp/signalled"; cat > "$tmp/rest"; } < "$tmp/refused"
+        else
+            cat "$tmp/refused" | { timeout -s "$sig" 0.4 "$bin" > "$tmp/signalled"; cat > "$tmp/rest"; }
+        fi
+        tail -c "$(wc -c < "$tmp/rest")" "$tmp/refused" | cmp -s - "$tmp/rest" ||
+            failed "SIG$sig from a $way: the rest is not the input's end"
+        # Whole echoes only: the signal may come in the middle of one.
+        last_echoed=$(grep -ao "x[0-9]*$(printf '\r')" "$tmp/signalled" | tail -n 1 | tr -d 'x\r')
+        # The rest's first line is the line after the last one taken whole,
+        # or what was left of it: the line before its second is the one taken.
+        second=$(sed -n 2p "$tmp/rest" | tr -d x)
+        [ -n "$last_echoed" ] && [ -n "$second" ] &&
+            { [ $((1$second - 2 - 1$last_echoed)) -eq 0 ] || [ $((1$second - 2 - 1$last_echoed)) -eq 1 ]; } ||
+            failed "SIG$sig from a $way: last line echoed x$last_echoed, the next reader's second line x$second"
+    done
+done
+
 finish "shared input"

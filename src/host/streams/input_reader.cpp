@@ -63,18 +63,37 @@ HostIo InputReader::refill_and_read(uint8_t* byte) {
 
 HostIo InputReader::fill_from_file() {
     if (filled_ == capacity_) wake_fd_ = ready_to_wait_();  // a file longer than a block
+    // The file's position and the buffer change together (a read of a file
+    // does not wait for long).
+    begin_change();
     next_ = filled_ = 0;
+    HostIo io;
     for (;;) {
         ssize_t n = ::read(fd_, buffer_.get(), capacity_);
         if (n >= 0) {
             filled_ = static_cast<size_t>(n);
-            return {filled_, 0};
+            io = {filled_, 0};
+            break;
         }
-        if (errno != EINTR) return {0, errno};
+        if (errno != EINTR) {
+            io = {0, errno};
+            break;
+        }
     }
+    end_change();
+    return io;
 }
 
 HostIo InputReader::fill_from_pipe() {
+    // What the pipe holds and the buffer change together, but for the wait
+    // for more (nothing is in the buffer then).
+    begin_change();
+    HostIo io = fill_from_pipe_changing();
+    if (!end_change()) return {0, EINTR};
+    return io;
+}
+
+HostIo InputReader::fill_from_pipe_changing() {
     // Every byte looked at so far was used: take them out of the pipe.
     if (int error = consume(filled_); error != 0) return {0, error};
     next_ = filled_ = consumed_ = 0;
@@ -97,7 +116,13 @@ HostIo InputReader::fill_from_pipe() {
         if (n == 0) return {0, 0};  // no writer left and nothing in the pipe
         if (errno == EINTR) continue;
         if (errno == EAGAIN) {
-            if (!wait_readable()) return {0, errno};
+            // An end that came meanwhile goes first; during the wait a
+            // signal ends the run from its handler.
+            if (!end_change()) return {0, EINTR};
+            bool readable = wait_readable();
+            int error = errno;
+            begin_change();
+            if (!readable) return {0, error};
             continue;
         }
         if (errno == EINVAL) {
@@ -165,6 +190,14 @@ bool InputReader::lf_follows_buffer() {
 }
 
 int InputReader::give_back() {
+    if (changing_) return 0;  // a handler's, in the middle of a change: the main flow gives back
+    begin_change();
+    int error = give_back_now();
+    end_change();
+    return error;
+}
+
+int InputReader::give_back_now() {
     size_t unused = filled_ - next_;
     // The LF of a last CR, if it is there to read, goes with it.
     auto lf_owed = [&] { return after_cr() && (unused > 0 ? buffer_[next_] == '\n' : lf_follows_buffer()); };

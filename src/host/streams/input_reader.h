@@ -21,6 +21,8 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -62,8 +64,19 @@ public:
     // Hands back what was read ahead and not used (idempotent). After it,
     // the input's position is right after the last byte read() (and the LF
     // of its CR). 0, or the errno with which the input refused to move
-    // there: the next reader then starts elsewhere.
+    // there: the next reader then starts elsewhere. Async-signal-safe when
+    // the reader is not changing(): an end by a signal gives the input back
+    // from its handler (a seek, or a read of the bytes used).
     int give_back();
+
+    // A read of the input and the record of what it moved are under way: a
+    // signal's handler that ends the process now would give back the wrong
+    // bytes, so it leaves the end to the main flow (defer_end), which ends
+    // the run once the change is done (deferred_end(), checked after each
+    // read(); a read that would wait returns EINTR first).
+    bool changing() const { return changing_ != 0; }
+    void defer_end(int signal_number) { end_deferred_ = signal_number; }
+    int deferred_end() const { return end_deferred_; }
 
 private:
     enum class Way { File, Pipe, Bytes };
@@ -74,6 +87,8 @@ private:
     HostIo refill_and_read(uint8_t* byte);
     HostIo fill_from_file();
     HostIo fill_from_pipe();
+    HostIo fill_from_pipe_changing();
+    int give_back_now();
     HostIo read_one(uint8_t* byte);
     // Consumes the first `count` bytes of the pipe (already looked at): 0,
     // or the errno of a read that kept failing.
@@ -86,8 +101,22 @@ private:
     // with errno set when the wait failed, EINTR for an event.
     bool wait_readable();
 
+    // Around each change of what the input and the buffer hold; false at
+    // its end when a signal's end waits for it.
+    void begin_change() {
+        changing_ = 1;
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+    }
+    bool end_change() {
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        changing_ = 0;
+        return end_deferred_ == 0;
+    }
+
     int fd_;
     ReadyToWait ready_to_wait_;
+    volatile sig_atomic_t changing_ = 0;
+    volatile sig_atomic_t end_deferred_ = 0;
     int wake_fd_ = -1;
     Way way_ = Way::Bytes;
     int look_read_ = -1, look_write_ = -1;  // the private pipe

@@ -59,8 +59,15 @@ StandardHandles::StandardHandles() {
     output_can_wait_ = writes_can_wait(found[1]);
 }
 
+StandardHandles::~StandardHandles() {
+    if (input_) terminal_signals::give_back_at_end(nullptr);  // the reader goes with this
+}
+
 void StandardHandles::open_input(InputReader::ReadyToWait ready_to_wait) {
-    if (!input_console()) input_ = std::make_unique<InputReader>(0, input_found_, ready_to_wait);
+    if (input_console()) return;
+    input_ = std::make_unique<InputReader>(0, input_found_, ready_to_wait);
+    // An end by a signal gives back what was read ahead of this input too.
+    terminal_signals::give_back_at_end(input_.get());
 }
 
 HostIo StandardHandles::read(uint8_t* byte) {
@@ -70,7 +77,17 @@ HostIo StandardHandles::read(uint8_t* byte) {
         return {1, 0};
     }
     if (!input_) return {0, EBADF};
-    return input_->read(byte);
+    HostIo io = input_->read(byte);
+    // A signal that came while the read changed the reader ends the run now.
+    if (int signal_number = input_->deferred_end(); signal_number != 0) terminal_signals::end_by_signal(signal_number);
+    return io;
+}
+
+int StandardHandles::give_back_input() {
+    if (!input_) return 0;
+    int error = input_->give_back();
+    if (int signal_number = input_->deferred_end(); signal_number != 0) terminal_signals::end_by_signal(signal_number);
+    return error;
 }
 
 HeldOutput StandardHandles::held_output() {

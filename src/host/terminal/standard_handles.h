@@ -22,6 +22,9 @@ public:
     // Finds what descriptors 0 and 1 are, with every closed one of 0, 1
     // and 2 held open first.
     StandardHandles();
+    ~StandardHandles();
+    StandardHandles(const StandardHandles&) = delete;
+    StandardHandles& operator=(const StandardHandles&) = delete;
     // Standard input, when it is not the console, is read from now on.
     void open_input(InputReader::ReadyToWait ready_to_wait);
 
@@ -39,7 +42,7 @@ public:
     // Handle 0's next byte, when it is there without a wait.
     bool at_hand(uint8_t* byte) { return !break_input_ && input_ && input_->take_at_hand(byte); }
     // Hands back the input read ahead and not used: 0, or its errno.
-    int give_back_input() { return input_ ? input_->give_back() : 0; }
+    int give_back_input();
 
     HeldOutput held_output();
     // The usual write, a byte of the program's output: held, nothing more.

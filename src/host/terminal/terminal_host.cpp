@@ -196,19 +196,16 @@ void TerminalHost::Impl::attach_terminal() {
 
 TerminalHost::~TerminalHost() {
     running_host = nullptr;
-    give_back();
+    terminal_modes::give_back();
     if (impl_->terminal.opened) close(impl_->terminal.fd);
 }
 
-void TerminalHost::finish_line() {
-    Impl& h = *impl_;
-    if (!h.screen.shown()) return;
-    std::string bytes = h.screen.renderer().finish(h.screen.image());  // the image last presented
-    if (!bytes.empty()) h.send(bytes);
-    h.hand_restore_sequence(h.screen.renderer().restore_sequence() + h.answers.meta_restore(), 0);  // the cursor is there now
+void TerminalHost::Impl::finish_line() {
+    if (!screen.shown()) return;
+    std::string bytes = screen.renderer().finish(screen.image());  // the image last presented
+    if (!bytes.empty()) send(bytes);
+    hand_restore_sequence(screen.renderer().restore_sequence() + answers.meta_restore(), 0);  // the cursor is there now
 }
-
-int TerminalHost::give_back() { return terminal_modes::give_back(); }
 
 PcSettings TerminalHost::settings() const { return settings_for_terminal(impl_->terminal.rows, impl_->terminal.columns); }
 
@@ -289,10 +286,10 @@ std::vector<std::string_view> TerminalHost::environment() {
 void TerminalHost::end_process(int exit_code, bool) {
     Impl& h = *impl_;
     int input_error = h.standard.give_back_input();
-    finish_line();
+    h.finish_line();
     if (h.screen.opened()) h.answers.drain(h.terminal.fd, h.screen.decoder());
     // A terminal left raw must not pass for success either.
-    if (int error = give_back(); error != 0 && error != EIO) {
+    if (int error = terminal_modes::give_back(); error != 0 && error != EIO) {
         std::fprintf(stderr, "dmsconv: the terminal's modes could not be set back: %s\n", std::strerror(error));
         if (exit_code == 0) exit_code = 1;
     }

@@ -31,14 +31,6 @@ public:
     // 25, 43 and 50 that fit (25 on a smaller terminal).
     PcSettings settings() const;
     void attach(StandInPc& pc);
-    // At the normal end, after the last present: the terminal's cursor goes
-    // to the start of a row below everything the program left on it, so the
-    // shell's prompt writes over none of it ("*Break*" after redirected
-    // input, the last line after a scroll).
-    void finish_line();
-    // Gives the terminal back (also done by the destructor): 0, or the errno
-    // with which setting its modes back failed.
-    int give_back();
 
     HandleKind handle_kind(int handle) override;
     HostIo read_input(uint8_t* byte) override;

@@ -63,6 +63,11 @@ struct TerminalHost::Impl {
     [[noreturn]] void device_failed(const char* device, int error);
     // Standard input's next byte after signal events, or with a wait.
     HostIo read_input_waiting(uint8_t* byte);
+    // At the normal end, after the last present: the terminal's cursor goes
+    // to the start of a row below everything the program left on it, so the
+    // shell's prompt writes over none of it ("*Break*" after redirected
+    // input, the last line after a scroll).
+    void finish_line();
 
     // terminal_host_keys.cpp: the keyboard and the signal events.
 

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "host/streams/input_reader.h"
 #include "host/streams/output_buffer.h"
 #include "host/terminal/terminal_modes.h"
 #include "io/clock.h"
@@ -28,6 +29,7 @@ struct SignalState {
     volatile sig_atomic_t unpiped[3] = {0, 0, 0};
     volatile sig_atomic_t continued = 0;
     sigset_t ending_set{};  // every signal with a handler that ends the process
+    InputReader* input = nullptr;  // redirected standard input, given back at the end
 };
 SignalState state = {};
 
@@ -93,6 +95,12 @@ void on_end(int signal_number) {
         // installed without SA_RESTART, so a write blocked on a full pipe
         // returns too).
         output_buffer::defer_end(signal_number);
+        return;
+    }
+    if (state.input != nullptr && state.input->changing()) {
+        // Ended by the main flow once the reader's change is done (it never
+        // waits meanwhile).
+        state.input->defer_end(signal_number);
         return;
     }
     end_by_signal(signal_number);
@@ -223,9 +231,15 @@ int write_held_output() {
     return error;
 }
 
+void give_back_at_end(InputReader* input) { state.input = input; }
+
 void end_by_signal(int signal_number) {
     // No other ending signal interrupts this one.
     sigprocmask(SIG_BLOCK, &state.ending_set, nullptr);
+    // The next reader of the input starts right after the last byte the
+    // program took, as after any other end. Bounded: a seek, or reads of
+    // bytes known to be there (retried a few times at most).
+    if (state.input != nullptr) (void)state.input->give_back();
     // Bounded: whatever the readers do, the process ends well within a
     // second, the terminal's modes set back first of all. (The held output
     // goes to a file or pipe, never to the terminal, so the order of the

@@ -28,6 +28,8 @@
 // after setsid) has no job control: the program always has it.
 #pragma once
 
+class InputReader;
+
 namespace terminal_signals {
 
 enum class Event {
@@ -67,8 +69,14 @@ bool wait_for_foreground(int stop_signal);
 // process once the write has returned.
 int write_held_output();
 
-// Writes out the held output, gives the terminal back and ends the process
-// by the signal (its default action), as a handler does.
+// Redirected standard input whose unused bytes an end by a signal gives
+// back (once it no longer changes: InputReader::changing), before the
+// terminal and the held output.
+void give_back_at_end(InputReader* input);
+
+// Gives back unused input, writes out the held output, gives the terminal
+// back and ends the process by the signal (its default action), as a
+// handler does.
 [[noreturn]] void end_by_signal(int signal_number);
 
 }  // namespace terminal_signals
