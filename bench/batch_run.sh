@@ -12,6 +12,8 @@
 # over 1, 2, 4 and 8 cores: GNU parallel's recipe beside dmsconv -j N.
 #
 #   sh bench/batch_run.sh path/to/dmsconv [rows] [rounds]
+#   (environment: BEFORE=dmsconv, PIN=processor, CALLGRIND=1, CORES=0 to
+#   leave out the rows over cores, TIMES=10 for their count of rows)
 #
 # GeoConvert reads no exponent and no fraction in its degrees and minutes:
 # it gets the same angles written D:M:S (the exponent forms are whole
@@ -115,14 +117,15 @@ if [ "${CALLGRIND:-0}" = 1 ] && command -v valgrind > /dev/null; then
 fi
 
 # Over cores: GNU parallel's recipe (the file cut into one part a job at
-# line ends, the parts' outputs in order) beside dmsconv -j N, on 10 times
-# the rows, from a file and from a pipe.
+# line ends, the parts' outputs in order) beside dmsconv -j N, on TIMES
+# (default 10) times the rows, from a file and from a pipe.
 if command -v parallel > /dev/null && [ "${CORES:-1}" = 1 ]; then
-    for r in $(seq 10); do cat "$tmp/rows"; done > "$tmp/rows10"
+    times=${TIMES:-10}
+    for r in $(seq "$times"); do cat "$tmp/rows"; done > "$tmp/rows10"
     "$bin" --batch < "$tmp/rows10" > "$tmp/out1"
     jobs_flag=false
     "$bin" --batch -j 2 < /dev/null > /dev/null 2>&1 && jobs_flag=true
-    n=$(( rows * 10 ))
+    n=$(( rows * times ))
     printf '%s rows (%s)\n%-8s %-6s %12s %9s %10s %9s\n' "$n" "median of $rounds" threads source rows/s speed-up "peak KiB" "CPU s"
     wall() {  # wall time (us) of a shell command line; peak KiB and CPU seconds in $tmp/peak
         start=$(date +%s%N)
