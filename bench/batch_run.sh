@@ -134,19 +134,22 @@ if command -v parallel > /dev/null && [ "${CORES:-1}" = 1 ]; then
     }
     one_file=""
     for threads in 1 2 4 8; do
-        cpus="2-$(( 1 + threads ))"
+        # Pinned to processors 2.. (PIN_CORES=0: wherever the scheduler puts
+        # them, which a machine shared with other work may need).
+        pin_cores="taskset -c 2-$(( 1 + threads ))"
+        [ "${PIN_CORES:-1}" = 1 ] || pin_cores=""
         for source in file pipe; do
             : > "$tmp/t.dmsconv"; : > "$tmp/t.parallel"; : > "$tmp/peak.dmsconv"; : > "$tmp/peak.parallel"
             for r in $(seq "$rounds"); do
                 if $jobs_flag || [ "$threads" = 1 ]; then
                     j=""; $jobs_flag && j="-j $threads"
-                    if [ $source = file ]; then line="taskset -c $cpus $bin --batch $j < $tmp/rows10"
-                    else line="cat $tmp/rows10 | taskset -c $cpus $bin --batch $j"; fi
+                    if [ $source = file ]; then line="$pin_cores $bin --batch $j < $tmp/rows10"
+                    else line="cat $tmp/rows10 | $pin_cores $bin --batch $j"; fi
                     wall "$line" >> "$tmp/t.dmsconv"; tail -n 1 "$tmp/peak" >> "$tmp/peak.dmsconv"
                     cmp -s "$tmp/outN" "$tmp/out1" || { echo "dmsconv -j $threads ($source) gave other lines than one thread"; exit 1; }
                 fi
-                if [ $source = file ]; then line="taskset -c $cpus parallel --pipepart -a $tmp/rows10 --block -1 -j $threads --keep-order $bin --batch"
-                else line="cat $tmp/rows10 | taskset -c $cpus parallel --pipe --block 4M -j $threads --keep-order $bin --batch"; fi
+                if [ $source = file ]; then line="$pin_cores parallel --pipepart -a $tmp/rows10 --block -1 -j $threads --keep-order $bin --batch"
+                else line="cat $tmp/rows10 | $pin_cores parallel --pipe --block 4M -j $threads --keep-order $bin --batch"; fi
                 wall "$line" >> "$tmp/t.parallel"; tail -n 1 "$tmp/peak" >> "$tmp/peak.parallel"
                 cmp -s "$tmp/outN" "$tmp/out1" || { echo "parallel -j $threads ($source) gave other lines than one job"; exit 1; }
             done
