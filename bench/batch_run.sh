@@ -106,7 +106,7 @@ if [ "${CALLGRIND:-0}" = 1 ] && command -v valgrind > /dev/null; then
         echo "callgrind, $few rows: $program" | sed "s|$tmp/||g"
         awk -v n="$few" '
             /PROGRAM TOTALS/ { gsub(",", "", $1); printf "  %-44s %8.0f\n", "the whole run, a row", $1 / n }
-            /decimal_degrees\(|convert_line|format_single\(|angle_field_value|split_angle_fields|from_chars|to_chars|convert_block/ {
+            /decimal_degrees\(|convert_line|format_single\(|entry_value|read_written_angles|from_chars|to_chars|convert_block/ {
                 v = $1; gsub(",", "", v); name = $0; sub(/^ *[0-9,]+ +\([^)]*\) +/, "", name); sub(/^ *[0-9,]+ +/, "", name)
                 sub(/ \[.*$/, "", name); sub(/^.*:/, "", name)
                 if (!(name in seen)) { seen[name] = 1; printf "  %-44s %8.0f\n", substr(name, 1, 44), v / n }

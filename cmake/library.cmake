@@ -12,8 +12,8 @@ set(DMSCONV_LIBRARY_SOURCES
   src/arithmetic/arithmetic.cpp
   src/arithmetic/fused_operations.cpp
   src/arithmetic/x87_software.cpp
-  src/batch/angle_fields.cpp
   src/batch/angle_rows.cpp
+  src/batch/written_angle.cpp
   src/decimal/conversion_control.cpp
   src/decimal/display_digits.cpp
   src/decimal/field_conversion.cpp

@@ -1,9 +1,8 @@
 // Fuzzes dmsconv --batch: the bytes are its standard input. The filter must
 // give one output line for each input line, never crash or hang; and each
-// line whose fields the dialogue can take as entries (no control byte, no
-// FEh, which the line editor drops, each field within the 255 characters
-// an entry holds, at most three) must give what the whole dialogue gives
-// for those entries: the same Single, the same digits, or the same refusal.
+// line that reads as one or two angles must give for each what the whole
+// dialogue gives for its three places as entries (the value negated for S
+// and W): the same Single, the same digits, or the same refusal.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -13,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "batch/angle_fields.h"
+#include "batch/written_angle.h"
 #include "batch/batch_filter.h"
 #include "support/angle_outcomes.h"
 
@@ -35,16 +34,17 @@ std::string contents(int fd) {
     return text;
 }
 
-// The fields as entries of the dialogue, when it can take them.
-bool entries_of(const std::string& line, std::vector<std::string>& entries) {
-    if (line.find('\xFE') != std::string::npos) return false;
-    AngleFields fields;
-    if (!split_angle_fields(reinterpret_cast<const uint8_t*>(line.data()), line.size(), fields) || fields.count == 0)
-        return false;
-    for (int n = 0; n < fields.count; ++n) {
-        const AngleFields::Field& f = fields.field[n];
-        if (f.control_byte || f.end - f.begin > longest_field_bytes) return false;
-        entries.push_back(line.substr(f.begin, f.end - f.begin));
+// Each angle's places as entries of the dialogue, when the line reads as
+// angles.
+bool angles_of(const std::string& line, std::vector<std::vector<std::string>>& angles, std::vector<bool>& negative) {
+    WrittenAngles read;
+    read_written_angles(reinterpret_cast<const uint8_t*>(line.data()), line.size(), AngleReadingRules{}, read);
+    if (read.fault != AngleFault::None || read.count == 0) return false;
+    for (int n = 0; n < read.count; ++n) {
+        std::vector<std::string> entries;
+        for (const TextSpan& place : read.angle[n].place) entries.push_back(line.substr(place.begin, place.length()));
+        angles.push_back(entries);
+        negative.push_back(read.angle[n].negative());
     }
     return true;
 }
@@ -74,11 +74,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::string line = input.substr(start, end - start);
         std::string result = output.substr(result_start, result_end - result_start);
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        std::vector<std::string> entries;
-        if (entries_of(line, entries)) {
-            angle_outcomes::Outcome want = angle_outcomes::dialogue_outcome(entries, EngineKind::Software);
-            angle_outcomes::Outcome got = angle_outcomes::batch_outcome(line, EngineKind::Software);
-            if (got != want || result != (want.refused ? "" : want.digits)) std::abort();
+        std::vector<std::vector<std::string>> angles;
+        std::vector<bool> negative;
+        if (angles_of(line, angles, negative)) {
+            std::vector<angle_outcomes::Outcome> got = angle_outcomes::batch_outcomes(line, EngineKind::Software);
+            std::vector<angle_outcomes::Outcome> want;
+            for (size_t n = 0; n < angles.size(); ++n) {
+                angle_outcomes::Outcome o = angle_outcomes::dialogue_outcome(angles[n], EngineKind::Software);
+                want.push_back(negative[n] ? angle_outcomes::negated(o) : o);
+                if (o.refused) break;  // the first refusal decides the row
+            }
+            if (want.back().refused) want = {want.back()};
+            std::string digits;
+            for (const auto& o : want) digits += (digits.empty() ? "" : " ") + o.digits;
+            bool line_right = want[0].refused ? result.empty() : result.starts_with(digits);
+            if (got != want || !line_right) std::abort();
         }
         start = end + 1;
         result_start = result_end + 1;

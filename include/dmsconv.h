@@ -50,7 +50,20 @@ typedef enum dmsconv_status {
     DMSCONV_DIVISION_BY_ZERO = 11, /* "Division by zero" */
     DMSCONV_TYPE_MISMATCH = 13,   /* "Type mismatch" */
     DMSCONV_REDO_FROM_START = 100, /* "Redo from start": text the entry does not take */
-    DMSCONV_EMPTY = 101,          /* an angle of blanks alone: no value (--batch writes an empty line) */
+    DMSCONV_EMPTY = 101,          /* an angle of blanks alone (or a comment): no value */
+    DMSCONV_TWO_ANGLES = 102,     /* dmsconv_angle: a latitude and a longitude (dmsconv_angle_pair reads them) */
+    /* The angle reading's refusals of a text, before any field converts
+     * (the message is the one --batch gives): */
+    DMSCONV_CONTROL_BYTE = 110,   /* a byte below 20h (but tab) */
+    DMSCONV_KEY_BYTE = 111,       /* FEh, which the dialogue takes as a key */
+    DMSCONV_FIELD_TOO_LONG = 112, /* a field longer than the 255 characters an entry holds */
+    DMSCONV_TOO_MANY_FIELDS = 113, /* more than three fields for one angle */
+    DMSCONV_TOO_MANY_ANGLES = 114, /* more than two angles */
+    DMSCONV_TWO_LETTERS = 115,    /* two hemisphere letters for one angle */
+    DMSCONV_LETTER_AND_SIGN = 116, /* a hemisphere letter and a sign for one angle */
+    DMSCONV_LETTER_WITHOUT_ANGLE = 117, /* a hemisphere letter alone */
+    DMSCONV_LETTER_ON_ONE_OF_TWO = 118, /* two angles, one with a letter and one without */
+    DMSCONV_MARKS_OUT_OF_ORDER = 119, /* minutes before degrees, seconds before minutes */
     DMSCONV_INVALID_ARGUMENT = -1, /* a null pointer, or no room for the digits */
     DMSCONV_NO_ENGINE = -2,       /* the engine asked for is not in this build */
     DMSCONV_INTERNAL_ERROR = -3   /* out of memory, or a fault of the library itself */
@@ -107,13 +120,21 @@ DMSCONV_API int dmsconv_degrees(const dmsconv_converter *converter, const char *
  * or 0 when the room is too small or text is NULL. */
 DMSCONV_API size_t dmsconv_format(const dmsconv_converter *converter, float value, char *text, size_t room);
 
-/* One written angle as `dmsconv --batch` reads a line: degrees, minutes and
- * seconds separated by blanks, commas, tabs, semicolons, colons or the
- * marks (the degree sign in UTF-8, ' '' "), missing ones 0; each field
- * converted as an entry, then the formula. DMSCONV_EMPTY for blanks alone;
- * a refusal gives the status --batch reports for the line. *value is
- * written on DMSCONV_OK only. */
+/* One written angle as `dmsconv --batch` reads a line (UTF-8): degrees,
+ * minutes and seconds separated by blanks, commas, tabs, semicolons or
+ * colons, or written with marks (40°26'46", 40d26m46s, the Unicode primes),
+ * a hemisphere letter before or after it (N, S, E, W; S and W negate the
+ * value), a comment after it (" # ..."), missing fields 0; each field
+ * converted as an entry, then the formula. DMSCONV_EMPTY for blanks alone
+ * or a comment; a text of two angles is DMSCONV_TWO_ANGLES; a refusal gives
+ * the status whose message --batch reports for the line. *value is written
+ * on DMSCONV_OK only. */
 DMSCONV_API int dmsconv_angle(const dmsconv_converter *converter, const char *text, size_t length, float *value);
+
+/* The same for a text of one or two angles ("40°26'46\"N 79°58'56\"W"): on
+ * DMSCONV_OK, *count (1 or 2) values in the text's order to values[0..1]. */
+DMSCONV_API int dmsconv_angle_pair(const dmsconv_converter *converter, const char *text, size_t length,
+                                   float values[2], int *count);
 
 /* `count` angles: texts[i] of lengths[i] bytes (lengths NULL: each 0-ended)
  * to values[i] (NaN where there is none) and statuses[i] (statuses may be

@@ -28,7 +28,11 @@ void refuse_stack(size_t limit_bytes) {
     char message[160];
     char* end = message + sizeof message;
     char* at = message;
-    auto text = [&](std::string_view part) { at = std::copy(part.begin(), part.end(), at); };
+    // Bounded by what is left, which gcc's -O2 without link-time optimisation
+    // cannot see for itself (-Warray-bounds).
+    auto text = [&](std::string_view part) {
+        at = std::copy_n(part.data(), std::min(part.size(), static_cast<size_t>(end - at)), at);
+    };
     text("dmsconv: the stack limit (");
     at = std::to_chars(at, end, limit_bytes).ptr;
     text(" bytes) is below the ");

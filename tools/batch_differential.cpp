@@ -11,7 +11,10 @@
 // forms, exponent edges, suffixes, text the entry refuses) with the
 // separators the filter takes, and missing fields. Rows that only the
 // filter refuses (more than three fields, a control byte) are checked
-// against its own rule. J worker processes share the rows.
+// against its own rule. Three rows in ten are written angles: hemisphere
+// letters before or after (S and W negate the dialogue's value), marks of
+// every kind, two angles a line, comments kept, comment lines, a sign
+// beside a letter (refused). J worker processes share the rows.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -42,6 +45,14 @@ struct Row {
     std::string text;
     std::vector<std::string> fields;  // as the dialogue gets them
     bool filter_only = false;          // refused by the filter's own rule
+    // A written row: each angle's three places as the dialogue gets them,
+    // whether S or W negates it, the comment kept after the values.
+    bool written = false;
+    std::vector<std::vector<std::string>> angles;
+    std::vector<bool> negative;
+    std::string kept;
+    bool comment_line = false;
+    bool letter_and_sign = false;  // refused: a sign where a letter gives it
 };
 
 class RowMaker {
@@ -81,8 +92,114 @@ public:
         return row;
     }
 
+    // A row of written angles: hemisphere letters before or after, glued or
+    // apart, in either case; marks of every kind (or separators and a
+    // letter); one or two angles; a comment after them, or a comment line.
+    Row next_written() {
+        Row row;
+        row.written = true;
+        if (pick(40) == 0) {
+            row.comment_line = true;
+            row.text = std::string(pick(3), ' ') + "#" + comment_text();
+            return row;
+        }
+        unsigned count = pick(3) == 0 ? 2 : 1;
+        bool letters = count == 1 ? pick(4) != 0 : pick(5) != 0;  // a pair without letters: marks end the first
+        bool before = pick(2) == 0;  // both angles' letters on the same side, so the first ends
+        for (unsigned a = 0; a < count; ++a) {
+            if (a > 0) row.text += one_of_texts({" ", "  ", ", ", ",", " ; "});
+            row.text += written_angle(row, letters, before, count == 2 && !letters);
+        }
+        if (pick(6) == 0) {
+            row.kept = std::string(1 + pick(3), ' ') + "#" + comment_text();
+            row.text += row.kept;
+        }
+        return row;
+    }
+
 private:
     static constexpr const char* separators[] = {",", " ", ":", ";", "\t", "\xC2\xB0", "'", "\"", ", "};
+    // clang-format off
+    static constexpr const char* degree_marks[]  = {"\xC2\xB0", "\xC2\xBA", "\xCB\x9A", "d", "D"};
+    static constexpr const char* minute_marks[]  = {"'", "\xE2\x80\xB2", "\xE2\x80\x99", "m"};
+    static constexpr const char* second_marks[]  = {"\"", "''", "\xE2\x80\xB3", "\xE2\x80\x9D", "s"};
+    // clang-format on
+
+    std::string one_of_texts(std::initializer_list<const char*> texts) {
+        return *(texts.begin() + pick(static_cast<unsigned>(texts.size())));
+    }
+    std::string comment_text() {
+        std::string t;
+        for (unsigned n = pick(20); n > 0; --n) t.push_back(static_cast<char>(' ' + pick(95)));
+        return t;
+    }
+    // A field as a written angle may hold it, its value the same to an
+    // entry: no empty field, E for D and a sign after a bare E (the letters
+    // a written angle reads otherwise).
+    std::string written_field() {
+        std::string t = field();
+        if (t.empty()) t = "0";
+        for (char& c : t) {
+            if (c == 'd') c = 'e';
+            if (c == 'D') c = 'E';
+        }
+        for (size_t i = 0; i < t.size(); ++i) {
+            if (t[i] != 'e' && t[i] != 'E') continue;
+            bool exponent = i + 1 < t.size() && ((t[i + 1] >= '0' && t[i + 1] <= '9') || t[i + 1] == '+' || t[i + 1] == '-');
+            if (!exponent) t.insert(i + 1, 1, '+');
+        }
+        if (t[0] == 'E' || t[0] == 'e') t.insert(0, 1, '+');  // an E from a D
+        return t;
+    }
+    static bool digit_at_end(const std::string& f) {
+        return !f.empty() && ((f.back() >= '0' && f.back() <= '9') || f.back() == '.') && f.find('&') == std::string::npos;
+    }
+    // One angle; `letter` false: none, `before`: where it goes.
+    std::string written_angle(Row& row, bool letter, bool before, bool marked) {
+        unsigned count = pick(3) != 0 ? 3 : 1 + pick(2);
+        // Marks for every field, or separators (then a letter).
+        bool marks = marked || !letter || pick(2) == 0;
+        if (marked && count == 1) count = 2;  // a minutes mark ends it
+        std::vector<std::string> places;
+        for (unsigned n = 0; n < count; ++n) places.push_back(written_field());
+        std::string body;
+        for (unsigned n = 0; n < count; ++n) {
+            const std::string& f = places[n];
+            if (n > 0 && (!marks || pick(3) == 0)) body += marks ? " " : one_of_texts({" ", ",", ":", "  ", " , "});
+            body += f;
+            if (!marks) continue;
+            const char* const* set = n == 0 ? degree_marks : n == 1 ? minute_marks : second_marks;
+            size_t size = n == 0 ? std::size(degree_marks) : n == 1 ? std::size(minute_marks) : std::size(second_marks);
+            std::string mark = set[pick(static_cast<unsigned>(size))];
+            // A letter mark right after digits, before digits or the
+            // angle's end; d and D where a letter makes the line written.
+            bool next_digit = n + 1 == count || (places[n + 1][0] >= '0' && places[n + 1][0] <= '9');
+            bool letter_mark = mark == "d" || mark == "D" || mark == "m" || mark == "s";
+            if (letter_mark && (!digit_at_end(f) || !next_digit || ((mark == "d" || mark == "D") && !letter)))
+                mark = n == 0 ? "\xC2\xB0" : n == 1 ? "'" : "\"";
+            body += mark;
+        }
+        while (places.size() < 3) places.push_back("");
+        row.angles.push_back(places);
+        bool negative = false;
+        std::string text = body;
+        if (letter) {
+            char l = "NSEWnsew"[pick(8)];
+            negative = l == 'S' || l == 'W' || l == 's' || l == 'w';
+            char first = body[0];
+            bool starts_plain = (first >= '0' && first <= '9') || first == '.' || first == '+' || first == '-' || first == '&';
+            char last = body.back();
+            bool glued_after = (digit_at_end(body) && l != 's' && l != 'e' && l != 'E') || last == '"' || last == '\'';
+            if (before)
+                text = std::string(1, l) + (starts_plain && pick(2) == 0 ? "" : " ") + body;
+            else
+                text = body + (glued_after && pick(2) == 0 ? "" : " ") + std::string(1, l);
+            if (places[0][0] == '+' || places[0][0] == '-') row.letter_and_sign = true;
+        }
+        row.negative.push_back(negative);
+        return text;
+    }
+
     std::mt19937_64 random_;
     unsigned pick(unsigned n) { return static_cast<unsigned>(random_() % n); }
     char one_of(const char* set) { return set[pick(static_cast<unsigned>(std::strlen(set)))]; }
@@ -102,6 +219,12 @@ private:
         default: t = decimal(); break;
         }
         if (t.size() > longest_field_bytes) t.resize(longest_field_bytes);
+        // A leading E is East; with a sign before it the entry reads the
+        // same empty number.
+        if (!t.empty() && (t[0] == 'E' || t[0] == 'e')) t.insert(0, 1, '+');
+        // A '#' after a blank starts a comment; after a 0 it is the
+        // suffix of the same value.
+        if (!t.empty() && t[0] == '#') t.insert(0, 1, '0');
         return t;
     }
     std::string digits(unsigned most) {
@@ -141,9 +264,10 @@ private:
         std::string t = midpoint_text(random_);  // first: the operands of + have no order
         return t + suffix();
     }
-    // Text the entry refuses, or takes: letters, hemispheres, signs, points,
-    // suffixes, bytes above 7Fh (but FEh, which redirected input drops,
-    // and C2h, which may start a degree sign).
+    // Text the entry refuses, or takes: letters, signs, points, suffixes,
+    // bytes above 7Fh (but FEh, which redirected input drops, and the
+    // first bytes of marks). The hemisphere letters and '#' are the
+    // written rows' own.
     std::string junk() {
         std::string t;
         unsigned n = 1 + pick(12);
@@ -152,14 +276,14 @@ private:
                 t.push_back(static_cast<char>(0x80 + pick(0x40)));
                 continue;
             }
-            t.push_back(one_of("0123456789.+-eEdD&HhOo!#%$NSEWxX9"));
+            t.push_back(one_of("0123456789.+-eEdD&HhOo!%$xX9"));
         }
         return t;
     }
     std::string suffix() {
         std::string t;
         if (pick(8) == 0) t.push_back(one_of("!#%&"));
-        if (pick(40) == 0) t.push_back(one_of("x.%&-NSEW"));
+        if (pick(40) == 0) t.push_back(one_of("x.%&-"));
         return t;
     }
 };
@@ -180,7 +304,52 @@ std::string shown(const std::string& text) {
 
 struct Tally {
     uint64_t rows = 0, refused = 0, filter_only = 0, mismatches = 0;
+    uint64_t written = 0, pairs = 0, comments = 0, csv_records = 0;
 };
+
+// A written row through the filter's conversion, as text: the values and
+// the kept comment as the output line shows them, the line itself for a
+// comment line, or "!" and the cause; bits after the digits.
+std::string written_got(const std::string& text, EngineKind engine) {
+    start_arithmetic_unit(engine);
+    AngleFormulaRun formula;
+    AngleRow row = convert_angle_row(reinterpret_cast<const uint8_t*>(text.data()), text.size(), AngleReadingRules{}, formula);
+    switch (row.kind) {
+    case AngleRow::Kind::Empty: return "(empty)";
+    case AngleRow::Kind::Comment: return text;
+    case AngleRow::Kind::Refused:
+        return std::string("!") + (row.fault == AngleFault::None ? refusal_text(row.refusal) : angle_fault_text(row.fault));
+    case AngleRow::Kind::Value: break;
+    }
+    std::string line, bits;
+    for (int n = 0; n < row.count; ++n) {
+        char digits[angle_text_room];
+        if (n > 0) line += ' ';
+        line.append(digits, decimal_degrees_text(row.value[n], digits));
+        char b[16];
+        std::snprintf(b, sizeof b, " %08X", row.value[n].bits);
+        bits += b;
+    }
+    return line + text.substr(row.kept_from) + " |" + bits;
+}
+
+// What the dialogue gives for the row's angles, in the same form.
+std::string written_want(const Row& row, EngineKind engine) {
+    if (row.comment_line) return row.text;
+    if (row.letter_and_sign) return "!a hemisphere letter and a sign for one angle";
+    std::string line, bits;
+    for (size_t n = 0; n < row.angles.size(); ++n) {
+        Outcome o = dialogue_outcome(row.angles[n], engine);
+        if (o.refused) return "!" + o.message;
+        if (row.negative[n]) o = angle_outcomes::negated(o);
+        if (n > 0) line += ' ';
+        line += o.digits;
+        char b[16];
+        std::snprintf(b, sizeof b, " %08X", o.bits);
+        bits += b;
+    }
+    return line + row.kept + " |" + bits;
+}
 
 // Rows first .. count in steps of `step`, from one sequence, so that any
 // number of jobs checks the same rows.
@@ -188,14 +357,28 @@ Tally check_rows(EngineKind engine, uint64_t seed, uint64_t count, uint64_t firs
     RowMaker maker(seed);
     Tally tally;
     for (uint64_t n = 0; n < count; ++n) {
-        Row row = maker.next();
+        // Of ten rows, six in the forms lines have always had, three written.
+        bool written = n % 10 >= 6 && n % 10 <= 8;
+        Row row = written ? maker.next_written() : maker.next();
         if (n % step != first) continue;
         ++tally.rows;
+        if (written) {
+            ++tally.written;
+            tally.pairs += row.angles.size() == 2;
+            tally.comments += row.comment_line || !row.kept.empty();
+            std::string got = written_got(row.text, engine), want = written_want(row, engine);
+            tally.refused += want[0] == '!';
+            if (n < show) std::printf("\"%s\" -> %s\n", shown(row.text).c_str(), got.c_str());
+            if (got != want && tally.mismatches++ < 10)
+                std::fprintf(stderr, "MISMATCH row %" PRIu64 " \"%s\": batch %s, dialogue %s\n", n, shown(row.text).c_str(),
+                             shown(got).c_str(), shown(want).c_str());
+            continue;
+        }
         Outcome got = batch_outcome(row.text, engine);
         Outcome want;
         if (row.filter_only) {
             want.refused = true;
-            want.message = "Redo from start";
+            want.message = got.message;  // the filter's own cause
             ++tally.filter_only;
         } else {
             want = dialogue_outcome(row.fields, engine);
@@ -261,12 +444,18 @@ int main(int argc, char** argv) {
         total.refused += tally.refused;
         total.filter_only += tally.filter_only;
         total.mismatches += tally.mismatches;
+        total.written += tally.written;
+        total.pairs += tally.pairs;
+        total.comments += tally.comments;
+        total.csv_records += tally.csv_records;
     }
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("engine %s, seed %" PRIu64 ", %" PRIu64 " jobs\n", engine == EngineKind::Hardware ? "hardware" : "software",
                 seed, jobs);
     std::printf("rows checked: %" PRIu64 " (%" PRIu64 " refused, %" PRIu64 " of them by the filter's own rule)\n",
                 total.rows, total.refused, total.filter_only);
+    std::printf("of them written angles: %" PRIu64 " (%" PRIu64 " pairs, %" PRIu64 " with a comment)\n", total.written,
+                total.pairs, total.comments);
     std::printf("mismatches: %" PRIu64 "\ntime: %.1f s\n", total.mismatches, seconds);
     if (!complete) std::printf("a job did not finish\n");
     return complete && total.rows == count && total.mismatches == 0 ? 0 : 1;

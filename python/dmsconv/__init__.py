@@ -22,7 +22,8 @@ import numpy as np
 
 from . import _dmsconv
 
-__all__ = ["Refused", "Angles", "entry", "degrees", "formula", "angle", "format", "angles", "formats", "engines"]
+__all__ = ["Refused", "Angles", "entry", "degrees", "formula", "angle", "angle_pair", "format", "angles", "formats",
+           "engines"]
 __version__ = _dmsconv.version()
 
 
@@ -95,11 +96,22 @@ def formula(degrees, minutes=0.0, seconds=0.0, engine: Optional[str] = None) -> 
 
 
 def angle(text, engine: Optional[str] = None) -> np.float32:
-    """One written angle as `dmsconv --batch` reads a line."""
+    """One written angle as `dmsconv --batch` reads a line: "45 30 30",
+    "40°26'46\"N", "33 52 04 S", "40d26m46s", ... (a text of two angles is
+    refused: angle_pair() reads it)."""
     status, value = _dmsconv.angle(_bytes(text), _engine(engine))
     if status == _dmsconv.EMPTY:
         raise Refused(_dmsconv.message(status), status, text)
     return _value((status, value), text)
+
+
+def angle_pair(text, engine: Optional[str] = None) -> Tuple[np.float32, ...]:
+    """A text of one or two angles ("40°26'46\"N 79°58'56\"W") as --batch
+    reads a line: their values in the text's order."""
+    status, values = _dmsconv.angle_pair(_bytes(text), _engine(engine))
+    if status != _dmsconv.OK:
+        raise Refused(_dmsconv.message(status), status, text)
+    return tuple(np.float32(v) for v in values)
 
 
 def format(value, engine: Optional[str] = None) -> str:

@@ -255,6 +255,15 @@ PYBIND11_MODULE(_dmsconv, m) {
         int status = dmsconv_angle(converter_for(engine), bytes.data(), bytes.size(), &value);
         return status_and_value(status, value);
     });
+    m.def("angle_pair", [](const py::bytes& text, const std::string& engine) {
+        std::string_view bytes = text;
+        float values[2] = {NAN, NAN};
+        int count = 0;
+        int status = dmsconv_angle_pair(converter_for(engine), bytes.data(), bytes.size(), values, &count);
+        py::list read;
+        for (int n = 0; status == DMSCONV_OK && n < count; ++n) read.append(values[n]);
+        return py::make_tuple(status, read);
+    });
     m.def("format", [](float value, const std::string& engine) -> py::object {
         char text[DMSCONV_DIGITS_ROOM];
         if (dmsconv_format(converter_for(engine), value, text, sizeof text) == 0) return py::none();

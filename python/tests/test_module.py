@@ -48,6 +48,11 @@ class TableCases(unittest.TestCase):
                         got = self.result_of(dmsconv.entry, text, engine=engine)
                     elif kind == "degrees":
                         got = self.result_of(dmsconv.degrees, *text.split("|"), engine=engine)
+                    elif kind == "pair":
+                        try:
+                            got = " ".join(dmsconv.format(v, engine=engine) for v in dmsconv.angle_pair(text, engine))
+                        except dmsconv.Refused as refusal:
+                            got = "!" + refusal.message
                     else:
                         got = self.result_of(dmsconv.angle, text, engine=engine)
                     self.assertEqual(got, result)
@@ -103,7 +108,7 @@ class Arrays(unittest.TestCase):
         grid = np.array([["45 30 30", "1 2 3 4"], ["", "10"]])
         values, refusals = dmsconv.angles(grid)
         self.assertEqual(values.shape, (2, 2))
-        self.assertEqual(refusals, [(1, "Redo from start")])
+        self.assertEqual(refusals, [(1, "more than three fields for one angle")])
         self.assertEqual(dmsconv.format(values[0, 0]), "45.50834")
         self.assertTrue(np.isnan(values[1, 0]))
         # A column taken from a table (not contiguous), and big-endian str.
@@ -112,8 +117,9 @@ class Arrays(unittest.TestCase):
         swapped = np.array(["45 30 30"]).astype(">U8")
         self.assertEqual(dmsconv.format(dmsconv.angles(swapped).values[0]), "45.50834")
         # Text past the reading's limits is refused, not cut.
-        values, refusals = dmsconv.angles(np.array(["1" * 300, "4\x005"]))
-        self.assertEqual(refusals, [(0, "Redo from start"), (1, "Redo from start")])
+        values, refusals = dmsconv.angles(np.array(["1" * 300, "4\x005", b"1\xfe2"], dtype=object))
+        self.assertEqual(refusals, [(0, "longer than the 255 characters an entry holds"), (1, "control character"),
+                                    (2, "a byte the dialogue takes as a key, not as text")])
         self.assertEqual(dmsconv.angles(np.array([], dtype=str)).values.shape, (0,))
 
     def test_what_is_not_text(self):

@@ -1,20 +1,12 @@
 #include "batch/angle_rows.h"
 
+#include <algorithm>
 #include <cstring>
 
-#include "batch/angle_fields.h"
 #include "decimal/field_conversion.h"
-#include "dialogue/angle_formula.h"
 #include "runtime/message_table.h"
 
 namespace {
-
-AngleRow refused(ErrorCode code) {
-    // As the error path before a report: the unit back in its start state,
-    // whatever the fault left pending.
-    reset_arithmetic();
-    return {AngleRow::Kind::Refused, {}, code};
-}
 
 // The field's text as the line editor would hand it over: ended by a 0
 // byte (`length` is at most longest_field_bytes).
@@ -26,51 +18,142 @@ struct EntryText {
     }
 };
 
-// One field as one entry of the dialogue takes it: an empty field is 0.
-// An entry holds one number: anything after it but the line's end is
-// refused, as "12abc" is at the prompt.
-FieldValue entry_value(const uint8_t* text, size_t length) {
+// One field as one entry of the dialogue takes it. An entry holds one
+// number: anything after it but the line's end is refused, as "12abc" is
+// at the prompt. A refusal is raised.
+Single entry_value(const uint8_t* text, size_t length) {
     EntryText entry(text, length);
     FieldRecord field = read_field(entry.bytes, 0);
-    FieldValue value = convert_field(field);
-    if (!value.refusal && field.terminator != 0) value.refusal = error_code::redo_from_start;
+    Single value = single_of_field(field);
+    if (field.terminator != 0) raise_error(error_code::redo_from_start);
     return value;
 }
 
-}  // namespace
-
-AngleRow convert_angle_row(const uint8_t* line, size_t length) {
-    AngleFormulaRun formula;
-    return convert_angle_row(line, length, formula);
+// The number (from 1, over the line) of the angle's field at `span`.
+int field_number(const WrittenAngles& angles, const WrittenAngle& angle, const TextSpan& span) {
+    int n = angle.first_field;
+    while (n < angles.field_count && angles.field[n - 1].begin != span.begin) ++n;
+    return n;
 }
 
-AngleRow convert_angle_row(const uint8_t* line, size_t length, const AngleFormulaRun& formula) {
-    AngleFields fields;
-    if (!split_angle_fields(line, length, fields)) return refused(error_code::redo_from_start);
-    if (fields.count == 0) return {};
-    // Text no entry can hold refuses the line before any field converts.
-    for (int n = 0; n < fields.count; ++n) {
-        const AngleFields::Field& field = fields.field[n];
-        if (field.control_byte || field.end - field.begin > longest_field_bytes)
-            return refused(error_code::redo_from_start);
-    }
-    Single values[AngleFields::most] = {};
-    for (int n = 0; n < fields.count; ++n) {
-        const AngleFields::Field& field = fields.field[n];
-        FieldValue value = entry_value(line + field.begin, field.end - field.begin);
-        if (value.refusal) return refused(*value.refusal);
-        values[n] = value.value;
-    }
-    AngleRow row{AngleRow::Kind::Value, {}, 0};
-    if (auto refusal = refusal_of([&] { row.value = formula(values[0], values[1], values[2]); }))
-        return refused(*refusal);
+AngleRow refused(AngleRow row, ErrorCode code, int field, TextSpan text) {
+    // As the error path before a report: the unit back in its start state,
+    // whatever the fault left pending.
+    reset_arithmetic();
+    row.kind = AngleRow::Kind::Refused;
+    row.count = 0;
+    row.refusal = code;
+    row.field = field;
+    row.field_text = text;
     return row;
+}
+
+constexpr uint32_t sign_bit = 0x80000000;
+
+}  // namespace
+
+AngleRow convert_angle_row(const uint8_t* text, size_t length, AngleReadingRules rules,
+                           const AngleFormulaRun& formula) {
+    WrittenAngles angles;
+    read_written_angles(text, length, rules, angles);
+    AngleRow row;
+    row.kept_from = angles.kept_from;
+    if (angles.comment_line) {
+        row.kind = AngleRow::Kind::Comment;
+        return row;
+    }
+    if (angles.fault != AngleFault::None) {
+        row.kind = AngleRow::Kind::Refused;
+        row.fault = angles.fault;
+        row.field = angles.fault_field;
+        if (row.field > 0) row.field_text = angles.field[row.field - 1];
+        row.byte = angles.fault_byte;
+        return row;
+    }
+    if (angles.count == 0) return row;
+    // One intercept for the row: a field's refusal, or the formula's.
+    int field = 0;  // the field converting, 0 for the formula
+    TextSpan field_text;
+    auto refusal = refusal_of([&] {
+        for (int n = 0; n < angles.count; ++n) {
+            const WrittenAngle& angle = angles.angle[n];
+            Single places[WrittenAngle::places] = {};  // a place no field holds is 0, as an empty entry
+            for (int p = 0; p < WrittenAngle::places; ++p) {
+                const TextSpan& span = angle.place[p];
+                if (span.length() == 0) continue;
+                field = field_number(angles, angle, span);
+                field_text = span;
+                places[p] = entry_value(text + span.begin, span.length());
+            }
+            field = 0;
+            Single& result = row.value[n];
+            result = formula(places[0], places[1], places[2]);
+            // Negation is exact: the dialogue's digits with a minus (and 0 stays 0).
+            if (angle.negative() && (result.bits & ~sign_bit) != 0) result.bits ^= sign_bit;
+        }
+    });
+    if (refusal) return refused(row, *refusal, field, field > 0 ? field_text : TextSpan{});
+    row.kind = AngleRow::Kind::Value;
+    row.count = angles.count;
+    return row;
+}
+
+AngleRow convert_angle_row(const uint8_t* text, size_t length) {
+    AngleFormulaRun formula;
+    return convert_angle_row(text, length, AngleReadingRules{}, formula);
 }
 
 const char* refusal_text(ErrorCode refusal) {
     uint16_t key = refusal < 0x100 ? message_key_of_error(refusal) : refusal;
     const uint8_t* text = find_message(key);
     return text != nullptr ? reinterpret_cast<const char*>(text) : "";
+}
+
+size_t row_message(const AngleRow& row, const uint8_t* text, char* message) {
+    constexpr size_t longest_shown = 40;  // of a field's text; the rest is "..."
+    // "field 123 ('" (13), the text (4 bytes a byte at most), "...'): " (7),
+    // the longest cause (under 80).
+    static_assert(13 + 4 * longest_shown + 7 + 80 <= row_message_room);
+    constexpr char hex[] = "0123456789ABCDEF";
+    char* at = message;
+    auto put = [&](const char* s) {
+        size_t n = std::strlen(s);
+        std::memcpy(at, s, n);
+        at += n;
+    };
+    if (row.field > 0) {
+        put("field ");
+        char digits[4];
+        int count = 0;
+        for (int n = row.field; n > 0 || count == 0; n /= 10) digits[count++] = static_cast<char>('0' + n % 10);
+        while (count > 0) *at++ = digits[--count];
+        put(" ('");
+        size_t shown = std::min(row.field_text.length(), longest_shown);
+        for (size_t i = 0; i < shown; ++i) {
+            uint8_t c = text[row.field_text.begin + i];
+            if (c >= 0x20 && c < 0x7F && c != '\\') {
+                *at++ = static_cast<char>(c);
+            } else {
+                *at++ = '\\';
+                *at++ = 'x';
+                *at++ = hex[c >> 4];
+                *at++ = hex[c & 15];
+            }
+        }
+        if (shown < row.field_text.length()) put("...");
+        put("'): ");
+    }
+    if (row.fault == AngleFault::ControlByte || row.fault == AngleFault::KeyByte) {
+        // "control character 01h", "byte FEh, a key ...": the byte named.
+        put(row.fault == AngleFault::ControlByte ? "control character " : "byte ");
+        *at++ = hex[row.byte >> 4];
+        *at++ = hex[row.byte & 15];
+        *at++ = 'h';
+        if (row.fault == AngleFault::KeyByte) put(", which the dialogue takes as a key, not as text");
+    } else {
+        put(row.fault == AngleFault::None ? refusal_text(row.refusal) : angle_fault_text(row.fault));
+    }
+    return static_cast<size_t>(at - message);
 }
 
 size_t decimal_degrees_text(Single value, char* text) {

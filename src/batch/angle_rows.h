@@ -1,41 +1,55 @@
-// One batch line to its result: the angle's decimal degrees, nothing (an
-// empty line), or the refusal the dialogue would have given; and the
-// result's digits as the dialogue's result line shows them.
+// One batch line (or CSV cell) to its result: one or two angles' decimal
+// degrees, nothing (an empty line), a comment to copy, or the refusal the
+// dialogue would have given with its place and cause; and the result's
+// digits as the dialogue's result line shows them.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 #include "arithmetic/arithmetic.h"
+#include "batch/written_angle.h"
 #include "decimal/display_digits.h"
 #include "dialogue/angle_formula.h"
 #include "runtime/run_time_errors.h"
 
-// The longest field an entry takes: the line editor holds 255 characters.
-constexpr size_t longest_field_bytes = 255;
-
 struct AngleRow {
-    enum class Kind { Empty, Value, Refused };
+    enum class Kind { Empty, Value, Refused, Comment };
     Kind kind = Kind::Empty;
-    Single value;
-    // For a refusal: 6 (Overflow, of a field or of the formula), 13 (Type
-    // mismatch) or error_code::redo_from_start (any other refused text).
+    int count = 0;  // values
+    Single value[WrittenAngles::most];
+    // The comment kept after the values, from here to the text's end.
+    size_t kept_from = 0;
+    // For a refusal: a fault of the reading, or the dialogue's own refusal
+    // of a field or of the formula: 6 (Overflow), 13 (Type mismatch) or
+    // error_code::redo_from_start (text the entry does not take).
+    AngleFault fault = AngleFault::None;
     ErrorCode refusal = 0;
+    int field = 0;  // the field refused (from 1), 0 for the line
+    TextSpan field_text;
+    uint8_t byte = 0;  // the byte of a ControlByte or KeyByte fault
 };
 
-// `line` without its line end. Fields missing at the end are 0; more than
-// three fields, a field longer than an entry holds or one with a control
-// byte are refused with "Redo from start". Each field converts as one entry
-// of the dialogue takes it, and the three through the dialogue's formula. A
-// refusal leaves the arithmetic unit ready for the next row.
-AngleRow convert_angle_row(const uint8_t* line, size_t length);
-// The same for one row of a run of many: the formula runs straight in
-// `formula` (made once for a block of rows).
-AngleRow convert_angle_row(const uint8_t* line, size_t length, const AngleFormulaRun& formula);
+// `text` without its line end. Each field converts as one entry of the
+// dialogue takes it, each angle's three through the dialogue's formula,
+// S and W negating its value; the first refusal in the line's order
+// decides. A refusal leaves the arithmetic unit ready for the next row.
+AngleRow convert_angle_row(const uint8_t* text, size_t length, AngleReadingRules rules,
+                           const AngleFormulaRun& formula);
+// The same for a line alone.
+AngleRow convert_angle_row(const uint8_t* text, size_t length);
 
 // The text of a refusal, from the message table: "Overflow", "Type
 // mismatch", "Redo from start".
 const char* refusal_text(ErrorCode refusal);
+
+// Room for the longest message of a refused row.
+constexpr size_t row_message_room = 320;
+// "field 3 ('3O'): Redo from start", "two hemisphere letters for one
+// angle", "field 1 ('1\xFE" "2'): ... FEh": the refused row's message, its
+// text's bytes outside printable ASCII written \xHH and a long field cut.
+// Gives the length written to `message` (row_message_room bytes).
+size_t row_message(const AngleRow& row, const uint8_t* text, char* message);
 
 // Room for the longest number text, "-1.234567E-38", and more.
 constexpr size_t angle_text_room = display_text_capacity;

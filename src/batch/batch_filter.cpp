@@ -19,19 +19,26 @@
 #include "batch/batch_signals.h"
 #include "batch/ordered_jobs.h"
 #include "batch/progress_line.h"
+#include "batch/table_records.h"
 #include "io/descriptors.h"
 
 namespace {
 
 constexpr size_t input_block_bytes = 1 << 16;
-constexpr size_t output_block_bytes = 1 << 16;
+// Room for the longest line copied (a comment, a record) with its values
+// beside it, as well as the block of results written at once.
+constexpr size_t output_block_bytes = input_block_bytes + 8192;
 constexpr size_t error_block_bytes = 1 << 12;
 // A line longer than this without its line end is refused: no angle needs
 // that many bytes, and the run keeps its memory bounded. A CR before the
 // LF is the line end's, not the line's.
 constexpr size_t longest_line_bytes = input_block_bytes - 1;
-// Room for the longest result line or message.
-constexpr size_t row_room_bytes = 512;
+// Room for a result line's values, or a message, beside the line's own text.
+constexpr size_t row_room_bytes = 640;
+// "dmsconv: " (9), a name (at most 200), ":" and a line number (21), ": ",
+// the row's message and its LF.
+static_assert(9 + 200 + 21 + 2 + row_message_room + 1 <= row_room_bytes);
+constexpr const char* too_long_text = "longer than 65,535 bytes";
 
 // Blocks the call until `fd` is ready, for a descriptor set non-blocking
 // by whoever shares it.
@@ -110,12 +117,24 @@ struct InputBlock {
 
 struct BlockJobs;
 
+// For a table: its form, the columns chosen and the cell being read.
+struct TableState {
+    bool on = false;
+    TableFormat format;
+    FieldList fields;
+    ColumnSet columns;             // of the input being read, its names found
+    bool header_pending = false;   // the input's first record is still to come
+    uint8_t cell[input_block_bytes + 1];  // a cell's text, its quotes taken off
+};
+
 // The whole run's state, one record passed to each step.
 struct FilterState {
     InputBlock input;
     OutBlock<output_block_bytes> output;
     OutBlock<error_block_bytes> errors;
     bool failed = false;  // a row refused or an input unread: status 1
+    bool header = true;
+    std::unique_ptr<TableState> table;  // for a table (one thread)
     // With blocks on worker threads: what goes out before a read that may
     // wait (the blocks in work, in order); false when the output cannot be
     // written.
@@ -157,38 +176,66 @@ bool write_out(FilterState& state) {
     return true;
 }
 
-bool room_for_row(FilterState& state) {
-    if (state.output.free() >= row_room_bytes && state.errors.free() >= row_room_bytes) return true;
+// Room for a row whose line is `length` bytes (what it may copy).
+bool room_for_row(FilterState& state, size_t length = 0) {
+    if (state.output.free() >= row_room_bytes + length && state.errors.free() >= row_room_bytes) return true;
     return write_out(state);
 }
 
-// An empty output line, and "dmsconv: NAME:LINE: message".
-void refuse_line(FilterState& state, const char* message) {
+// "dmsconv: NAME:LINE: message" (its length at most row_room_bytes).
+void put_message(FilterState& state, const char* message, size_t length) {
     state.failed = true;
-    state.output.bytes[state.output.used++] = '\n';
     char* at = state.errors.bytes + state.errors.used;
     at = put_text(at, "dmsconv: ");
-    at = put_text(at, state.input.name);
+    at = put_text(at, state.input.name, 200);
     *at++ = ':';
     at = put_decimal(at, state.input.line_number);
     at = put_text(at, ": ");
-    at = put_text(at, message);
+    std::memcpy(at, message, length);
+    at += length;
     *at++ = '\n';
     state.errors.used = static_cast<size_t>(at - state.errors.bytes);
+}
+
+// An empty output line, and the message.
+void refuse_line(FilterState& state, const char* message) {
+    state.output.bytes[state.output.used++] = '\n';
+    put_message(state, message, std::strlen(message));
+}
+
+// The values of a row, a blank between two.
+void put_values(FilterState& state, const AngleRow& row) {
+    char* at = state.output.bytes + state.output.used;
+    for (int n = 0; n < row.count; ++n) {
+        if (n > 0) *at++ = ' ';
+        at += decimal_degrees_text(row.value[n], at);
+    }
+    state.output.used = static_cast<size_t>(at - state.output.bytes);
 }
 
 // One line, without its LF, to its output line or refusal.
 void convert_line(FilterState& state, const uint8_t* line, size_t length, const AngleFormulaRun& formula) {
     if (length > 0 && line[length - 1] == '\r') --length;
-    AngleRow row = convert_angle_row(line, length, formula);
+    AngleRow row = convert_angle_row(line, length, AngleReadingRules{}, formula);
+    OutBlock<output_block_bytes>& out = state.output;
     switch (row.kind) {
-    case AngleRow::Kind::Empty: state.output.bytes[state.output.used++] = '\n'; break;
-    case AngleRow::Kind::Value:
-        state.output.used += decimal_degrees_text(row.value, state.output.bytes + state.output.used);
-        state.output.bytes[state.output.used++] = '\n';
+    case AngleRow::Kind::Empty: break;
+    case AngleRow::Kind::Comment:
+        std::memcpy(out.bytes + out.used, line, length);
+        out.used += length;
         break;
-    case AngleRow::Kind::Refused: refuse_line(state, refusal_text(row.refusal)); break;
+    case AngleRow::Kind::Value:
+        put_values(state, row);
+        std::memcpy(out.bytes + out.used, line + row.kept_from, length - row.kept_from);
+        out.used += length - row.kept_from;
+        break;
+    case AngleRow::Kind::Refused: {
+        char message[row_message_room];
+        put_message(state, message, row_message(row, line, message));
+        break;
     }
+    }
+    out.bytes[out.used++] = '\n';
 }
 
 // Whether a line, or the start of one, is past the longest line: the same
@@ -210,11 +257,11 @@ bool convert_held_lines(FilterState& state) {
         if (input.too_long) {
             input.too_long = false;
         } else {
-            if (!room_for_row(state)) return false;
+            if (!room_for_row(state, end - start)) return false;
             ++input.line_number;
             ++state.rows;
             if (too_long(input.bytes + start, end - start))
-                refuse_line(state, refusal_text(error_code::redo_from_start));
+                refuse_line(state, too_long_text);
             else
                 convert_line(state, input.bytes + start, end - start, formula);
         }
@@ -226,9 +273,118 @@ bool convert_held_lines(FilterState& state) {
         if (!room_for_row(state)) return false;
         ++input.line_number;
         ++state.rows;
-        refuse_line(state, refusal_text(error_code::redo_from_start));
+        refuse_line(state, too_long_text);
         input.too_long = true;
         start = input.held;
+    }
+    std::memmove(input.bytes, input.bytes + start, input.held - start);
+    input.held -= start;
+    return true;
+}
+
+// The header: copied as it is; the names of the field list found in it.
+void read_header(FilterState& state, const uint8_t* record, const RecordScan& scan) {
+    TableState& table = *state.table;
+    table.columns = table.fields.numbered;
+    for (const std::string& name : table.fields.names) {
+        bool found = false;
+        for (int n = 0; n < scan.cell_count && !found; ++n) {
+            const TableCell& cell = scan.cells[n];
+            size_t length = cell_text(record, cell, table.cell);
+            if (length == name.size() && std::memcmp(table.cell, name.data(), length) == 0) {
+                if (cell.column < ColumnSet::most) table.columns.chosen[cell.column] = true;
+                found = true;
+            }
+        }
+        if (!found) {
+            std::string message = "no field '" + name.substr(0, 60) + "' in the header";
+            put_message(state, message.data(), message.size());
+        }
+    }
+}
+
+// A record with its chosen cells replaced by their values (a refused
+// one by nothing), every other byte as it was.
+void convert_record(FilterState& state, const uint8_t* record, const RecordScan& scan, const AngleFormulaRun& formula) {
+    TableState& table = *state.table;
+    OutBlock<output_block_bytes>& out = state.output;
+    size_t copied = 0;
+    for (int n = 0; n < scan.cell_count; ++n) {
+        const TableCell& cell = scan.cells[n];
+        std::memcpy(out.bytes + out.used, record + copied, cell.begin - copied);
+        out.used += cell.begin - copied;
+        copied = cell.end;
+        size_t length = cell_text(record, cell, table.cell);
+        AngleRow row = convert_angle_row(table.cell, length, AngleReadingRules{false}, formula);
+        if (row.kind == AngleRow::Kind::Value) {
+            put_values(state, row);
+        } else if (row.kind == AngleRow::Kind::Refused) {
+            row.field = static_cast<int>(cell.column) + 1;
+            row.field_text = {0, static_cast<uint32_t>(length)};
+            char message[row_message_room];
+            put_message(state, message, row_message(row, table.cell, message));
+        }
+    }
+    std::memcpy(out.bytes + out.used, record + copied, scan.end - copied);
+    out.used += scan.end - copied;
+}
+
+// Every whole record held (and at the input's end the last one), then
+// the unended rest moved to the block's start, as for lines.
+bool convert_held_records(FilterState& state, bool at_end) {
+    InputBlock& input = state.input;
+    TableState& table = *state.table;
+    static constexpr ColumnSet every = [] {
+        ColumnSet all;
+        all.open_from = 0;
+        return all;
+    }();
+    size_t start = 0;
+    AngleFormulaRun formula;
+    RecordScan scan;
+    while (start < input.held) {
+        const uint8_t* record = input.bytes + start;
+        size_t rest = input.held - start;
+        if (input.too_long) {
+            // The rest of a refused record, to the next line end.
+            const void* found = std::memchr(record, '\n', rest);
+            if (found == nullptr) {
+                start = input.held;
+                break;
+            }
+            start += static_cast<size_t>(static_cast<const uint8_t*>(found) - record) + 1;
+            input.too_long = false;
+            continue;
+        }
+        scan_record(record, rest, at_end, table.format, table.header_pending ? every : table.columns, scan);
+        bool whole = scan.complete && !too_long(record, scan.end - (record[scan.end - 1] == '\n' ? 1 : 0));
+        if (!whole) {
+            if (!scan.complete && !too_long(record, rest)) break;  // the rest is still to come
+            if (!room_for_row(state)) return false;
+            ++input.line_number;
+            ++state.rows;
+            refuse_line(state, too_long_text);
+            if (scan.complete) {
+                start += scan.end;
+                input.line_number += scan.line_ends > 0 ? scan.line_ends - 1 : 0;
+            } else {
+                input.too_long = true;
+            }
+            continue;
+        }
+        if (!room_for_row(state, scan.end + static_cast<size_t>(scan.cell_count) * angle_text_room * 2)) return false;
+        ++input.line_number;
+        ++state.rows;
+        if (table.header_pending) {
+            read_header(state, record, scan);
+            std::memcpy(state.output.bytes + state.output.used, record, scan.end);
+            state.output.used += scan.end;
+            table.header_pending = false;
+        } else {
+            convert_record(state, record, scan, formula);
+        }
+        input.line_number += scan.line_ends > 0 ? scan.line_ends - 1 : 0;
+        start += scan.end;
     }
     std::memmove(input.bytes, input.bytes + start, input.held - start);
     input.held -= start;
@@ -300,16 +456,22 @@ bool filter_input(FilterState& state, int fd, const char* name) {
     input.line_number = 0;
     input.held = 0;
     input.too_long = false;
+    if (state.table) {
+        state.table->header_pending = state.header;
+        state.table->columns = state.table->fields.numbered;
+    }
     for (;;) {
-        if (!convert_held_lines(state)) return false;
+        bool held = state.table ? convert_held_records(state, false) : convert_held_lines(state);
+        if (!held) return false;
         ReadOutcome outcome = read_more(state);
         if (outcome == ReadOutcome::Failed) return false;
         if (outcome == ReadOutcome::Signalled) return end_input_by_signal(state);
         if (outcome == ReadOutcome::End) break;
     }
+    if (state.table) return convert_held_records(state, true);
     // The last line, when the input ends without a line end.
     if (input.held > 0 && !input.too_long) {
-        if (!room_for_row(state)) return false;
+        if (!room_for_row(state, input.held)) return false;
         ++input.line_number;
         ++state.rows;
         convert_line(state, input.bytes, input.held, AngleFormulaRun{});
@@ -372,7 +534,7 @@ struct BlockJobs {
         state.errors.kept = &job.errors;
         if (job.too_long_line) {
             ++state.input.line_number;
-            refuse_line(state, refusal_text(error_code::redo_from_start));
+            refuse_line(state, too_long_text);
         } else {
             convert_held_lines(state);
             if (job.ends_input && state.input.held > 0 && !state.input.too_long) {
@@ -526,7 +688,17 @@ int run_batch_filter(const BatchOptions& options, int input_fd, int output_fd, i
     ProgressLine progress(error_fd, output_fd, options.progress,
                           options.progress == BatchOptions::Progress::hidden ? 0 : inputs_size(options, input_fd));
     state.progress = &progress;
+    if (options.table != TableKind::Lines) {
+        // A table's records may hold line ends: it is read on this thread.
+        state.table = std::make_unique<TableState>();
+        TableState& table = *state.table;
+        table.format.delimiter = static_cast<uint8_t>(options.delimiter);
+        table.format.quoting = options.table == TableKind::Csv;
+        parse_field_list(options.fields, table.fields);  // read once already by the command line
+    }
+    state.header = options.header;
     unsigned threads = options.jobs == 0 ? usable_processors() : options.jobs;
+    if (state.table) threads = 1;
     std::unique_ptr<BlockJobs> jobs;
     if (threads > 1) {
         batch_signals::HeldFromWorkers held;  // only this thread takes them

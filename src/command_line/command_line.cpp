@@ -1,5 +1,7 @@
 #include "command_line/command_line.h"
 
+#include "batch/table_records.h"
+
 #include <getopt.h>
 
 #include <algorithm>
@@ -37,17 +39,85 @@ struct OptionRow {
     std::string (*apply)(CommandLine& line, const char* value);
 };
 
+std::string set_csv(CommandLine& line, const char*);
+std::string set_tsv(CommandLine& line, const char*);
+std::string set_delimiter(CommandLine& line, const char* value);
+std::string set_fields(CommandLine& line, const char* value);
+std::string set_no_header(CommandLine& line, const char*);
+
 // clang-format off
-// long name    short  value            in --help  --help line                                             effect
+// long name      short  value            in --help  --help line                                                 effect
 constexpr std::array options = {
-    OptionRow{"help",    'h', Value::none,     "",       "show this help and exit",                              [](CommandLine& line, const char*) { line.answer = Answer::help; return std::string(); }},
-    OptionRow{"version", 'V', Value::none,     "",       "show the version and exit",                            [](CommandLine& line, const char*) { line.answer = Answer::version; return std::string(); }},
-    OptionRow{"batch",   'b', Value::none,     "",       "convert one angle a line, the files or standard input to output", [](CommandLine& line, const char*) { line.batch = true; return std::string(); }},
-    OptionRow{"jobs",    'j', Value::required, "N",      "with --batch, convert on N threads (0: one a processor)", [](CommandLine& line, const char* value) { return read_jobs(line, value); }},
-    OptionRow{"progress", 0,  Value::none,     "",       "with --batch, show the progress line on a terminal's standard error", [](CommandLine& line, const char*) { line.batch_options.progress = BatchOptions::Progress::shown; return std::string(); }},
-    OptionRow{"quiet",   'q', Value::none,     "",       "with --batch, never show the progress line", [](CommandLine& line, const char*) { line.batch_options.progress = BatchOptions::Progress::hidden; return std::string(); }},
+    OptionRow{"help",      'h', Value::none,     "",     "show this help and exit",                                  [](CommandLine& line, const char*) { line.answer = Answer::help; return std::string(); }},
+    OptionRow{"version",   'V', Value::none,     "",     "show the version and exit",                                [](CommandLine& line, const char*) { line.answer = Answer::version; return std::string(); }},
+    OptionRow{"batch",     'b', Value::none,     "",     "convert the angles of the FILEs (or standard input), a line each", [](CommandLine& line, const char*) { line.batch = true; return std::string(); }},
+    OptionRow{"csv",       0,   Value::none,     "",     "with --batch: read CSV (RFC 4180), converting the cells -f chooses", &set_csv},
+    OptionRow{"tsv",       0,   Value::none,     "",     "with --batch: read cells separated by tabs",                &set_tsv},
+    OptionRow{"delimiter", 'd', Value::required, "C",    "with --batch: cells separated by C (with --csv: CSV with C)", &set_delimiter},
+    OptionRow{"fields",    'f', Value::required, "LIST", "the cells that hold angles: numbers from 1, ranges, header names", &set_fields},
+    OptionRow{"no-header", 0,   Value::none,     "",     "the first record is no header: convert it too",           &set_no_header},
+    OptionRow{"jobs",      'j', Value::required, "N",    "with --batch, convert on N threads (0: one a processor)",  [](CommandLine& line, const char* value) { return read_jobs(line, value); }},
+    OptionRow{"progress",  0,   Value::none,     "",     "with --batch, show the progress line on a terminal's standard error", [](CommandLine& line, const char*) { line.batch_options.progress = BatchOptions::Progress::shown; return std::string(); }},
+    OptionRow{"quiet",     'q', Value::none,     "",     "with --batch, never show the progress line",               [](CommandLine& line, const char*) { line.batch_options.progress = BatchOptions::Progress::hidden; return std::string(); }},
 };
 // clang-format on
+
+void note_table_option(CommandLine& line, const char* name) {
+    if (line.first_table_option.empty()) line.first_table_option = name;
+}
+
+std::string set_csv(CommandLine& line, const char*) {
+    note_table_option(line, "--csv");
+    line.csv = true;
+    line.batch_options.table = TableKind::Csv;
+    return "";
+}
+
+std::string set_tsv(CommandLine& line, const char*) {
+    note_table_option(line, "--tsv");
+    line.tsv = true;
+    line.batch_options.delimiter = '\t';
+    if (line.batch_options.table == TableKind::Lines) line.batch_options.table = TableKind::Delimited;
+    return "";
+}
+
+std::string set_delimiter(CommandLine& line, const char* value) {
+    note_table_option(line, "-d");
+    std::string_view text = value;
+    if (text.size() != 1 || text[0] == '"' || text[0] == '\n' || text[0] == '\r')
+        return "the delimiter must be one byte, not a double quote or a line end: '" + std::string(text.substr(0, 20)) + "'";
+    line.delimiter = true;
+    line.batch_options.delimiter = text[0];
+    if (line.batch_options.table == TableKind::Lines) line.batch_options.table = TableKind::Delimited;
+    return "";
+}
+
+std::string set_fields(CommandLine& line, const char* value) {
+    note_table_option(line, "-f");
+    FieldList list;
+    if (std::string refusal = parse_field_list(value, list); !refusal.empty()) return refusal;
+    line.fields = true;
+    line.batch_options.fields = value;
+    return "";
+}
+
+std::string set_no_header(CommandLine& line, const char*) {
+    note_table_option(line, "--no-header");
+    line.batch_options.header = false;
+    return "";
+}
+
+// The options of a table, taken together: "" or the refusal.
+std::string check_table(const CommandLine& line) {
+    if (line.first_table_option.empty()) return "";
+    if (!line.batch) return "option '" + line.first_table_option + "' goes with --batch";
+    if (line.csv && line.tsv) return "--csv and --tsv are two forms of table: give one";
+    if (line.tsv && line.delimiter) return "--tsv already sets the delimiter (a tab): give -d or --tsv";
+    bool table = line.csv || line.tsv || line.delimiter;
+    if (!table) return "option '" + line.first_table_option + "' goes with --csv, --tsv or -d";
+    if (!line.fields) return "a table needs -f LIST: the cells that hold angles";
+    return "";
+}
 
 // Long options are told apart from short ones by their value: 256 and up.
 constexpr int first_long_value = 256;
@@ -129,6 +199,10 @@ CommandLineReading read_command_line(int argc, char** argv) {
         }
     }
     if (line.answer != Answer::none) return reading;
+    if (std::string refusal = check_table(line); !refusal.empty()) {
+        reading.refusal = refusal;
+        return reading;
+    }
     for (int n = optind; n < argc; ++n) {
         if (line.batch)
             line.batch_options.files.emplace_back(argv[n]);
@@ -154,7 +228,7 @@ std::string help_text() {
         std::string names = row.short_name != 0 ? std::string("  -") + row.short_name + ", " : std::string("      ");
         names += "--" + std::string(row.long_name);
         if (row.value == Value::required) names += "=" + std::string(row.value_name);
-        names.resize(std::max<size_t>(names.size() + 2, 20), ' ');
+        names.resize(std::max<size_t>(names.size() + 2, 24), ' ');
         text += names + std::string(row.help) + "\n";
     }
     text +=
@@ -171,15 +245,20 @@ std::string help_text() {
         "  printf '45\\n30\\n30\\n\\n' | dmsconv > result.txt\n"
         "With neither of them a terminal, the terminal is not touched.\n"
         "\n"
-        "With --batch, a filter of one angle a line. It reads the FILEs in order\n"
-        "(\"-\" or none: standard input). Each line holds the degrees, minutes and\n"
-        "seconds (missing ones are 0), separated by commas, tabs, semicolons, colons,\n"
-        "blanks or the marks of a written angle (45,30,30 45:30:30 45\302\26030'30\"),\n"
-        "each read as an entry reads it. Each line gives one line of output: the\n"
-        "decimal degrees with the digits the dialogue shows, or, for a line the\n"
-        "dialogue would refuse, an empty line and \"dmsconv: FILE:LINE:\" with the\n"
-        "dialogue's message on standard error:\n"
-        "  printf '45 30 30\\n-12,30,0\\n' | dmsconv --batch       (45.50834, -11.5)\n"
+        "With --batch, a filter of angles. It reads the FILEs in order (\"-\" or none:\n"
+        "standard input). A line holds an angle's degrees, minutes and seconds\n"
+        "(missing ones are 0), each read as an entry reads it, separated by blanks,\n"
+        "commas, tabs, semicolons, colons or written marks, with a hemisphere letter\n"
+        "before or after it (S and W negate); two angles may share a line:\n"
+        "  45 30 30   -12,30,0   40\302\26026'46\"N   40d26m46sN   N40 26 46 W79 58 56\n"
+        "A '#' at a line's start, or after a blank, starts a comment, kept. Each line\n"
+        "gives one line of output with the digits the dialogue shows (two values\n"
+        "separated by a blank); a refused line gives an empty line and\n"
+        "\"dmsconv: FILE:LINE: field N ('text'): message\" on standard error:\n"
+        "  printf '45 30 30\\n33 52 04 S\\n' | dmsconv --batch       (45.50834, -33.86778)\n"
+        "With --csv, --tsv or -d, the cells -f names (numbers, ranges, header names)\n"
+        "hold one angle each and are replaced by their values, every other byte kept:\n"
+        "  dmsconv --batch --csv -f lat,lon sites.csv\n"
         "Exit status 1 when a line was refused or a stream failed, else 0.\n"
         "\n"
         "Environment: NO87, when set, makes the arithmetic run in software instead\n"

@@ -17,6 +17,9 @@ struct CommandLine {
     BatchOptions batch_options;
     // The dialogue's operands, which it ignores.
     size_t ignored_operands = 0;
+    // The options of a table, as given (checked together at the end).
+    std::string first_table_option;  // "--csv", "-f", ...: the first given
+    bool csv = false, tsv = false, delimiter = false, fields = false;
 };
 
 struct CommandLineReading {

@@ -9,6 +9,7 @@
 
 #include "arithmetic/arithmetic.h"
 #include "batch/angle_rows.h"
+#include "batch/written_angle.h"
 #include "decimal/display_digits.h"
 #include "decimal/field_conversion.h"
 #include "dialogue/angle_formula.h"
@@ -72,6 +73,7 @@ constexpr StatusText own_texts[] = {
     // status                        text
     {DMSCONV_OK,                   ""},
     {DMSCONV_EMPTY,                "no angle"},
+    {DMSCONV_TWO_ANGLES,           "two angles where one was asked for"},
     {DMSCONV_INVALID_ARGUMENT,     "invalid argument"},
     {DMSCONV_NO_ENGINE,            "engine not in this build"},
     {DMSCONV_INTERNAL_ERROR,       "internal error"},
@@ -126,17 +128,61 @@ int convert_entry(const char* text, size_t length, Single& value) {
     return verdict.error ? status_of(*verdict.error) : DMSCONV_REDO_FROM_START;
 }
 
-// One angle on the unit already in place, with the formula run made for
-// it or for a run of angles; the row's line end is not part of an angle,
-// so a line feed in it is a control byte like any other.
-int convert_angle(const char* text, size_t length, float& value, const AngleFormulaRun& formula) {
-    AngleRow row = convert_angle_row(reinterpret_cast<const uint8_t*>(text), length, formula);
+// clang-format off
+// Why the batch's reading refuses a text, and the library's status for it.
+struct StatusOfFault {
+    AngleFault fault;
+    dmsconv_status status;
+};
+constexpr StatusOfFault statuses_of_faults[] = {
+    // fault                              status
+    {AngleFault::ControlByte,          DMSCONV_CONTROL_BYTE},
+    {AngleFault::KeyByte,              DMSCONV_KEY_BYTE},
+    {AngleFault::FieldTooLong,         DMSCONV_FIELD_TOO_LONG},
+    {AngleFault::TooManyFields,        DMSCONV_TOO_MANY_FIELDS},
+    {AngleFault::TooManyAngles,        DMSCONV_TOO_MANY_ANGLES},
+    {AngleFault::TwoLetters,           DMSCONV_TWO_LETTERS},
+    {AngleFault::LetterAndSign,        DMSCONV_LETTER_AND_SIGN},
+    {AngleFault::LetterWithoutAngle,   DMSCONV_LETTER_WITHOUT_ANGLE},
+    {AngleFault::LetterOnOneOfTwo,     DMSCONV_LETTER_ON_ONE_OF_TWO},
+    {AngleFault::MarksOutOfOrder,      DMSCONV_MARKS_OUT_OF_ORDER},
+};
+// clang-format on
+
+int status_of(AngleFault fault) {
+    for (const StatusOfFault& s : statuses_of_faults)
+        if (s.fault == fault) return s.status;
+    return DMSCONV_INTERNAL_ERROR;
+}
+
+// The text of one or two angles as --batch reads a line, on the unit
+// already in place, with the formula run made for it or for a run of
+// angles: `count` values to `values`. The line's end is not part of the
+// text, so a line feed in it is a control byte like any other; a comment
+// after the angles is passed over, a comment line is no angle.
+int convert_angles(const char* text, size_t length, float* values, int& count, const AngleFormulaRun& formula) {
+    AngleRow row = convert_angle_row(reinterpret_cast<const uint8_t*>(text), length, AngleReadingRules{}, formula);
     switch (row.kind) {
-    case AngleRow::Kind::Value: value = float_of(row.value); return DMSCONV_OK;
-    case AngleRow::Kind::Empty: return DMSCONV_EMPTY;
+    case AngleRow::Kind::Value:
+        count = row.count;
+        for (int n = 0; n < row.count; ++n) values[n] = float_of(row.value[n]);
+        return DMSCONV_OK;
+    case AngleRow::Kind::Empty:
+    case AngleRow::Kind::Comment: return DMSCONV_EMPTY;
     case AngleRow::Kind::Refused: break;
     }
-    return status_of(row.refusal);
+    return row.fault != AngleFault::None ? status_of(row.fault) : status_of(row.refusal);
+}
+
+// One angle: a line of two (a latitude and a longitude) is refused.
+int convert_angle(const char* text, size_t length, float& value, const AngleFormulaRun& formula) {
+    float values[2];
+    int count = 0;
+    int status = convert_angles(text, length, values, count, formula);
+    if (status != DMSCONV_OK) return status;
+    if (count != 1) return DMSCONV_TWO_ANGLES;
+    value = values[0];
+    return DMSCONV_OK;
 }
 
 }  // namespace
@@ -157,6 +203,8 @@ int dmsconv_engine_available(dmsconv_engine engine) {
 const char* dmsconv_message(int status) {
     for (const StatusText& own : own_texts)
         if (own.status == status) return own.text;
+    for (const StatusOfFault& s : statuses_of_faults)
+        if (s.status == status) return angle_fault_text(s.fault);
     for (const StatusOfError& s : statuses_of_errors) {
         if (s.status != status) continue;
         uint16_t key = s.error < 0x100 ? message_key_of_error(s.error) : s.error;
@@ -237,6 +285,21 @@ int dmsconv_angle(const dmsconv_converter* converter, const char* text, size_t l
     return converting(converter, [&]() -> int {
         AngleFormulaRun formula;
         return convert_angle(text, text_length(text, length), *value, formula);
+    });
+}
+
+int dmsconv_angle_pair(const dmsconv_converter* converter, const char* text, size_t length, float* values,
+                       int* count) {
+    if (text == nullptr || values == nullptr || count == nullptr) return DMSCONV_INVALID_ARGUMENT;
+    return converting(converter, [&]() -> int {
+        AngleFormulaRun formula;
+        float read[2];
+        int n = 0;
+        int status = convert_angles(text, text_length(text, length), read, n, formula);
+        if (status != DMSCONV_OK) return status;
+        for (int i = 0; i < n; ++i) values[i] = read[i];
+        *count = n;
+        return DMSCONV_OK;
     });
 }
 

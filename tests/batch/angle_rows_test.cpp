@@ -18,20 +18,27 @@ protected:
     }
     void TearDown() override { start_arithmetic_unit(previous_); }
 
-    // The output line, or "!" and the message.
+    // The output line as the filter writes it, or "!" and the message.
     static std::string outcome(const std::string& text) {
         std::vector<uint8_t> line(text.begin(), text.end());
-        line.push_back('\n');  // the byte after the line, as the filter holds it
         AngleRow row = convert_angle_row(line.data(), text.size());
-        EXPECT_EQ(std::string(line.begin(), line.end() - 1), text) << "the line is given back as it was";
-        EXPECT_EQ(line.back(), '\n');
+        EXPECT_EQ(std::string(line.begin(), line.end()), text) << "the line is only read";
         switch (row.kind) {
         case AngleRow::Kind::Empty: return "";
+        case AngleRow::Kind::Comment: return text;
         case AngleRow::Kind::Value: {
-            char shown[angle_text_room];
-            return std::string(shown, decimal_degrees_text(row.value, shown));
+            std::string shown;
+            for (int n = 0; n < row.count; ++n) {
+                char digits[angle_text_room];
+                if (n > 0) shown += ' ';
+                shown.append(digits, decimal_degrees_text(row.value[n], digits));
+            }
+            return shown + text.substr(row.kept_from);
         }
-        case AngleRow::Kind::Refused: return std::string("!") + refusal_text(row.refusal);
+        case AngleRow::Kind::Refused: {
+            char message[row_message_room];
+            return "!" + std::string(message, row_message(row, line.data(), message));
+        }
         }
         return "?";
     }
@@ -50,7 +57,7 @@ TEST_P(AngleRows, ValuesAreTheDialoguesDigits) {
     const RowCase cases[] = {
         {"45 30 30",                  "45.50834"},
         {"45\xC2\xB0" "30'30\"",      "45.50834"},
-        {"45:30:30\r",                "!Redo from start"},  // the filter takes the CR off; inside a line it is no blank
+        {"45:30:30\r",                "!control character 0Dh"},  // the filter takes the CR off; inside a line it is no blank
         {"-12,30,0",                  "-11.5"},             // minutes and seconds are added whatever the sign
         {"215 32 53",                 "215.548"},           // extended intermediates, one rounding
         {"94 20 48",                  "94.34666"},
@@ -82,22 +89,123 @@ TEST_P(AngleRows, ValuesAreTheDialoguesDigits) {
 TEST_P(AngleRows, RefusalsCarryTheDialoguesMessage) {
     // clang-format off
     const RowCase cases[] = {
-        {"abc",                       "!Redo from start"},
-        {"45N 30 0",                  "!Redo from start"},  // a hemisphere letter
-        {"12abc",                     "!Redo from start"},
-        {"1.2.3",                     "!Redo from start"},
-        {"5-3",                       "!Redo from start"},
-        {"1 2 3 4",                   "!Redo from start"},  // more than three fields
-        {"45\x01",                    "!Redo from start"},  // a control byte
-        {std::string(255, '0') + "1", "!Redo from start"},  // longer than an entry holds
-        {"1E40",                      "!Overflow"},
-        {"0 3.40282357E38",           "!Overflow"},
-        {"1.5% 0 0",                  "!Type mismatch"},
-        {"0 40000%",                  "!Type mismatch"},
-        {"1 1E2% 1E40",               "!Type mismatch"},    // the first refused field decides
-        {"1E40 \x01",                 "!Redo from start"},  // ... but text no entry holds refuses the line first
-        {"3.4028235E38 1E33",         "!Overflow"},         // the formula's result
+        {"abc",                       "!field 1 ('abc'): Redo from start"},
+        {"12abc",                     "!field 1 ('12abc'): Redo from start"},
+        {"1.2.3",                     "!field 1 ('1.2.3'): Redo from start"},
+        {"0 5-3",                     "!field 2 ('5-3'): Redo from start"},
+        {"45Nx 30",                   "!field 1 ('45Nx'): Redo from start"},  // a letter beside text is text
+        {"Nord 3",                    "!field 1 ('Nord'): Redo from start"},
+        {"NE 40",                     "!field 1 ('NE'): Redo from start"},
+        {"1E40",                      "!field 1 ('1E40'): Overflow"},
+        {"0 3.40282357E38",           "!field 2 ('3.40282357E38'): Overflow"},
+        {"1.5% 0 0",                  "!field 1 ('1.5%'): Type mismatch"},
+        {"0 40000%",                  "!field 2 ('40000%'): Type mismatch"},
+        {"1 1E2% 1E40",               "!field 2 ('1E2%'): Type mismatch"},  // the first refused field decides
+        {"3.4028235E38 1E33",         "!Overflow"},                          // the formula's result
         {"-3.4028235E+38 -1E+33",     "!Overflow"},
+        {"10 0 0 N 1E40 0 0 E",       "!field 4 ('1E40'): Overflow"},       // fields count over the line
+        {"45\xC3\xA9",                 "!field 1 ('45\\xC3\\xA9'): Redo from start"},  // bytes shown as \xHH
+        {std::string(50, 'x'),        "!field 1 ('" + std::string(40, 'x') + "...'): Redo from start"},
+    };
+    // clang-format on
+    for (const RowCase& c : cases) EXPECT_EQ(outcome(c.line), c.outcome) << c.line;
+}
+
+TEST_P(AngleRows, HemisphereLettersAndWrittenMarks) {
+    // clang-format off
+    const RowCase cases[] = {
+        {"40\xC2\xB0" "26'46\"N",               "40.44611"},
+        {"79\xC2\xB0" "58'56\"W",               "-79.98222"},   // S and W negate the dialogue's value
+        {"40 26 46 N",                          "40.44611"},
+        {"N 40 26 46",                          "40.44611"},
+        {"N40 26 46",                           "40.44611"},
+        {"40:26:46N",                           "40.44611"},
+        {"40.44611N",                           "40.44611"},
+        {"n40 26 46",                           "40.44611"},    // either case
+        {"33 52 04 S",                          "-33.86778"},
+        {"151 12 26 E",                         "151.2072"},
+        {"E151 12 26",                          "151.2072"},    // a leading E is East, no exponent
+        {"-12 30 0 W",                          "!field 1 ('-12'): a hemisphere letter and a sign for one angle"},
+        {"0 -30 0 S",                           ".5"},          // the sign of the degrees only is the letter's
+        {"0 0 0 S",                             "0"},           // 0 stays 0
+        {"40\xC2\xB0" "26\xE2\x80\xB2" "46\xE2\x80\xB3N", "40.44611"},   // prime, double prime
+        {"40\xC2\xBA" "26'46\"",                "40.44611"},    // masculine ordinal
+        {"40\xCB\x9A" "26'46\"",                "40.44611"},    // ring above
+        {"40\xC2\xB0" "26\xE2\x80\x99" "46\xE2\x80\x9D", "40.44611"},   // the quotation marks of word processors
+        {"40\xC2\xB0" "26'46''",                "40.44611"},    // two apostrophes
+        {"40d26'46\"N",                         "40.44611"},
+        {"40d26m46sN",                          "40.44611"},
+        {"40d 26m 46s N",                       "40.44611"},
+        {"40D26m",                              "40.43333"},
+        {"46s",                                 "1.277778E-02"}, // glued to digits, s is the seconds mark
+        {"40 26 46 s",                          "-40.44611"},   // apart, the hemisphere
+        {"30\xE2\x80\xB2",                      ".5"},          // a written mark gives its place
+        {"45\xC2\xB0" "30\"",                   "45.00834"},
+        {"26'46\"",                             ".4461111"},
+    };
+    // clang-format on
+    for (const RowCase& c : cases) EXPECT_EQ(outcome(c.line), c.outcome) << c.line;
+}
+
+TEST_P(AngleRows, ExponentLettersKeepTheEntrysReadingOutsideAWrittenAngle) {
+    // clang-format off
+    const RowCase cases[] = {
+        {"1D2",                  "100"},          // D between digits: the entry's exponent
+        {"1D2 30 0",             "100.5"},
+        {"1d2 30'",              "100.5"},        // one ASCII mark alone is a separator, as before
+        {"1d30m",                "1.5"},          // in a written angle, the degree mark
+        {"1D2 30m",              "!field 3 ('30'): marks out of order"},  // 1 degree, 2 and 30 minutes
+        {"26E",                  "26"},           // glued after digits: the entry's exponent
+        {"40 26E",               "40.43333"},
+        {"40 26E N",             "!two hemisphere letters for one angle"},  // written: 26 East
+        {"1.5E1 30",             "15.5"},         // E before digits is an exponent always
+        {"1.5E1 30' 12\"",       "15.50333"},
+        {"1E+2 0 0 N",           "100"},
+        {"E5",                   "5"},            // once 0 (an empty number's exponent), now East
+        {"45'30'30",             "45.50834"},     // ASCII marks of one kind are separators
+        {"45\xC2\xB0" "30\xC2\xB0" "30", "45.50834"},
+        {"30'",                  "30"},
+        {"&H2D 30'",             "45.5"},         // a radix number's letters are its digits
+        {"&H2DN 30",             "!field 1 ('&H2DN'): Redo from start"},
+    };
+    // clang-format on
+    for (const RowCase& c : cases) EXPECT_EQ(outcome(c.line), c.outcome) << c.line;
+}
+
+TEST_P(AngleRows, TwoAnglesOnALineAndTheirRefusals) {
+    // clang-format off
+    const RowCase cases[] = {
+        {"40\xC2\xB0" "26'46\"N 79\xC2\xB0" "58'56\"W", "40.44611 -79.98222"},
+        {"N40 26 46 W79 58 56",                       "40.44611 -79.98222"},
+        {"40:26:46N,79:58:56W",                       "40.44611 -79.98222"},
+        {"40 26 46 N 79 58 56 W",                     "40.44611 -79.98222"},
+        {"40\xC2\xB0" "26' 79\xC2\xB0" "58'",         "40.43333 79.96667"},   // a degree mark after minutes
+        {"40 26 46 79 58 56",                         "!more than three fields for one angle"},
+        {"45N 30 0",                                  "!a hemisphere letter for one of two angles only"},
+        {"1 N 2 S 3 E",                               "!more than two angles on a line"},
+        {"40 26 46 N S",                              "!two hemisphere letters for one angle"},
+        {"N 40 N",                                    "!two hemisphere letters for one angle"},
+        {"N",                                         "!a hemisphere letter without an angle"},
+        {"40\xC2\xB0" "26\"30'",                      "!field 3 ('30'): marks out of order"},
+        {"1 2 3 4",                                   "!more than three fields for one angle"},
+    };
+    // clang-format on
+    for (const RowCase& c : cases) EXPECT_EQ(outcome(c.line), c.outcome) << c.line;
+}
+
+TEST_P(AngleRows, CommentsAndBytesThatAreNoText) {
+    // clang-format off
+    const RowCase cases[] = {
+        {"# site list, WGS84",             "# site list, WGS84"},   // copied as it is
+        {"   #",                           "   #"},
+        {"40 26 46 N  # Pittsburgh",       "40.44611  # Pittsburgh"},
+        {"45 30 # x 1E40",                 "45.5 # x 1E40"},
+        {"1.5# 0",                         "1.5"},                  // glued to a number, the entry's suffix
+        {"45,#",                           "45"},                   // after a separator, an empty number's suffix
+        {"45\x01",                         "!control character 01h"},
+        {"45 # \x01",                      "45 # \x01"},
+        {"1\xFE" "2",                      "!byte FEh, which the dialogue takes as a key, not as text"},
+        {std::string(255, '0') + "1",      "!field 1 ('" + std::string(40, '0') + "...'): longer than the 255 characters an entry holds"},
     };
     // clang-format on
     for (const RowCase& c : cases) EXPECT_EQ(outcome(c.line), c.outcome) << c.line;
@@ -109,7 +217,7 @@ TEST_P(AngleRows, EmptyLinesAndRowsAfterARefusal) {
     // A refused row leaves nothing behind: not the intercept, not a fault.
     EXPECT_EQ(outcome("3.4028235E38 1E33"), "!Overflow");
     EXPECT_EQ(outcome("45 30 30"), "45.50834");
-    EXPECT_EQ(outcome("1E40"), "!Overflow");
+    EXPECT_EQ(outcome("1E40"), "!field 1 ('1E40'): Overflow");
     EXPECT_EQ(outcome("215 32 53"), "215.548");
     EXPECT_EQ(arithmetic_control(), start_control_word);
 }

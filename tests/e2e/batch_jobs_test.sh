@@ -66,7 +66,7 @@ check "-j 4, several inputs: status" "$one_status" $?
 cmp -s "$tmp/one.out" "$tmp/n.out" || { echo "FAIL -j 4, several inputs: the output differs"; fail=1; }
 cmp -s "$tmp/one.err" "$tmp/n.err" || { echo "FAIL -j 4, several inputs: the messages differ"; fail=1; }
 check "-j 4: a missing file's message after the rows before it" \
-    "dmsconv: $tmp/second:3: Redo from start|dmsconv: $tmp/missing: No such file or directory" \
+    "dmsconv: $tmp/second:3: field 1 ('x'): Redo from start|dmsconv: $tmp/missing: No such file or directory" \
     "$(head -n 2 "$tmp/n.err" | tr '\n' '|' | sed 's/|$//')"
 
 # An answer as soon as its line is read, while the writer holds the pipe open.

@@ -34,14 +34,30 @@ cat > "$tmp/rows" <<'ROWS'
 -0|0|-
 ||-
    ||-
-abc||Redo from start
-45N 30 0||Redo from start
-1 2 3 4||Redo from start
-1E40||Overflow
-1.5%||Type mismatch
+abc||field 1 ('abc'): Redo from start
+45N 30 0||a hemisphere letter for one of two angles only
+1 2 3 4||more than three fields for one angle
+1E40||field 1 ('1E40'): Overflow
+1.5%||field 1 ('1.5%'): Type mismatch
 3.4028235E38 1E33||Overflow
-\033[31m1||Redo from start
+\033[31m1||control character 1Bh
 45 30 30\r|45.50834|-
+40\302\26026'46"N 79\302\26058'56"W|40.44611 -79.98222|-
+N40 26 46 W79 58 56|40.44611 -79.98222|-
+33 52 04 S|-33.86778|-
+E151 12 26|151.2072|-
+40d 26m 46s N|40.44611|-
+40\302\260 26\342\200\262 N|40.43333|-
+# site list|# site list|-
+40 26 46 N  # Pittsburgh|40.44611  # Pittsburgh|-
+-40 26 46 S||field 1 ('-40'): a hemisphere letter and a sign for one angle
+40 26 46 N S||two hemisphere letters for one angle
+1 N 2 S 3 E||more than two angles on a line
+N||a hemisphere letter without an angle
+40\302\26026"30'||field 3 ('30'): marks out of order
+1\3762||byte FEh, which the dialogue takes as a key, not as text
+1.2.3 \303\251||field 1 ('1.2.3'): Redo from start
+0 \303\251||field 2 ('\xC3\xA9'): Redo from start
 ROWS
 : > "$tmp/input"
 : > "$tmp/want.out"
@@ -97,7 +113,7 @@ printf '2\n' > "$tmp/second"
 echo 3 | "$bin" --batch "$tmp/first" - "$tmp/second" > "$tmp/files.out" 2> "$tmp/err"
 check "files and -: status" 1 $?
 check "files and -: output" "$(printf '1\n\n3\n2')" "$(cat "$tmp/files.out")"
-check "files and -: message" "dmsconv: $tmp/first:2: Redo from start" "$(cat "$tmp/err")"
+check "files and -: message" "dmsconv: $tmp/first:2: field 1 ('abc'): Redo from start" "$(cat "$tmp/err")"
 "$bin" --batch "$tmp/second" "$tmp/missing" "$tmp/second" < /dev/null > "$tmp/files.out" 2> "$tmp/err"
 check "a missing file: status" 1 $?
 check "a missing file: the rest read" "$(printf '2\n2')" "$(cat "$tmp/files.out")"
@@ -110,12 +126,12 @@ check "a file after --" "2" "$("$bin" -b -- "$tmp/second")"
 # in step.
 { echo 1; head -c 100000 /dev/zero | tr '\0' '7'; echo; echo 2; } | "$bin" --batch > "$tmp/out" 2> "$tmp/err"
 check "an over-long line" "$(printf '1\n\n2')" "$(cat "$tmp/out")"
-check "an over-long line's message" "dmsconv: -:2: Redo from start" "$(cat "$tmp/err")"
+check "an over-long line's message" "dmsconv: -:2: longer than 65,535 bytes" "$(cat "$tmp/err")"
 # The longest line: 65,535 bytes before its line end, LF or CR LF alike.
 for ending in '\n' '\r\n'; do
     { head -c 65535 /dev/zero | tr '\0' ' '; printf "$ending"; head -c 65536 /dev/zero | tr '\0' ' '; printf "$ending"; } |
         "$bin" --batch > "$tmp/out" 2> "$tmp/err"
-    check "65,535 blanks then $ending, then one more" "dmsconv: -:2: Redo from start" "$(cat "$tmp/err")"
+    check "65,535 blanks then $ending, then one more" "dmsconv: -:2: longer than 65,535 bytes" "$(cat "$tmp/err")"
     check "65,535 blanks then $ending: two lines" 2 "$(wc -l < "$tmp/out" | tr -d ' ')"
 done
 

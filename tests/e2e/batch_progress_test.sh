@@ -21,8 +21,8 @@ bin=$tmp/slow
 tmux_start progress 80 24
 run_program
 wait_text "rows/s" "the progress line"
-wait_text "dmsconv: -:100001: Redo from start" "the refusal"
-tmux_cmd capture-pane -p | grep -qx "dmsconv: -:100001: Redo from start" ||
+wait_text "dmsconv: -:100001: field 1 ('abc'): Redo from start" "the refusal"
+tmux_cmd capture-pane -p | grep -qx "dmsconv: -:100001: field 1 ('abc'): Redo from start" ||
     { failed "the refusal's message is not a line of its own:"; tmux_cmd capture-pane -p | sed 's/^/    |/'; }
 wait_end "the run"
 expect_eq "exit status after a refusal" 1 "$status"
@@ -39,6 +39,6 @@ grep -q "rows/s" "$tmp/raw" && failed "-q: a progress line was drawn"
 
 # Standard error that is no terminal: never, even when asked for.
 (cd "$tmp" && ./slow 2> err < /dev/null)
-expect_eq "no terminal: nothing on standard error but the message" "dmsconv: -:100001: Redo from start" "$(cat "$tmp/err")"
+expect_eq "no terminal: nothing on standard error but the message" "dmsconv: -:100001: field 1 ('abc'): Redo from start" "$(cat "$tmp/err")"
 
 finish "batch progress line"

@@ -22,7 +22,7 @@ run_program
 tmux_cmd send-keys "45 30 30" Enter
 wait_text "45.50834" "the first answer"
 tmux_cmd send-keys "abc" Enter
-wait_text "dmsconv: -:2: Redo from start" "the refusal"
+wait_text "dmsconv: -:2: field 1 ('abc'): Redo from start" "the refusal"
 tmux_cmd send-keys "7:30" Enter
 wait_text "7.5" "the answer after a refusal"
 tmux_cmd send-keys C-d
@@ -32,7 +32,7 @@ cmp -s "$tmp/before" "$tmp/after" || failed "the terminal's modes changed"
 # The typed lines, each followed by its answer (an empty line for the
 # refused one, then its message).
 tmux_cmd capture-pane -p | sed -n '/^45 30 30$/,/^7.5$/p' > "$tmp/screen"
-printf '%s\n' "45 30 30" "45.50834" "abc" "" "dmsconv: -:2: Redo from start" "7:30" "7.5" \
+printf '%s\n' "45 30 30" "45.50834" "abc" "" "dmsconv: -:2: field 1 ('abc'): Redo from start" "7:30" "7.5" \
     | cmp -s - "$tmp/screen" || { failed "the screen:"; sed 's/^/    |/' "$tmp/screen"; }
 
 finish "batch at a terminal"

@@ -70,21 +70,35 @@ std::string result_of(const dmsconv_converter* converter, int status, float valu
     return digits_of(converter, value);
 }
 
-// The row's result and the value's bits as the dialogue gives them for the
-// row's entries.
+// The row's result and the values' bits as the dialogue gives them for the
+// row's entries: one angle's three, or two angles' (" / " between).
 struct DialogueResult {
     std::string result;
-    uint32_t bits = 0;
+    std::vector<uint32_t> bits;
 };
 
-DialogueResult dialogue_result(const Case& c, EngineKind engine) {
+DialogueResult one_dialogue_result(const std::string& dialogue, EngineKind engine) {
     const std::string negation = "negated ";
-    bool negated = c.dialogue.starts_with(negation);
-    std::vector<std::string> entries = split(c.dialogue.substr(negated ? negation.size() : 0), '|');
+    bool negated = dialogue.starts_with(negation);
+    std::vector<std::string> entries = split(dialogue.substr(negated ? negation.size() : 0), '|');
     angle_outcomes::Outcome o = angle_outcomes::dialogue_outcome(entries, engine);
-    if (o.refused) return {"!" + o.message, 0};
-    if (negated) return {"-" + o.digits, o.bits ^ 0x80000000u};
-    return {o.digits, o.bits};
+    if (o.refused) return {"!" + o.message, {}};
+    if (negated) return {"-" + o.digits, {o.bits ^ 0x80000000u}};
+    return {o.digits, {o.bits}};
+}
+
+DialogueResult dialogue_result(const Case& c, EngineKind engine) {
+    DialogueResult whole;
+    size_t start = 0;
+    for (;;) {
+        size_t end = c.dialogue.find(" / ", start);
+        DialogueResult one = one_dialogue_result(c.dialogue.substr(start, end - start), engine);
+        if (one.result[0] == '!') return one;
+        whole.result += (whole.result.empty() ? "" : " ") + one.result;
+        whole.bits.push_back(one.bits[0]);
+        if (end == std::string::npos) return whole;
+        start = end + 3;
+    }
 }
 
 struct Engine {
@@ -125,28 +139,39 @@ TEST(LibraryCases, EveryRowIsTheDialoguesAndTheLibrarysOnBothEngines) {
             }
             float value = NAN;
             int status = DMSCONV_INTERNAL_ERROR;
-            uint32_t bits = 0;
-            if (c.kind == "entry") {
+            std::vector<uint32_t> bits;
+            std::string result;
+            if (c.kind == "pair") {
+                float values[2] = {NAN, NAN};
+                int count = 0;
+                status = dmsconv_angle_pair(converter.get(), c.input.data(), c.input.size(), values, &count);
+                result = result_of(converter.get(), status, values[0]);
+                for (int n = 0; status == DMSCONV_OK && n < count; ++n) {
+                    if (n > 0) result += " " + digits_of(converter.get(), values[n]);
+                    bits.push_back(bits_of(values[n]));
+                }
+            } else if (c.kind == "entry") {
                 status = dmsconv_entry(converter.get(), c.input.c_str(), DMSCONV_NUL_TERMINATED, &value);
                 // The dialogue shows the entry through the formula with 0, 0.
                 float shown = NAN;
                 if (status == DMSCONV_OK) {
                     EXPECT_EQ(dmsconv_formula(converter.get(), value, 0, 0, &shown), DMSCONV_OK);
                 }
-                bits = bits_of(shown);
+                bits = {bits_of(shown)};
             } else if (c.kind == "degrees") {
                 std::vector<std::string> e = split(c.input, '|');
                 ASSERT_EQ(e.size(), 3u);
                 status = dmsconv_degrees(converter.get(), e[0].c_str(), e[1].c_str(), e[2].c_str(), &value);
-                bits = bits_of(value);
+                bits = {bits_of(value)};
             } else if (c.kind == "angle") {
                 status = dmsconv_angle(converter.get(), c.input.data(), c.input.size(), &value);
-                bits = bits_of(value);
+                bits = {bits_of(value)};
             } else {
                 ADD_FAILURE() << "unknown kind";
                 continue;
             }
-            EXPECT_EQ(result_of(converter.get(), status, value), c.result);
+            if (c.kind != "pair") result = result_of(converter.get(), status, value);
+            EXPECT_EQ(result, c.result);
             if (status == DMSCONV_OK && !c.dialogue.empty()) {
                 EXPECT_EQ(bits, dialogue.bits);
             }
@@ -190,7 +215,13 @@ TEST(LibraryCalls, CallsMadeWronglyAreRefusedAndChangeNothing) {
     EXPECT_EQ(value, 7);
     // A refusal leaves the value as it was.
     EXPECT_EQ(dmsconv_entry(nullptr, "1e39", DMSCONV_NUL_TERMINATED, &value), DMSCONV_OVERFLOW);
-    EXPECT_EQ(dmsconv_angle(nullptr, "1 2 3 4", 7, &value), DMSCONV_REDO_FROM_START);
+    EXPECT_EQ(dmsconv_angle(nullptr, "1 2 3 4", 7, &value), DMSCONV_TOO_MANY_FIELDS);
+    float pair[2] = {7, 7};
+    int count = 9;
+    EXPECT_EQ(dmsconv_angle_pair(nullptr, "1 2 3 4", 7, pair, &count), DMSCONV_TOO_MANY_FIELDS);
+    EXPECT_EQ(dmsconv_angle_pair(nullptr, "1", 1, pair, nullptr), DMSCONV_INVALID_ARGUMENT);
+    EXPECT_EQ(pair[0], 7);
+    EXPECT_EQ(count, 9);
     EXPECT_EQ(value, 7);
     // No room: nothing but the 0 byte.
     EXPECT_EQ(dmsconv_format(nullptr, 45.5f, text, 4), 0u);
@@ -243,6 +274,8 @@ TEST(LibraryCalls, EnginesAndMessages) {
     for (Message m : {Message{DMSCONV_OK, ""}, {DMSCONV_OVERFLOW, "Overflow"},
                       {DMSCONV_TYPE_MISMATCH, "Type mismatch"}, {DMSCONV_DIVISION_BY_ZERO, "Division by zero"},
                       {DMSCONV_REDO_FROM_START, "Redo from start"}, {DMSCONV_EMPTY, "no angle"},
+                      {DMSCONV_KEY_BYTE, "a byte the dialogue takes as a key, not as text"},
+                      {DMSCONV_MARKS_OUT_OF_ORDER, "marks out of order"},
                       {12345, "unknown status"}})
         EXPECT_STREQ(dmsconv_message(m.status), m.text) << m.status;
 }

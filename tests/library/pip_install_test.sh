@@ -22,7 +22,7 @@ tar -C "$top" --exclude='./build*' --exclude=./.git --exclude=./node_modules --e
 (cd "$tmp/tree/python" && PIP_NO_INDEX=1 "$tmp/venv/bin/pip" install --no-build-isolation . >"$tmp/pip.log" 2>&1) \
     || { cat "$tmp/pip.log"; fail "pip install failed"; }
 cd "$tmp"
-got=$("$tmp/venv/bin/python3" -c 'import dmsconv; print(dmsconv.format(dmsconv.angle("40°26'"'"'46\"")), dmsconv.__file__)')
+got=$("$tmp/venv/bin/python3" -c 'import dmsconv; print(dmsconv.format(dmsconv.angle("40°26'"'"'46\"N")), dmsconv.__file__)')
 case "$got" in
 "40.44611 $tmp/venv/"*) ;;
 *) fail "the installed module gives: $got" ;;

@@ -20,11 +20,12 @@ constexpr int thread_count = 8;
 
 // Angles of every form the reading takes, a few in ten refused (a field
 // that is no number, one beyond the range, four fields, an overflow of the
-// formula); the same list for every run.
+// formula, a letter beside a sign); the same list for every run.
 std::vector<std::string> angle_texts() {
     static const char* const forms[] = {"%u %u %u", "%u\xC2\xB0%u'%u\"", "%u:%u:%u.%u", "-%u,%u,%u",
                                         "%u %u", "%u.%u", "%u %ux %u", "%uE39 %u %u",
-                                        "%u %u %u %u", "3.4E38 %u9E36 %u", "&H%X %u %u", "  %u ; %u  "};
+                                        "%u %u %u %u", "3.4E38 %u9E36 %u", "&H%X %u %u", "  %u ; %u  ",
+                                        "%u %u %u S", "N%u %u %u", "%ud%um%usW", "-%u %u %u S"};
     std::vector<std::string> texts;
     texts.reserve(angles_per_thread);
     uint64_t state = 0x9E3779B97F4A7C15u;

@@ -32,20 +32,47 @@ inline std::string describe(const Outcome& o) {
     return std::string(bits) + " \"" + o.digits + "\"";
 }
 
-inline Outcome batch_outcome(const std::string& row, EngineKind engine) {
+// The batch row's outcome for each of its angles, or one refused outcome
+// with the row's message (the dialogue's, or the filter's own cause).
+inline std::vector<Outcome> batch_outcomes(const std::string& row, EngineKind engine, AngleReadingRules rules = {}) {
     start_arithmetic_unit(engine);
-    std::vector<uint8_t> line(row.begin(), row.end());
-    line.push_back('\n');
-    AngleRow result = convert_angle_row(line.data(), row.size());
-    Outcome o;
+    const auto* text = reinterpret_cast<const uint8_t*>(row.data());
+    AngleFormulaRun formula;
+    AngleRow result = convert_angle_row(text, row.size(), rules, formula);
     if (result.kind == AngleRow::Kind::Refused) {
+        Outcome o;
         o.refused = true;
-        o.message = refusal_text(result.refusal);
-        return o;
+        o.message = result.fault == AngleFault::None ? refusal_text(result.refusal) : angle_fault_text(result.fault);
+        return {o};
     }
-    o.bits = result.value.bits;
-    char text[angle_text_room];
-    o.digits.assign(text, decimal_degrees_text(result.value, text));
+    std::vector<Outcome> outcomes;
+    for (int n = 0; n < result.count; ++n) {
+        Outcome o;
+        o.bits = result.value[n].bits;
+        char digits[angle_text_room];
+        o.digits.assign(digits, decimal_degrees_text(result.value[n], digits));
+        outcomes.push_back(o);
+    }
+    return outcomes;
+}
+
+// A row of one angle (or none: an empty line gives a value of no digits).
+inline Outcome batch_outcome(const std::string& row, EngineKind engine) {
+    std::vector<Outcome> outcomes = batch_outcomes(row, engine);
+    if (outcomes.size() == 1) return outcomes[0];
+    Outcome o;
+    o.refused = true;
+    o.message = outcomes.empty() ? "(no angle)" : "(two angles)";
+    return o;
+}
+
+// The outcome of an angle of the southern or western hemisphere: the
+// dialogue's value with its sign changed (0 stays 0), its digits with a
+// minus given or taken.
+inline Outcome negated(Outcome o) {
+    if (o.refused || (o.bits & 0x7FFFFFFF) == 0) return o;
+    o.bits ^= 0x80000000;
+    o.digits = o.digits[0] == '-' ? o.digits.substr(1) : "-" + o.digits;
     return o;
 }
 
