@@ -1,6 +1,19 @@
 #include "host/terminal/terminal_queries.h"
 
+#include "host/terminal/terminal_renderer.h"
+#include "host/terminfo/terminal_caps.h"
+#include "host/terminfo/terminfo_expand.h"
+
 namespace {
+
+// The restore sequence an end by a signal writes as it stands: the drawn
+// cursor's cell shown plain, the cursor's move off the screen (a cup and
+// CR LF), sgr0, cnorm, the cursor style's reset (each at most
+// terminfo_restore_part_room), and what the terminal's answers put back
+// (its own cursor style instead of the reset, and Meta).
+static_assert(TerminalRenderer::most_plain_cell_bytes + terminfo_max_output + 2 + 3 * terminfo_restore_part_room +
+                  TerminalQueries::most_restore_bytes <=
+              terminfo_restore_bytes);
 
 constexpr uint32_t blink_mode = 12;
 constexpr uint32_t eight_bit_meta_mode = 1034;

@@ -129,32 +129,6 @@ bool block_shape(uint16_t shape) {
 
 }  // namespace
 
-TerminalCaps TerminalCaps::xterm() {
-    return TerminalCaps{
-        .cup = "\x1b[%i%p1%d;%p2%dH",
-        .csr = "\x1b[%i%p1%d;%p2%dr",
-        .ind = "\n",
-        .clear = "\x1b[H\x1b[2J",
-        .sgr0 = "\x1b[m",
-        .setaf = "\x1b[%?%p1%{8}%<%t3%p1%d%e%p1%{16}%<%t9%p1%{8}%-%d%e38;5;%p1%d%;m",
-        .setab = "\x1b[%?%p1%{8}%<%t4%p1%d%e%p1%{16}%<%t10%p1%{8}%-%d%e48;5;%p1%d%;m",
-        .bold = "\x1b[1m",
-        .blink = "\x1b[5m",
-        .smul = "\x1b[4m",
-        .civis = "\x1b[?25l",
-        .cnorm = "\x1b[?12l\x1b[?25h",
-        .bel = "\a",
-        .cursor_style = "\x1b[%p1%d q",
-        .cursor_style_reset = "\x1b[0 q",
-        .smkx = "\x1b[?1h\x1b=",
-        .rmkx = "\x1b[?1l\x1b>",
-        .colours = 16,
-        .bce = true,
-        .truecolour = false,
-        .drawn_cursor = false,
-    };
-}
-
 TerminalRenderer::TerminalRenderer(TerminalCaps caps, int terminal_rows, int terminal_columns)
     : caps_(std::move(caps)),
       line_mode_(caps_.cup.empty()),

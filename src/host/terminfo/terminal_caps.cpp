@@ -4,7 +4,6 @@
 #include <initializer_list>
 #include <optional>
 
-#include "host/terminal/terminal_queries.h"
 #include "host/terminfo/terminal_rules.h"
 #include "host/terminfo/terminfo_expand.h"
 
@@ -50,13 +49,6 @@ std::string take(const TerminfoEntry& entry, const char* name,
 
 bool starts_with(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
 
-// The restore sequence: the drawn cursor's cell shown plain, the cursor's
-// move off the screen (a cup and CR LF), sgr0, cnorm, the cursor style's
-// reset, and what the terminal's answers put back (its own cursor style
-// instead of the reset, and Meta).
-static_assert(TerminalRenderer::most_plain_cell_bytes + terminfo_max_output + 2 + 3 * terminfo_restore_part_room +
-                  TerminalQueries::most_restore_bytes <=
-              terminfo_restore_bytes);
 
 constexpr const char* decscusr = "\x1b[%p1%d q";
 constexpr int largest_position = 9999;  // rows and columns a terminal may have, 0-based
@@ -83,6 +75,32 @@ std::string cursor_addressing(const TerminfoEntry& entry) {
 }
 
 }  // namespace
+
+TerminalCaps TerminalCaps::xterm() {
+    return TerminalCaps{
+        .cup = "\x1b[%i%p1%d;%p2%dH",
+        .csr = "\x1b[%i%p1%d;%p2%dr",
+        .ind = "\n",
+        .clear = "\x1b[H\x1b[2J",
+        .sgr0 = "\x1b[m",
+        .setaf = "\x1b[%?%p1%{8}%<%t3%p1%d%e%p1%{16}%<%t9%p1%{8}%-%d%e38;5;%p1%d%;m",
+        .setab = "\x1b[%?%p1%{8}%<%t4%p1%d%e%p1%{16}%<%t10%p1%{8}%-%d%e48;5;%p1%d%;m",
+        .bold = "\x1b[1m",
+        .blink = "\x1b[5m",
+        .smul = "\x1b[4m",
+        .civis = "\x1b[?25l",
+        .cnorm = "\x1b[?12l\x1b[?25h",
+        .bel = "\a",
+        .cursor_style = "\x1b[%p1%d q",
+        .cursor_style_reset = "\x1b[0 q",
+        .smkx = "\x1b[?1h\x1b=",
+        .rmkx = "\x1b[?1l\x1b>",
+        .colours = 16,
+        .bce = true,
+        .truecolour = false,
+        .drawn_cursor = false,
+    };
+}
 
 TerminalCaps terminfo_caps(const Terminfo& terminal, bool truecolour, const TerminalRules& rules) {
     if (!terminal.entry) {

@@ -4,9 +4,37 @@
 #include <cstddef>
 #include <string>
 
-#include "host/terminal/terminal_renderer.h"
 #include "host/terminfo/terminal_rules.h"
 #include "host/terminfo/terminfo_entry.h"
+
+// The terminal's control strings (terminfo names in comments), filled from
+// its terminfo entry, or xterm's for a terminal type with no entry. An empty
+// string is a capability the terminal lacks; without cup the screen is shown
+// in line mode.
+struct TerminalCaps {
+    std::string cup;           // cup: move the cursor (row, column; 0-based)
+    std::string csr;           // csr: set the scroll region (top, bottom)
+    std::string ind;           // ind: line feed, scrolls at the region's bottom
+    std::string clear;         // clear: home and erase the whole terminal
+    std::string sgr0;          // sgr0: attributes off
+    std::string setaf, setab;  // setaf/setab: colour n (0-7, 8-15 where colours >= 16)
+    std::string bold, blink;   // bold, blink
+    std::string smul;          // smul: underline (the drawn cursor's normal shape)
+    std::string civis, cnorm;  // civis/cnorm: cursor invisible, normal
+    std::string bel;           // bel: the bell
+    std::string cursor_style;  // Ss: DECSCUSR n (2 block, 4 underline)
+    std::string cursor_style_reset;  // Se: the terminal's own cursor shape back, where it does not tell it
+    std::string smkx, rmkx;    // smkx/rmkx: keypad-transmit mode on, off (sent by the host)
+    int colours = 8;           // colors
+    bool bce = false;          // bce: erasing paints the current background
+    bool truecolour = false;   // 24-bit colour (COLORTERM truecolor/24bit)
+    // The cursor is drawn as its cell (underlined, or in reversed colours
+    // for the insert shape) and the terminal's own is hidden: it would not
+    // be seen on the program's screen.
+    bool drawn_cursor = false;
+
+    static TerminalCaps xterm();
+};
 
 // The longest string taken from an entry (padding left out), and the
 // longest of those that go into the restore sequence written when the
