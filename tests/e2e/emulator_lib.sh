@@ -10,16 +10,13 @@
 # its screen.
 # Each test script gets the path of the program as its first argument.
 
-. "$(dirname "$0")/need_program.sh"
+. "$(dirname "$0")/preamble.sh"
 need_program Xvfb xvfb
 need_program xdotool xdotool
 need_program strace strace
 need_program tmux tmux
 need_program perl perl-base
 
-bin=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
-tmp=$(mktemp -d)
-fail=0
 xvfb_pid=""
 emulator_pid=""
 export LC_ALL=C.UTF-8
@@ -31,11 +28,8 @@ cleanup() {
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2> /dev/null
     [ -n "$xvfb_pid" ] && wait "$xvfb_pid" 2> /dev/null
     tmux -L "dmsconv-screen-$$" kill-server 2> /dev/null
-    rm -rf "$tmp"
 }
-trap cleanup EXIT
-trap 'exit 1' HUP INT TERM
-failed() { echo "FAIL $*"; fail=1; }
+at_end cleanup
 
 # need_emulator PROGRAM PACKAGE
 need_emulator() { need_program "$1" "$2"; }
@@ -261,9 +255,4 @@ shapes_dialogue() {
 styles_sent() {
     got=$(written | grep -ao "$(printf '\033')\[[0-9] q" | tr -dc '0-9')
     [ "$got" = "$2" ] || failed "$1: cursor styles sent \"$got\", wanted \"$2\" (4 overwrite, 2 insert, then the user's)"
-}
-
-finish() {
-    [ $fail -eq 0 ] && echo "$1: all passed"
-    exit $fail
 }

@@ -7,25 +7,19 @@
 # and has xterm print its screen (MC, "CSI i") to a file.
 set -u
 
-. "$(dirname "$0")/need_program.sh"
+. "$(dirname "$0")/preamble.sh"
 need_program Xvfb xvfb
 need_program xterm xterm
 need_program xdotool xdotool
 
-bin=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
-tmp=$(mktemp -d)
-fail=0
 xvfb_pid=""
 xterm_pid=""
 cleanup() {
     [ -n "$xterm_pid" ] && kill "$xterm_pid" 2> /dev/null
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2> /dev/null
     [ -n "$xvfb_pid" ] && wait "$xvfb_pid" 2> /dev/null
-    rm -rf "$tmp"
 }
-trap cleanup EXIT
-trap 'exit 1' HUP INT TERM
-failed() { echo "FAIL $*"; fail=1; }
+at_end cleanup
 
 # A display of our own: Xvfb picks a free number and writes it to fd 3.
 Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3> "$tmp/display" > "$tmp/xvfb.log" 2>&1 &
@@ -226,7 +220,4 @@ keys Return
 end_xterm ascii
 grep -q "^          Grados...... o12 *$" "$d/screen" || failed "ascii: the entry: $(grep Grados "$d/screen" | head -n 1)"
 
-if [ $fail -eq 0 ]; then
-    echo "xterm terminal: all passed"
-fi
-exit $fail
+finish "xterm terminal"
