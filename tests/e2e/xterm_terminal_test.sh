@@ -8,30 +8,14 @@
 set -u
 
 . "$(dirname "$0")/preamble.sh"
-need_program Xvfb xvfb
+. "$(dirname "$0")/display_lib.sh"
 need_program xterm xterm
 need_program xdotool xdotool
 
-xvfb_pid=""
 xterm_pid=""
-cleanup() {
-    [ -n "$xterm_pid" ] && kill "$xterm_pid" 2> /dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2> /dev/null
-    [ -n "$xvfb_pid" ] && wait "$xvfb_pid" 2> /dev/null
-}
-at_end cleanup
-
-# A display of our own: Xvfb picks a free number and writes it to fd 3.
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3> "$tmp/display" > "$tmp/xvfb.log" 2>&1 &
-xvfb_pid=$!
-i=0
-while ! [ -s "$tmp/display" ] && [ $i -lt 100 ]; do
-    i=$((i + 1))
-    sleep 0.05
-done
-[ -s "$tmp/display" ] || { echo "FAIL: Xvfb did not start: $(cat "$tmp/xvfb.log")"; exit 1; }
-DISPLAY=:$(cat "$tmp/display")
-export DISPLAY
+stop_xterm() { [ -n "$xterm_pid" ] && kill "$xterm_pid" 2> /dev/null; }
+at_end stop_xterm
+start_display 1024x768
 
 # The script run in the xterm. ask FILE: each question and its raw answer
 # in hexadecimal (up to xterm's answer to DA, asked after it) as a line of
