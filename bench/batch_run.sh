@@ -12,6 +12,8 @@
 # over 1, 2, 4 and 8 cores: GNU parallel's recipe beside dmsconv -j N.
 #
 #   sh bench/batch_run.sh path/to/dmsconv [rows] [rounds]
+#   (environment: BEFORE=dmsconv, PIN=processor, CALLGRIND=1, CORES=0 to
+#   leave out the rows over cores, TIMES=10 for their count of rows)
 #
 # GeoConvert reads no exponent and no fraction in its degrees and minutes:
 # it gets the same angles written D:M:S (the exponent forms are whole
@@ -115,14 +117,15 @@ if [ "${CALLGRIND:-0}" = 1 ] && command -v valgrind > /dev/null; then
 fi
 
 # Over cores: GNU parallel's recipe (the file cut into one part a job at
-# line ends, the parts' outputs in order) beside dmsconv -j N, on 10 times
-# the rows, from a file and from a pipe.
+# line ends, the parts' outputs in order) beside dmsconv -j N, on TIMES
+# (default 10) times the rows, from a file and from a pipe.
 if command -v parallel > /dev/null && [ "${CORES:-1}" = 1 ]; then
-    for r in $(seq 10); do cat "$tmp/rows"; done > "$tmp/rows10"
+    times=${TIMES:-10}
+    for r in $(seq "$times"); do cat "$tmp/rows"; done > "$tmp/rows10"
     "$bin" --batch < "$tmp/rows10" > "$tmp/out1"
     jobs_flag=false
     "$bin" --batch -j 2 < /dev/null > /dev/null 2>&1 && jobs_flag=true
-    n=$(( rows * 10 ))
+    n=$(( rows * times ))
     printf '%s rows (%s)\n%-8s %-6s %12s %9s %10s %9s\n' "$n" "median of $rounds" threads source rows/s speed-up "peak KiB" "CPU s"
     wall() {  # wall time (us) of a shell command line; peak KiB and CPU seconds in $tmp/peak
         start=$(date +%s%N)
@@ -131,19 +134,22 @@ if command -v parallel > /dev/null && [ "${CORES:-1}" = 1 ]; then
     }
     one_file=""
     for threads in 1 2 4 8; do
-        cpus="2-$(( 1 + threads ))"
+        # Pinned to processors 2.. (PIN_CORES=0: wherever the scheduler puts
+        # them, which a machine shared with other work may need).
+        pin_cores="taskset -c 2-$(( 1 + threads ))"
+        [ "${PIN_CORES:-1}" = 1 ] || pin_cores=""
         for source in file pipe; do
             : > "$tmp/t.dmsconv"; : > "$tmp/t.parallel"; : > "$tmp/peak.dmsconv"; : > "$tmp/peak.parallel"
             for r in $(seq "$rounds"); do
                 if $jobs_flag || [ "$threads" = 1 ]; then
                     j=""; $jobs_flag && j="-j $threads"
-                    if [ $source = file ]; then line="taskset -c $cpus $bin --batch $j < $tmp/rows10"
-                    else line="cat $tmp/rows10 | taskset -c $cpus $bin --batch $j"; fi
+                    if [ $source = file ]; then line="$pin_cores $bin --batch $j < $tmp/rows10"
+                    else line="cat $tmp/rows10 | $pin_cores $bin --batch $j"; fi
                     wall "$line" >> "$tmp/t.dmsconv"; tail -n 1 "$tmp/peak" >> "$tmp/peak.dmsconv"
                     cmp -s "$tmp/outN" "$tmp/out1" || { echo "dmsconv -j $threads ($source) gave other lines than one thread"; exit 1; }
                 fi
-                if [ $source = file ]; then line="taskset -c $cpus parallel --pipepart -a $tmp/rows10 --block -1 -j $threads --keep-order $bin --batch"
-                else line="cat $tmp/rows10 | taskset -c $cpus parallel --pipe --block 4M -j $threads --keep-order $bin --batch"; fi
+                if [ $source = file ]; then line="$pin_cores parallel --pipepart -a $tmp/rows10 --block -1 -j $threads --keep-order $bin --batch"
+                else line="cat $tmp/rows10 | $pin_cores parallel --pipe --block 4M -j $threads --keep-order $bin --batch"; fi
                 wall "$line" >> "$tmp/t.parallel"; tail -n 1 "$tmp/peak" >> "$tmp/peak.parallel"
                 cmp -s "$tmp/outN" "$tmp/out1" || { echo "parallel -j $threads ($source) gave other lines than one job"; exit 1; }
             done

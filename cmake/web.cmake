@@ -36,7 +36,7 @@ target_link_libraries(dmsconv_node PRIVATE dmsconv_core)
 target_link_options(dmsconv_node PRIVATE ${DMSCONV_WEB_LINK} -sNODERAWFS=1 -sENVIRONMENT=node)
 set_target_properties(dmsconv_node PROPERTIES OUTPUT_NAME dmsconv-node)
 
-# The page: the program, xterm.js, its fit add-on and styles, inlined.
+# The page: the program, xterm.js and its styles, inlined.
 set(DMSCONV_NODE_MODULES ${CMAKE_CURRENT_SOURCE_DIR}/node_modules)
 add_custom_command(
   OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/dmsconv.html

@@ -1,6 +1,6 @@
 """The Dask example on a LocalCluster of 4 worker processes on the loopback
 interface: the angle columns of a CSV converted through map_partitions give
-the values `dmsconv --batch` gives for the same cells."""
+the digits `dmsconv --batch --csv` gives for the same file."""
 
 import csv
 import os
@@ -22,19 +22,21 @@ os.environ["PYTHONPATH"] = os.pathsep.join(filter(None, [EXAMPLES, os.environ.ge
 import dask_angles  # noqa: E402
 
 ROWS = 20000
-FORMS = ["{} {} {}", "{}:{}:{}", "{}°{}'{}\"", "{} {}", "{}", "{}.{}", "{} {}x {}", "{}E39 {} {}", "", "  {} {} "]
+FORMS = ["{} {} {}", "{}:{}:{}", "{}°{}'{}\"", "{} {}", "{}", "{}.{}", "{} {}x {}", "{}E39 {} {}", "", "  {} {} ",
+         "{} {} {} S", "N{} {} {}", "{}d{}m{}sW", "-{} {} {} N"]
 
 
 def angle_text(rng):
     return rng.choice(FORMS).format(rng.randrange(400), rng.randrange(60), rng.randrange(60000) / 1000)
 
 
-def batch_lines(binary, cells):
-    """`dmsconv --batch` on the cells, one a line: its output lines and the
-    number of lines it refused."""
-    run = subprocess.run([binary, "--batch"], input=("\n".join(cells) + "\n").encode("utf-8"),
+def batch_table(binary, path, columns):
+    """`dmsconv --batch --csv -f COLUMNS` on the file: the angle columns of
+    its output (a refused cell is empty) and the number of refused cells."""
+    run = subprocess.run([binary, "--batch", "--csv", "-f", ",".join(columns), path],
                          capture_output=True, timeout=60, check=False)
-    return run.stdout.decode("utf-8").split("\n")[:-1], len(run.stderr.decode("utf-8").splitlines())
+    rows = list(csv.DictReader(run.stdout.decode("utf-8").splitlines()))
+    return {column: [row[column] for row in rows] for column in columns}, len(run.stderr.splitlines())
 
 
 class DaskCluster(unittest.TestCase):
@@ -65,18 +67,18 @@ class DaskCluster(unittest.TestCase):
                 converted, refusals = client.compute([converted, refusals], sync=True)
             print(f"\n4 workers, {table.npartitions} partitions, {ROWS} rows: {time.perf_counter() - started:.2f} s",
                   file=sys.stderr)
+            expected, refused = batch_table(binary, path, list(columns))
 
         self.assertEqual(list(converted["id"]), list(range(ROWS)))
         self.assertEqual(list(converted["name"]), [f"site {n}" for n in range(ROWS)])
+        self.assertGreater(refused, ROWS // 10)
+        self.assertEqual(len(refusals), refused)
         for column, cells in columns.items():
             with self.subTest(column=column):
-                expected, refused = batch_lines(binary, cells)
                 got = list(dmsconv.formats(converted[column]))
-                self.assertEqual(len(got), len(expected))
-                differing = [(n, cells[n], g, e) for n, (g, e) in enumerate(zip(got, expected)) if g != e]
+                self.assertEqual(len(got), len(expected[column]))
+                differing = [(n, cells[n], g, e) for n, (g, e) in enumerate(zip(got, expected[column])) if g != e]
                 self.assertEqual(differing[:5], [])
-                self.assertGreater(refused, ROWS // 20)
-                self.assertEqual((refusals["column"] == column).sum(), refused)
 
 
 if __name__ == "__main__":

@@ -11,6 +11,7 @@ set -u
 . "$(dirname "$0")/display_lib.sh"
 need_program xterm xterm
 need_program xdotool xdotool
+need_program tmux tmux
 
 xterm_pid=""
 stop_xterm() { [ -n "$xterm_pid" ] && kill "$xterm_pid" 2> /dev/null; }
@@ -203,5 +204,29 @@ minutes_and_seconds
 keys Return
 end_xterm ascii
 grep -q "^          Grados...... o12 *$" "$d/screen" || failed "ascii: the entry: $(grep Grados "$d/screen" | head -n 1)"
+
+# In tmux in an xterm with a blinking underline: tmux would give the xterm
+# its entry's normal shape for the pane's own, so the program sends no
+# cursor shape there, and the xterm's cursor is as it was after the run.
+printf '#!/bin/sh\nexec tmux -L dmsconv-xterm-%s -f /dev/null new-session "%s"\n' "$$" "$bin" > "$tmp/in_tmux.sh"
+chmod +x "$tmp/in_tmux.sh"
+program=$bin
+bin=$tmp/in_tmux.sh
+start_xterm tmux -xrm 'XTerm*cursorUnderLine:true' -xrm 'XTerm*cursorBlink:true'
+wait_file "$d/pid" tmux
+sleep 1
+# (Alt-A would type a Latin-1 letter here: through tmux, xterm's Meta mode
+# cannot be switched.)
+typed 1
+keys Insert
+typed 2
+keys Return
+minutes_and_seconds
+keys Return
+end_xterm tmux
+[ "$(cat "$d/rc")" = 0 ] || failed "tmux: exit status $(cat "$d/rc")"
+tmux -L "dmsconv-xterm-$$" kill-server 2> /dev/null
+rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/dmsconv-xterm-$$"
+bin=$program
 
 finish "xterm terminal"
