@@ -1,6 +1,7 @@
 #!/bin/sh
 # dmsconv --batch side by side with its peers on the same rows of degrees,
-# minutes and seconds (integers, decimals and exponent forms in turn):
+# minutes and seconds (integers, decimals and exponent forms in turn), on
+# CSV rows with two angle columns and on rows of two written angles:
 # another dmsconv (BEFORE=path, the build to compare with), the limit
 # (bench/batch_limit.cpp: from_chars and to_chars in a tight loop),
 # GeoConvert -w (geographiclib-tools) and mawk computing the formula in
@@ -28,7 +29,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
-awk -v n="$rows" -v dms="$tmp/rows" -v geo="$tmp/geo" -v csv="$tmp/csv" 'BEGIN {
+awk -v n="$rows" -v dms="$tmp/rows" -v geo="$tmp/geo" -v csv="$tmp/csv" -v pairs="$tmp/pairs" 'BEGIN {
     srand(1)
     print "id,lat,name,lon,height" > csv
     for (i = 0; i < n; i++) {
@@ -41,6 +42,7 @@ awk -v n="$rows" -v dms="$tmp/rows" -v geo="$tmp/geo" -v csv="$tmp/csv" 'BEGIN {
             printf "%.2E %.1E %.5E\n", d, m, s > dms; printf "%d:%d:%.5f 0\n", d, m, 0 + sprintf("%.5E", s) > geo
         }
         printf "%d,%d %d %.2f,site %d,%d %d %.2f,%d\n", i, d / 2, m, s, i % 97, d, 59 - m, 60 - s, i % 1000 > csv
+        printf "%d:%02d:%05.2f%s %d:%02d:%05.2f%s\n", int(rand() * 90), m, s, (i % 2 ? "N" : "S"), int(rand() * 180), 59 - m, 60 - s, (i % 3 ? "E" : "W") > pairs
     }
 }'
 c++ -O2 -std=c++20 -o "$tmp/limit" "$here/batch_limit.cpp"
@@ -76,6 +78,18 @@ if "$bin" --batch --csv -f lat,lon < /dev/null > /dev/null 2>&1; then
     awk -v n="$rows" 'NR == 1 { printf "%-12s %s %12s\n", "", $0, "rows/s"; next }
         { t = $(NF - 3); printf "%-12s %s %12.0f\n", "", $0, n / (t / 1e6) }' "$tmp/table"
 fi
+
+# Pairs: a latitude and a longitude a line with hemisphere letters, a form
+# GeoConvert reads as it is.
+pairs="$bin --batch"
+command -v GeoConvert > /dev/null && pairs="$pairs|GeoConvert"
+echo "$rows rows of two angles (12:34:56.78N 123:04:05.06W) from a file:"
+IFS='|'
+# shellcheck disable=SC2086
+taskset -c "$pin" "$tmp/interleave" "$rounds" "$tmp/pairs" file $pairs > "$tmp/table"
+unset IFS
+awk -v n="$rows" 'NR == 1 { printf "%-12s %s %12s\n", "", $0, "rows/s"; next }
+    { t = $(NF - 3); printf "%-12s %s %12.0f\n", "", $0, n / (t / 1e6) }' "$tmp/table"
 
 "$bin" --batch < "$tmp/rows" > "$tmp/dmsconv.out" || true
 [ "$(wc -l < "$tmp/dmsconv.out")" -eq "$rows" ] || { echo "dmsconv gave $(wc -l < "$tmp/dmsconv.out") lines for $rows rows"; exit 1; }

@@ -15,6 +15,7 @@
 // letters before or after (S and W negate the dialogue's value), marks of
 // every kind, two angles a line, comments kept, comment lines, a sign
 // beside a letter (refused). J worker processes share the rows.
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,6 +30,7 @@
 
 #include "arithmetic/arithmetic.h"
 #include "batch/angle_rows.h"
+#include "batch/batch_filter.h"
 #include "support/entry_texts.h"
 #include "support/angle_outcomes.h"
 
@@ -95,10 +97,10 @@ public:
     // A row of written angles: hemisphere letters before or after, glued or
     // apart, in either case; marks of every kind (or separators and a
     // letter); one or two angles; a comment after them, or a comment line.
-    Row next_written() {
+    Row next_written(bool comments = true) {
         Row row;
         row.written = true;
-        if (pick(40) == 0) {
+        if (comments && pick(40) == 0) {
             row.comment_line = true;
             row.text = std::string(pick(3), ' ') + "#" + comment_text();
             return row;
@@ -110,12 +112,21 @@ public:
             if (a > 0) row.text += one_of_texts({" ", "  ", ", ", ",", " ; "});
             row.text += written_angle(row, letters, before, count == 2 && !letters);
         }
-        if (pick(6) == 0) {
+        if (comments && pick(6) == 0) {
             row.kept = std::string(1 + pick(3), ' ') + "#" + comment_text();
             row.text += row.kept;
         }
         return row;
     }
+
+    // A cell of text that holds no angle: commas, double quotes and line
+    // ends among its bytes at times, so that it must be quoted.
+    std::string text_cell() {
+        std::string t;
+        for (unsigned n = pick(12); n > 0; --n) t.push_back(pick(8) == 0 ? one_of(",\"\n; ") : static_cast<char>('a' + pick(26)));
+        return t;
+    }
+    unsigned choose(unsigned n) { return pick(n); }
 
 private:
     static constexpr const char* separators[] = {",", " ", ":", ";", "\t", "\xC2\xB0", "'", "\"", ", "};
@@ -353,15 +364,126 @@ std::string written_want(const Row& row, EngineKind engine) {
 
 // Rows first .. count in steps of `step`, from one sequence, so that any
 // number of jobs checks the same rows.
+// --- CSV tables ------------------------------------------------------------------
+
+int memory_file(const std::string& bytes) {
+    int fd = memfd_create("table", 0);
+    if (fd < 0) return -1;
+    if (!bytes.empty() && write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) return -1;
+    lseek(fd, 0, SEEK_SET);
+    return fd;
+}
+
+std::string file_bytes(int fd) {
+    std::string bytes;
+    lseek(fd, 0, SEEK_SET);
+    char block[4096];
+    for (ssize_t n; (n = read(fd, block, sizeof block)) > 0;) bytes.append(block, static_cast<size_t>(n));
+    return bytes;
+}
+
+// A cell as CSV writes it: in double quotes, "" for one, when it must be
+// or by chance.
+std::string csv_cell(const std::string& text, bool quote) {
+    quote = quote || text.find_first_of(",\"\n\r") != std::string::npos;
+    if (!quote) return text;
+    std::string cell = "\"";
+    for (char c : text) cell += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return cell + "\"";
+}
+
+// The value a row gives in a cell: its digits (two values with a blank
+// between), or nothing for a refusal or no angle.
+std::string cell_value(const Row& row, EngineKind engine, bool& refused) {
+    refused = false;
+    if (row.written) {
+        std::string want = written_want(row, engine);
+        if (want[0] == '!') {
+            refused = true;
+            return "";
+        }
+        return want.substr(0, want.find(" |"));
+    }
+    if (row.filter_only) {
+        refused = true;
+        return "";
+    }
+    Outcome o = dialogue_outcome(row.fields, engine);
+    refused = o.refused;
+    return o.refused ? "" : o.digits;
+}
+
+// A table of records, two of whose five cells hold angles, through the
+// filter whole (--csv -f, as the command line gives it): every other byte
+// of each record as it was, each angle cell its value, one message for
+// each refused cell. Gives the records checked; counts a table that
+// differs as a mismatch. The layout has a sequence of its own, so that
+// the rows stay those of any number of jobs.
+uint64_t check_table(const std::vector<Row>& angles, uint64_t seed, EngineKind engine, uint64_t last_row,
+                     uint64_t& mismatches) {
+    static const char* const lists[] = {"lat,lon", "3,4", "3-4", "lon,3"};
+    RowMaker layout(seed ^ (last_row * 0x9E3779B97F4A7C15));
+    BatchOptions options;
+    options.table = TableKind::Csv;
+    options.fields = lists[layout.choose(4)];
+    std::string end = layout.choose(2) == 0 ? "\r\n" : "\n";
+    std::string input = "name,note,lat,lon,elev" + end, want = input;
+    uint64_t refusals = 0;
+    for (size_t n = 0; n + 1 < angles.size(); n += 2) {
+        std::string name = csv_cell(layout.text_cell(), layout.choose(4) == 0);
+        std::string note = csv_cell(layout.text_cell(), layout.choose(4) == 0);
+        std::string elev = std::to_string(layout.choose(9000));
+        std::string lat = csv_cell(angles[n].text, layout.choose(4) == 0);
+        std::string lon = csv_cell(angles[n + 1].text, layout.choose(4) == 0);
+        input += name + "," + note + "," + lat + "," + lon + "," + elev + end;
+        bool refused = false;
+        std::string lat_value = cell_value(angles[n], engine, refused);
+        refusals += refused;
+        std::string lon_value = cell_value(angles[n + 1], engine, refused);
+        refusals += refused;
+        want += name + "," + note + "," + lat_value + "," + lon_value + "," + elev + end;
+    }
+    int in = memory_file(input), out = memory_file(""), err = memory_file("");
+    run_batch_filter(options, in, out, err);
+    std::string got = file_bytes(out), messages = file_bytes(err);
+    close(in);
+    close(out);
+    close(err);
+    uint64_t lines = 0;
+    for (char c : messages) lines += c == '\n';
+    if (got == want && lines == refusals) return angles.size() / 2;
+    // The first record that differs.
+    size_t at = 0;
+    while (at < got.size() && at < want.size() && got[at] == want[at]) ++at;
+    size_t from = want.rfind('\n', at);
+    from = from == std::string::npos ? 0 : from + 1;
+    if (mismatches++ < 10)
+        std::fprintf(stderr, "MISMATCH table to row %" PRIu64 " (-f %s, %" PRIu64 " messages of %" PRIu64 "): got \"%s\", wanted \"%s\"\n",
+                     last_row, options.fields.c_str(), lines, refusals, shown(got.substr(from, 160)).c_str(),
+                     shown(want.substr(from, 160)).c_str());
+    return angles.size() / 2;
+}
+
 Tally check_rows(EngineKind engine, uint64_t seed, uint64_t count, uint64_t first, uint64_t step, uint64_t show) {
     RowMaker maker(seed);
     Tally tally;
+    std::vector<Row> table_rows;
     for (uint64_t n = 0; n < count; ++n) {
         // Of ten rows, six in the forms lines have always had, three written.
+        // Of ten rows, one goes to a table (a cell of a CSV record).
         bool written = n % 10 >= 6 && n % 10 <= 8;
-        Row row = written ? maker.next_written() : maker.next();
+        bool in_table = n % 10 == 9;
+        Row row = written || (in_table && n % 20 == 9) ? maker.next_written(!in_table) : maker.next();
         if (n % step != first) continue;
         ++tally.rows;
+        if (in_table) {
+            table_rows.push_back(row);
+            if (table_rows.size() == 400) {
+                tally.csv_records += check_table(table_rows, seed, engine, n, tally.mismatches);
+                table_rows.clear();
+            }
+            continue;
+        }
         if (written) {
             ++tally.written;
             tally.pairs += row.angles.size() == 2;
@@ -389,6 +511,7 @@ Tally check_rows(EngineKind engine, uint64_t seed, uint64_t count, uint64_t firs
             std::fprintf(stderr, "MISMATCH row %" PRIu64 " \"%s\": batch %s, dialogue %s\n", n, shown(row.text).c_str(),
                          describe(got).c_str(), describe(want).c_str());
     }
+    if (table_rows.size() >= 2) tally.csv_records += check_table(table_rows, seed, engine, count, tally.mismatches);
     return tally;
 }
 
@@ -411,6 +534,8 @@ int main(int argc, char** argv) {
         }
     }
     if (!engine_available(engine)) return 2;
+    // The filter run whole (the tables) chooses its engine as the program does.
+    if (engine == EngineKind::Software) setenv("NO87", "1", 1);
     auto start = std::chrono::steady_clock::now();
 
     // Each job writes its tally to a pipe of its own.
@@ -454,8 +579,9 @@ int main(int argc, char** argv) {
                 seed, jobs);
     std::printf("rows checked: %" PRIu64 " (%" PRIu64 " refused, %" PRIu64 " of them by the filter's own rule)\n",
                 total.rows, total.refused, total.filter_only);
-    std::printf("of them written angles: %" PRIu64 " (%" PRIu64 " pairs, %" PRIu64 " with a comment)\n", total.written,
-                total.pairs, total.comments);
+    std::printf("of them written angles: %" PRIu64 " (%" PRIu64 " pairs, %" PRIu64 " with a comment); in CSV records: %" PRIu64
+                " (two angle cells each, -f by name and by number)\n",
+                total.written, total.pairs, total.comments, total.csv_records);
     std::printf("mismatches: %" PRIu64 "\ntime: %.1f s\n", total.mismatches, seconds);
     if (!complete) std::printf("a job did not finish\n");
     return complete && total.rows == count && total.mismatches == 0 ? 0 : 1;
