@@ -77,7 +77,6 @@ SECTIONS
     *(.text._Z15decimal_degrees6SingleS_S_)
     *(.text._Z25reset_conversion_dialoguev)
     *(.text._ZN11InputReader7consumeEm)
-    *(.text._ZN11InputReader9give_backEv)
     *(.text._ZN9DosKernel11end_processEib)
     *(.text._ZN9DosKernel21flush_standard_outputEb)
     *(.text._Z9set_colorSt16initializer_listISt8optionalIiEE.constprop.0)
@@ -253,6 +252,8 @@ SECTIONS
     *(.text._ZN12_GLOBAL__N_110arithmeticEN7x87_raw9OperationE12ExtendedRealS2_.lto_priv.0)
     *(.text._Z4loadIZ14fp_load_single6SingleEUlT_RtDpT0_E_E12ExtendedRealS1_.lto_priv.0)
     *libstdc++.a:new_handler.o(.text._ZSt15set_new_handlerPFvvE)
+    *(.text._ZN11InputReader13give_back_nowEv)
+    *(.text._ZN15StandardHandles15give_back_inputEv)
   }
 }
 INSERT BEFORE .text;
