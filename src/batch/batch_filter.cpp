@@ -16,6 +16,7 @@
 #include <string>
 
 #include "batch/angle_rows.h"
+#include "batch/batch_signals.h"
 #include "batch/ordered_jobs.h"
 #include "batch/progress_line.h"
 #include "batch/table_records.h"
@@ -43,7 +44,7 @@ constexpr const char* too_long_text = "longer than 65,535 bytes";
 // by whoever shares it.
 void wait_for(int fd, short events) {
     pollfd ready = {fd, events, 0};
-    while (poll(&ready, 1, -1) < 0 && errno == EINTR) {
+    while (poll(&ready, 1, -1) < 0 && errno == EINTR && batch_signals::ending() == 0) {
     }
 }
 
@@ -51,7 +52,7 @@ void wait_for(int fd, short events) {
 bool input_at_hand(int fd, int ms = 0) {
     pollfd ready = {fd, POLLIN, 0};
     int n;
-    while ((n = poll(&ready, 1, ms)) < 0 && errno == EINTR) {
+    while ((n = poll(&ready, 1, ms)) < 0 && errno == EINTR && batch_signals::ending() == 0) {
     }
     return n != 0;
 }
@@ -99,7 +100,7 @@ int empty_block(OutBlock<room>& block) {
     if (block.kept != nullptr)
         block.kept->append(block.bytes, block.used);
     else
-        error = write_whole(block.fd, block.bytes, block.used);
+        error = batch_signals::write_rows(block.fd, block.bytes, block.used);
     block.used = 0;
     return error;
 }
@@ -146,7 +147,7 @@ struct FilterState {
 // The message of a stream that failed, after what was converted before.
 void report_stream(FilterState& state, const char* stream, int error) {
     if (state.progress != nullptr) state.progress->before_write(true);
-    write_whole(state.errors.fd, state.errors.bytes, state.errors.used);
+    batch_signals::write_rows(state.errors.fd, state.errors.bytes, state.errors.used);
     state.errors.used = 0;
     char message[row_room_bytes];
     char* at = put_text(message, "dmsconv: ");
@@ -154,7 +155,7 @@ void report_stream(FilterState& state, const char* stream, int error) {
     at = put_text(at, ": ");
     at = put_text(at, std::strerror(error), 60);
     *at++ = '\n';
-    write_whole(state.errors.fd, message, static_cast<size_t>(at - message));
+    batch_signals::write_rows(state.errors.fd, message, static_cast<size_t>(at - message));
 }
 
 // Standard output first, so that a message never comes before the rows
@@ -393,13 +394,19 @@ bool convert_held_records(FilterState& state, bool at_end) {
     return true;
 }
 
-enum class ReadOutcome { More, End, Failed };
+enum class ReadOutcome {
+    More,
+    End,
+    Failed,
+    Signalled,  // the run is to end by a signal: no more reads
+};
 
 // The next bytes of the input after those held. Before a read that may
 // wait, what is converted goes out.
 ReadOutcome read_more(FilterState& state) {
     InputBlock& input = state.input;
     for (;;) {
+        if (batch_signals::ending() != 0) return ReadOutcome::Signalled;
         if (state.before_wait) {
             if (!input_at_hand(input.fd, jobs_wait_ms) && !state.before_wait()) return ReadOutcome::Failed;
         } else if ((state.output.used != 0 || state.errors.used != 0) && !input_at_hand(input.fd) && !write_out(state)) {
@@ -413,7 +420,7 @@ ReadOutcome read_more(FilterState& state) {
             return ReadOutcome::More;
         }
         if (count == 0) return ReadOutcome::End;
-        if (errno == EINTR) continue;
+        if (errno == EINTR) continue;  // a signal's end is seen at the loop's top
         if (errno == EAGAIN || errno == EWOULDBLOCK) {
             wait_for(input.fd, POLLIN);
             continue;
@@ -427,6 +434,17 @@ ReadOutcome read_more(FilterState& state) {
         state.failed = true;
         return ReadOutcome::End;
     }
+}
+
+// The input's end when a signal ends the run: the whole lines held are
+// converted (or sent to the workers) already; the start of a line after
+// them is not a row (it may be a number cut short), and a file gets it
+// back for its next reader.
+bool end_input_by_signal(FilterState& state) {
+    InputBlock& input = state.input;
+    if (input.held > 0 && !input.too_long) (void)lseek(input.fd, -static_cast<off_t>(input.held), SEEK_CUR);
+    input.held = 0;
+    return true;
 }
 
 // One input from its first line to its last. False when the output cannot
@@ -450,6 +468,7 @@ bool filter_input(FilterState& state, int fd, const char* name) {
         if (!held) return false;
         ReadOutcome outcome = read_more(state);
         if (outcome == ReadOutcome::Failed) return false;
+        if (outcome == ReadOutcome::Signalled) return end_input_by_signal(state);
         if (outcome == ReadOutcome::End) break;
     }
     if (state.table) return convert_held_records(state, true);
@@ -535,12 +554,12 @@ struct BlockJobs {
         reader->failed = reader->failed || job.state.failed;
         if (!written) return;
         if (reader->progress != nullptr) reader->progress->before_write(!job.errors.empty());
-        if (int error = write_whole(reader->output.fd, job.output.data(), job.output.size())) {
+        if (int error = batch_signals::write_rows(reader->output.fd, job.output.data(), job.output.size())) {
             written = false;
             report_stream(*reader, "standard output", error);
             return;
         }
-        write_whole(reader->errors.fd, job.errors.data(), job.errors.size());
+        batch_signals::write_rows(reader->errors.fd, job.errors.data(), job.errors.size());
         reader->rows += job.state.rows;
         if (reader->progress != nullptr) reader->progress->update(reader->rows, reader->bytes_read);
     }
@@ -630,6 +649,10 @@ bool filter_input_in_jobs(FilterState& reader, int fd, const char* name) {
             return false;
         ReadOutcome outcome = read_more(reader);
         if (outcome == ReadOutcome::Failed) return false;
+        if (outcome == ReadOutcome::Signalled) {
+            if (!submit_held_lines(reader, jobs)) return false;
+            return end_input_by_signal(reader);
+        }
         if (outcome == ReadOutcome::End) break;
     }
     if (!submit_held_lines(reader, jobs)) return false;
@@ -660,6 +683,7 @@ void start_arithmetic() { start_arithmetic_unit(choose_engine(std::getenv("NO87"
 }  // namespace
 
 int run_batch_filter(const BatchOptions& options, int input_fd, int output_fd, int error_fd) {
+    batch_signals::install();
     start_arithmetic();
     FilterState state;
     state.output.fd = output_fd;
@@ -680,16 +704,18 @@ int run_batch_filter(const BatchOptions& options, int input_fd, int output_fd, i
     if (state.table) threads = 1;
     std::unique_ptr<BlockJobs> jobs;
     if (threads > 1) {
+        batch_signals::HeldFromWorkers held;  // only this thread takes them
         jobs = std::make_unique<BlockJobs>(threads, &state, engine_in_use());
         state.jobs = jobs.get();
         state.before_wait = [&state] { return write_out(state); };
     }
     bool written = true;
     if (options.files.empty()) written = filter_input(state, input_fd, "-");
-    for (size_t n = 0; n < options.files.size() && written; ++n) {
+    for (size_t n = 0; n < options.files.size() && written && batch_signals::ending() == 0; ++n) {
         const std::string& file = options.files[n];
         written = file == "-" ? filter_input(state, input_fd, "-") : filter_file(state, file.c_str());
     }
     if (!written || !write_out(state)) return 1;
+    if (batch_signals::ending() != 0) batch_signals::end_by_signal();
     return state.failed ? 1 : 0;
 }

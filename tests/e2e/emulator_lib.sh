@@ -263,6 +263,23 @@ styles_sent() {
     [ "$got" = "$2" ] || failed "$1: cursor styles sent \"$got\", wanted \"$2\" (4 overwrite, 2 insert, then the user's)"
 }
 
+# cursor_shown COLUMN ROW BORDER SHAPE: the cell shows the cursor in that
+# shape (underline: lit in its lower half only; block: lit in its upper
+# half too; none: not lit), within 4 s (a loaded machine draws late).
+cursor_shown() {
+    tries=0
+    while [ $tries -lt 20 ]; do
+        case $4 in
+        underline) cell_lit "$1" "$2" "$3" && ! cell_lit "$1" "$2" "$3" top && return 0 ;;
+        block) cell_lit "$1" "$2" "$3" top && return 0 ;;
+        none) cell_lit "$1" "$2" "$3" || return 0 ;;
+        esac
+        tries=$((tries + 1))
+        sleep 0.2
+    done
+    return 1
+}
+
 finish() {
     [ $fail -eq 0 ] && echo "$1: all passed"
     exit $fail

@@ -12,11 +12,9 @@ need_program import imagemagick
 start_display
 start_in shapes mlterm --sb=false -g 80x25 -e
 # The first entry's cell (column 23 of row 10), blank on black.
-cell_lit 23 9 2 || failed "mlterm: the cursor not seen in the normal shape"
-cell_lit 23 9 2 top && failed "mlterm: the normal shape is no underline"
+cursor_shown 23 9 2 underline || failed "mlterm: the cursor not seen as an underline in the normal shape"
 keys Insert
-sleep 0.3
-cell_lit 23 9 2 top || failed "mlterm: the insert shape is no block"
+cursor_shown 23 9 2 block || failed "mlterm: the cursor not seen as a block in the insert shape"
 keys Insert
 shapes_dialogue mlterm
 styles_sent mlterm ""

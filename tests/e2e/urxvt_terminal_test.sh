@@ -25,16 +25,13 @@ grep -qx "$word_keys_result" "$d/screen" || failed "keys: the result: $(grep Gra
 # the program's black, it shows only by the cursor.
 # shellcheck disable=SC2086
 start_in cursor $urxvt
-cell_lit 23 9 || failed "cursor: not seen in the normal shape"
-cell_lit 23 9 0 top && failed "cursor: the normal shape is no underline"
+cursor_shown 23 9 0 underline || failed "cursor: not seen as an underline in the normal shape"
 screenshot urxvt-overwrite.png
 keys Insert
-sleep 0.3
-cell_lit 23 9 0 top || failed "cursor: the insert shape is no block"
+cursor_shown 23 9 0 block || failed "cursor: not seen as a block in the insert shape"
 screenshot urxvt-insert.png
 keys Return Return Return
-sleep 0.3
-cell_lit 23 9 && failed "cursor: its cell still drawn after the entry"
+cursor_shown 23 9 0 none || failed "cursor: its cell still drawn after the entry"
 touch "$d/hold"
 keys Return
 end_in cursor
