@@ -72,11 +72,13 @@ char* put_utf8(char* at, char32_t c) {
 // NumPy's fixed-width str: `width` code points an element, 0-padded.
 void convert_ucs4(const dmsconv_converter* converter, const char32_t* base, size_t width, size_t count, float* values,
                   int* statuses) {
-    std::vector<char> bytes(run_length * width * 4 + 1);
-    std::vector<const char*> texts(run_length);
-    std::vector<size_t> lengths(run_length);
-    for (size_t start = 0; start < count; start += run_length) {
-        size_t n = std::min(run_length, count - start);
+    // A run's UTF-8 in at most about 4 MiB, however wide the elements.
+    size_t run = std::clamp<size_t>((size_t{4} << 20) / (width * 4 + 1), 1, run_length);
+    std::vector<char> bytes(run * width * 4 + 1);
+    std::vector<const char*> texts(run);
+    std::vector<size_t> lengths(run);
+    for (size_t start = 0; start < count; start += run) {
+        size_t n = std::min(run, count - start);
         char* at = bytes.data();
         for (size_t i = 0; i < n; ++i) {
             const char32_t* text = base + (start + i) * width;

@@ -121,6 +121,10 @@ class Arrays(unittest.TestCase):
         self.assertEqual(refusals, [(0, "longer than the 255 characters an entry holds"), (1, "control character"),
                                     (2, "a byte the dialogue takes as a key, not as text")])
         self.assertEqual(dmsconv.angles(np.array([], dtype=str)).values.shape, (0,))
+        # Wide elements convert in short runs: the widest here is 10^6 characters.
+        wide = np.array(["45 30 30", " " * 999_990 + "10"] * 20)
+        values, refusals = dmsconv.angles(wide)
+        self.assertEqual((refusals, dmsconv.format(values[0]), dmsconv.format(values[-1])), ([], "45.50834", "10"))
 
     def test_what_is_not_text(self):
         values, refusals = dmsconv.angles(np.array(["45", None, float("nan"), 7, b"30"], dtype=object))

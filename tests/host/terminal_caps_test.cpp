@@ -22,6 +22,10 @@ TEST(TerminfoCaps, PaddingIsLeftOut) {
     }
 }
 
+// A terminal type's rules, with nothing of this process's environment.
+bool no_variable(const char*) { return false; }
+TerminalRules rules_of(const char* termtype) { return terminal_rules(termtype, no_variable); }
+
 TEST(TerminfoCaps, EntriesGiveWhatTheyHaveAndNoMore) {
     // dumb has no cursor addressing: line mode, nothing to send.
     TerminalCaps dumb = terminfo_caps(Terminfo::load("dumb"), false);
@@ -38,10 +42,17 @@ TEST(TerminfoCaps, EntriesGiveWhatTheyHaveAndNoMore) {
     EXPECT_TRUE(terminfo_caps(Terminfo::load("linux"), false).cursor_style.empty());
     EXPECT_TRUE(terminfo_caps(Terminfo::load("screen"), false).cursor_style.empty());
     // xterm's entry has Se, a steady block that is not the user's shape:
-    // the styles wait for the terminal's answer.
-    TerminalCaps xterm = terminfo_caps(Terminfo::load("xterm-256color"), false);
+    // by the xterm family's rule, the styles wait for the terminal's answer;
+    // and an xterm entry without Ss takes them too.
+    TerminalCaps xterm = terminfo_caps(Terminfo::load("xterm-256color"), false, rules_of("xterm-256color"));
     EXPECT_EQ(xterm.cursor_style, "\x1b[%p1%d q");
     EXPECT_EQ(xterm.cursor_style_reset, "");
+    EXPECT_EQ(terminfo_caps(Terminfo::load("xterm"), false, rules_of("xterm")).cursor_style, "\x1b[%p1%d q");
+    // tmux's rules: no styles, and erasing in the current background.
+    TerminalCaps in_tmux = terminfo_caps(Terminfo::load("tmux-256color"), false, rules_of("tmux-256color"));
+    EXPECT_TRUE(in_tmux.cursor_style.empty());
+    EXPECT_TRUE(in_tmux.bce);
+    EXPECT_FALSE(terminfo_caps(Terminfo::load("tmux-256color"), false).bce) << "its entry has no bce";
     // Another terminal's own entry with Ss and Se (tmux's, but for the rule
     // below): Se gives the shape back where the terminal does not tell it.
     TerminalCaps own = terminfo_caps(Terminfo::load("tmux-256color"), false);

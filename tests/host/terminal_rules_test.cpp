@@ -17,24 +17,25 @@ TEST(TerminalRules, EachTerminalIsKnownByItsTypeOrItsVariable) {
     struct Case {
         const char* termtype;
         const char* variable;
-        bool keypad_enter, swaps, no_shapes, drawn;
+        bool keypad_enter, swaps, no_shapes, drawn, styles, fixed_se, bce;
     };
     // clang-format off
     const Case cases[] = {
-    //   TERM                     variable           LF     swaps  none   drawn
-        {"alacritty",             "",                true,  false, false, false},
-        {"alacritty-direct",      "",                true,  false, false, false},
-        {"xterm-kitty",           "",                false, true,  false, false},
-        {"xterm-256color",        "KITTY_WINDOW_ID", false, true,  false, false},
-        {"mlterm",                "",                false, false, false, true},
-        {"tmux-256color",         "",                false, false, true,  false},
-        {"screen-256color",       "TMUX",            false, false, true,  false},
-        {"rxvt-unicode-256color", "",                false, false, false, true},
-        {"xterm-256color",        "",                false, false, false, false},
-        {"st-256color",           "",                false, false, false, false},
-        {"screen",                "",                false, false, false, false},
-        {"rxvt",                  "",                false, false, false, false},
-        {"",                      "",                false, false, false, false},
+    //   TERM                     variable           LF     swaps  none   drawn  styles Se     bce
+        {"alacritty",             "",                true,  false, false, false, false, false, false},
+        {"alacritty-direct",      "",                true,  false, false, false, false, false, false},
+        {"xterm-kitty",           "",                false, true,  false, false, true,  true,  false},
+        {"xterm-256color",        "KITTY_WINDOW_ID", false, true,  false, false, true,  true,  false},
+        {"mlterm",                "",                false, false, false, true,  false, false, false},
+        {"tmux-256color",         "",                false, false, true,  false, false, false, true},
+        {"screen-256color",       "TMUX",            false, false, true,  false, false, false, false},
+        {"rxvt-unicode-256color", "",                false, false, false, true,  false, false, false},
+        {"xterm-256color",        "",                false, false, false, false, true,  true,  false},
+        {"xterm",                 "",                false, false, false, false, true,  true,  false},
+        {"st-256color",           "",                false, false, false, false, false, false, false},
+        {"screen",                "",                false, false, false, false, false, false, false},
+        {"rxvt",                  "",                false, false, false, false, false, false, false},
+        {"",                      "",                false, false, false, false, false, false, false},
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -45,6 +46,9 @@ TEST(TerminalRules, EachTerminalIsKnownByItsTypeOrItsVariable) {
         EXPECT_EQ(rules.style_answer_swaps_0_and_1, c.swaps);
         EXPECT_EQ(rules.no_cursor_shapes, c.no_shapes);
         EXPECT_EQ(rules.drawn_cursor, c.drawn);
+        EXPECT_EQ(rules.cursor_styles_without_ss, c.styles);
+        EXPECT_EQ(rules.se_is_fixed, c.fixed_se);
+        EXPECT_EQ(rules.erases_in_background, c.bce);
     }
     set_variable = "";
 }

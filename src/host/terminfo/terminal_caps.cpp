@@ -47,9 +47,6 @@ std::string take(const TerminfoEntry& entry, const char* name,
     return text;
 }
 
-bool starts_with(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
-
-
 constexpr const char* decscusr = "\x1b[%p1%d q";
 constexpr int largest_position = 9999;  // rows and columns a terminal may have, 0-based
 
@@ -111,7 +108,6 @@ TerminalCaps terminfo_caps(const Terminfo& terminal, bool truecolour, const Term
         return caps;
     }
     const TerminfoEntry& entry = *terminal.entry;
-    const std::string& termtype = terminal.termtype;
     constexpr int far = largest_position;
     TerminalCaps caps;
     caps.truecolour = truecolour;
@@ -130,12 +126,11 @@ TerminalCaps terminfo_caps(const Terminfo& terminal, bool truecolour, const Term
     caps.smkx = take(entry, "smkx");  // none in the entry: no keypad-transmit mode
     caps.rmkx = take(entry, "rmkx");
     caps.cursor_style = take(entry, "Ss", {{0}, {2}, {4}});
-    if (caps.cursor_style.empty() && starts_with(termtype, "xterm"))
+    if (caps.cursor_style.empty() && rules.cursor_styles_without_ss)
         caps.cursor_style = decscusr;
     // Without an answer, the user's shape comes back by the entry's Se,
-    // but for the xterm family's, a fixed steady block that other terminals
-    // borrow too: there the shapes wait for the answer.
-    if (!caps.cursor_style.empty() && !starts_with(termtype, "xterm"))
+    // but where that is a fixed shape: there the shapes wait for the answer.
+    if (!caps.cursor_style.empty() && !rules.se_is_fixed)
         caps.cursor_style_reset = take(entry, "Se", {}, terminfo_restore_part_room);
     // What the end cannot undo is not done: the answer to the style
     // question gives back DECSCUSR's styles only.
@@ -157,10 +152,9 @@ TerminalCaps terminfo_caps(const Terminfo& terminal, bool truecolour, const Term
     if (caps.cup.empty()) caps.csr.clear();
     int colours = entry.number("colors");
     caps.colours = colours > 0 ? colours : 8;
-    // tmux erases with the current background although its terminfo entry
-    // does not say so (seen with tmux 3.3): without this every blank cell
-    // of a cleared screen would be painted one by one.
-    caps.bce = entry.flag("bce") || starts_with(termtype, "tmux");
+    // Without it every blank cell of a cleared screen would be painted one
+    // by one.
+    caps.bce = entry.flag("bce") || rules.erases_in_background;
     return caps;
 }
 

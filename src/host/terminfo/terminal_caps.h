@@ -52,9 +52,10 @@ inline constexpr size_t terminfo_restore_bytes = 288;
 // that does not expand for them. What cannot be switched off again is not
 // used: no colours or attributes without sgr0, no hidden cursor without
 // cnorm, no keypad mode without rmkx. Cursor styles go to terminals whose
-// entry has Ss and to the xterm family (and where the rules say); the
-// terminal is asked for its own style, and cursor_style_reset is what gives
-// it back when it does not answer (the entry's Se; empty: no styles then).
+// entry has Ss and as the terminal's rules say (terminal_rules(): the xterm
+// family's, tmux's...); the terminal is asked for its own style, and
+// cursor_style_reset is what gives it back when it does not answer (the
+// entry's Se; empty: no styles then).
 TerminalCaps terminfo_caps(const Terminfo& terminal, bool truecolour, const TerminalRules& rules = {});
 
 // Line drawing in the terminal's alternate character set, for a locale

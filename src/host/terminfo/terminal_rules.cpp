@@ -8,6 +8,9 @@
 namespace {
 
 enum class Rule : uint8_t {
+    CursorStylesWithoutSs,
+    SeIsFixed,
+    ErasesInBackground,
     LineFeedIsKeypadEnter,
     StyleAnswerSwaps0And1,
     NoCursorShapes,
@@ -22,8 +25,11 @@ struct RuleRow {
     std::string_view reason;
 };
 // clang-format off
-constexpr std::array<RuleRow, 5> rows = {{
+constexpr std::array<RuleRow, 8> rows = {{
 //   terminal     TERM begins      or variable        rule                         why
+    {"xterm",     "xterm",         "",                Rule::CursorStylesWithoutSs, "takes DECSCUSR and answers DECRQSS, though not every entry of its family has Ss"},
+    {"xterm",     "xterm",         "",                Rule::SeIsFixed,             "its entries' Se is a fixed steady block, and other terminals borrow its entries"},
+    {"tmux",      "tmux",          "",                Rule::ErasesInBackground,    "erases with the current background though its entry has no bce (tmux 3.3)"},
     {"alacritty", "alacritty",     "",                Rule::LineFeedIsKeypadEnter, "sends LF for keypad Enter, in keypad mode too, as it does for Ctrl-J"},
     {"kitty",     "xterm-kitty",   "KITTY_WINDOW_ID", Rule::StyleAnswerSwaps0And1, "answers 1 q for its configured shape (which 0 q gives back) and 0 q for the blinking block"},
     {"mlterm",    "mlterm",        "",                Rule::DrawnCursor,           "draws its underline cursor in the default foreground, unseen on a black cell in its default colours"},
@@ -44,6 +50,9 @@ TerminalRules terminal_rules(std::string_view termtype, bool (*environment_has)(
         const bool by_variable = !row.variable.empty() && environment_has(std::string(row.variable).c_str());
         if (!by_type && !by_variable) continue;
         switch (row.rule) {
+        case Rule::CursorStylesWithoutSs: rules.cursor_styles_without_ss = true; break;
+        case Rule::SeIsFixed: rules.se_is_fixed = true; break;
+        case Rule::ErasesInBackground: rules.erases_in_background = true; break;
         case Rule::LineFeedIsKeypadEnter: rules.line_feed_is_keypad_enter = true; break;
         case Rule::StyleAnswerSwaps0And1: rules.style_answer_swaps_0_and_1 = true; break;
         case Rule::NoCursorShapes: rules.no_cursor_shapes = true; break;

@@ -7,6 +7,13 @@
 #include <string_view>
 
 struct TerminalRules {
+    // Takes DECSCUSR cursor styles and tells its own, though its entry may
+    // have no Ss.
+    bool cursor_styles_without_ss = false;
+    // Its entry's Se does not give back the user's shape.
+    bool se_is_fixed = false;
+    // Erases with the current background though its entry has no bce.
+    bool erases_in_background = false;
     // Keypad Enter arrives as LF (where Ctrl-J does too): LF is keypad Enter.
     bool line_feed_is_keypad_enter = false;
     // Its cursor style answer (DECRQSS) has 0 and 1 the other way round.
