@@ -10,17 +10,13 @@
 # its screen.
 # Each test script gets the path of the program as its first argument.
 
-. "$(dirname "$0")/need_program.sh"
-need_program Xvfb xvfb
+. "$(dirname "$0")/preamble.sh"
+. "$(dirname "$0")/display_lib.sh"
 need_program xdotool xdotool
 need_program strace strace
 need_program tmux tmux
 need_program perl perl-base
 
-bin=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
-tmp=$(mktemp -d)
-fail=0
-xvfb_pid=""
 emulator_pid=""
 export LC_ALL=C.UTF-8
 # kitty and alacritty draw with OpenGL: Mesa's software renderer on Xvfb.
@@ -28,31 +24,13 @@ export LIBGL_ALWAYS_SOFTWARE=1
 unset TMUX STY KITTY_WINDOW_ID ALACRITTY_WINDOW_ID MLTERM
 cleanup() {
     [ -n "$emulator_pid" ] && kill "$emulator_pid" 2> /dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2> /dev/null
-    [ -n "$xvfb_pid" ] && wait "$xvfb_pid" 2> /dev/null
     tmux -L "dmsconv-screen-$$" kill-server 2> /dev/null
-    rm -rf "$tmp"
 }
-trap cleanup EXIT
-trap 'exit 1' HUP INT TERM
-failed() { echo "FAIL $*"; fail=1; }
+at_end cleanup
 
 # need_emulator PROGRAM PACKAGE
 need_emulator() { need_program "$1" "$2"; }
 
-# A display of our own: Xvfb picks a free number and writes it to fd 3.
-start_display() {
-    Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3> "$tmp/display" > "$tmp/xvfb.log" 2>&1 &
-    xvfb_pid=$!
-    i=0
-    while ! [ -s "$tmp/display" ] && [ $i -lt 100 ]; do
-        i=$((i + 1))
-        sleep 0.05
-    done
-    [ -s "$tmp/display" ] || { echo "FAIL: Xvfb did not start: $(cat "$tmp/xvfb.log")"; exit 1; }
-    DISPLAY=:$(cat "$tmp/display")
-    export DISPLAY
-}
 
 # The script run in the emulator: inside.sh DIR PROGRAM. ask FILE: each
 # question and its answer (in hexadecimal, up to the answer to DA, asked
@@ -278,9 +256,4 @@ cursor_shown() {
         sleep 0.2
     done
     return 1
-}
-
-finish() {
-    [ $fail -eq 0 ] && echo "$1: all passed"
-    exit $fail
 }

@@ -7,38 +7,16 @@
 # and has xterm print its screen (MC, "CSI i") to a file.
 set -u
 
-. "$(dirname "$0")/need_program.sh"
-need_program Xvfb xvfb
+. "$(dirname "$0")/preamble.sh"
+. "$(dirname "$0")/display_lib.sh"
 need_program xterm xterm
 need_program xdotool xdotool
 need_program tmux tmux
 
-bin=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
-tmp=$(mktemp -d)
-fail=0
-xvfb_pid=""
 xterm_pid=""
-cleanup() {
-    [ -n "$xterm_pid" ] && kill "$xterm_pid" 2> /dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2> /dev/null
-    [ -n "$xvfb_pid" ] && wait "$xvfb_pid" 2> /dev/null
-    rm -rf "$tmp"
-}
-trap cleanup EXIT
-trap 'exit 1' HUP INT TERM
-failed() { echo "FAIL $*"; fail=1; }
-
-# A display of our own: Xvfb picks a free number and writes it to fd 3.
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3> "$tmp/display" > "$tmp/xvfb.log" 2>&1 &
-xvfb_pid=$!
-i=0
-while ! [ -s "$tmp/display" ] && [ $i -lt 100 ]; do
-    i=$((i + 1))
-    sleep 0.05
-done
-[ -s "$tmp/display" ] || { echo "FAIL: Xvfb did not start: $(cat "$tmp/xvfb.log")"; exit 1; }
-DISPLAY=:$(cat "$tmp/display")
-export DISPLAY
+stop_xterm() { [ -n "$xterm_pid" ] && kill "$xterm_pid" 2> /dev/null; }
+at_end stop_xterm
+start_display 1024x768
 
 # The script run in the xterm. ask FILE: each question and its raw answer
 # in hexadecimal (up to xterm's answer to DA, asked after it) as a line of
@@ -251,7 +229,4 @@ tmux -L "dmsconv-xterm-$$" kill-server 2> /dev/null
 rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/dmsconv-xterm-$$"
 bin=$program
 
-if [ $fail -eq 0 ]; then
-    echo "xterm terminal: all passed"
-fi
-exit $fail
+finish "xterm terminal"

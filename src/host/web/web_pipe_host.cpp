@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "io/descriptors.h"
+
 namespace {
 
 // node's environment as NAME=value strings, each ended by a NUL, with an
@@ -66,14 +68,16 @@ HostIo WebPipeHost::write_output(const uint8_t* bytes, size_t count) {
     return {count, 0};
 }
 
+// By the program's one descriptor writer, step by step, so that what did
+// not go out stays held when a write fails.
 HostIo WebPipeHost::flush_output() {
     size_t written = 0;
-    while (written < held_.size()) {
-        ssize_t n = write(1, held_.data() + written, held_.size() - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
+    for (int failures = 0; written < held_.size();) {
+        ssize_t n = write_step(1, held_.data() + written, held_.size() - written, failures);
+        if (n < 0) {
+            int error = errno;
             held_.erase(0, written);
-            return {0, n < 0 ? errno : EIO};
+            return {0, error};
         }
         written += static_cast<size_t>(n);
     }

@@ -1,0 +1,27 @@
+# A virtual X display of the test's own (Xvfb), for the tests that run the
+# program in a terminal emulator:
+#   . display_lib.sh; start_display [WIDTHxHEIGHT]     (1280x1024 when not given)
+# Needs preamble.sh first ($tmp, at_end, need_program). Xvfb picks a free
+# display number and writes it to fd 3; DISPLAY is set to it, and the
+# server ends with the test.
+
+need_program Xvfb xvfb
+xvfb_pid=""
+stop_display() {
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2> /dev/null
+    [ -n "$xvfb_pid" ] && wait "$xvfb_pid" 2> /dev/null
+}
+at_end stop_display
+
+start_display() {
+    Xvfb -displayfd 3 -nolisten tcp -screen 0 "${1:-1280x1024}x24" 3> "$tmp/display" > "$tmp/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    i=0
+    while ! [ -s "$tmp/display" ] && [ $i -lt 100 ]; do
+        i=$((i + 1))
+        sleep 0.05
+    done
+    [ -s "$tmp/display" ] || { echo "FAIL: Xvfb did not start: $(cat "$tmp/xvfb.log")"; exit 1; }
+    DISPLAY=:$(cat "$tmp/display")
+    export DISPLAY
+}
