@@ -248,12 +248,12 @@ SECTIONS
     *libc.a:pthread_once.o(.text)
     *libc.a:cleanup_compat.o(.text)
     *(.text._ZN12_GLOBAL__N_13runEiPPc)
-    *(.text._Z11write_wholeiPKcm)
     *(.text._ZN12_GLOBAL__N_110arithmeticEN7x87_raw9OperationE12ExtendedRealS2_.lto_priv.0)
     *(.text._Z4loadIZ14fp_load_single6SingleEUlT_RtDpT0_E_E12ExtendedRealS1_.lto_priv.0)
     *libstdc++.a:new_handler.o(.text._ZSt15set_new_handlerPFvvE)
     *(.text._ZN11InputReader13give_back_nowEv)
     *(.text._ZN15StandardHandles15give_back_inputEv)
+    *(.text._ZN13batch_signals10write_rowsEiPKcm)
   }
 }
 INSERT BEFORE .text;

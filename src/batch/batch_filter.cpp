@@ -27,7 +27,7 @@ namespace {
 constexpr size_t input_block_bytes = 1 << 16;
 // Room for the longest line copied (a comment, a record) with its values
 // beside it, as well as the block of results written at once.
-constexpr size_t output_block_bytes = input_block_bytes + 8192;
+constexpr size_t output_block_bytes = input_block_bytes + 17408;
 constexpr size_t error_block_bytes = 1 << 12;
 // A line longer than this without its line end is refused: no angle needs
 // that many bytes, and the run keeps its memory bounded. A CR before the
@@ -372,6 +372,9 @@ bool convert_held_records(FilterState& state, bool at_end) {
             }
             continue;
         }
+        // A cell's values take at most two texts' room more than the cell.
+        static_assert(input_block_bytes + 1 + RecordScan::most_cells * 2 * angle_text_room + row_room_bytes <=
+                      output_block_bytes);
         if (!room_for_row(state, scan.end + static_cast<size_t>(scan.cell_count) * angle_text_room * 2)) return false;
         ++input.line_number;
         ++state.rows;

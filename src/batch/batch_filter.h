@@ -1,11 +1,13 @@
-// dmsconv --batch: one angle a line from the inputs, its decimal degrees a
-// line on standard output, refusals on standard error.
+// dmsconv --batch: one or two angles a line (or a table's chosen cells)
+// from the inputs, their decimal degrees on standard output, refusals on
+// standard error.
 #pragma once
 
 #include "batch/batch_options.h"
 
 // Reads each input to its end ("-" and an empty list: `input_fd`) and writes
-// one LF-ended line to `output_fd` for each line read, "dmsconv: line N:
+// one LF-ended line to `output_fd` for each line read (a table's records
+// with their own line ends), "dmsconv: FILE:LINE: field N ('text'):
 // <message>" to `error_fd` for each refused one. Input and output are
 // streamed in blocks; the output is written out whenever the input has
 // nothing more at hand, so a line typed at a terminal gets its answer at

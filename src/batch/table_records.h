@@ -44,7 +44,7 @@ struct TableCell {
 };
 
 struct RecordScan {
-    static constexpr int most_cells = 64;  // kept of the chosen cells; more are copied as they are
+    static constexpr int most_cells = 256;  // kept of the chosen cells; more are copied as they are
     bool complete = false;
     size_t end = 0;           // after the record's LF (or at the text's end)
     size_t content_end = 0;   // before its line end
