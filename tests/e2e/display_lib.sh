@@ -1,6 +1,7 @@
 # A virtual X display of the test's own (Xvfb), for the tests that run the
 # program in a terminal emulator:
 #   . display_lib.sh; start_display [WIDTHxHEIGHT]     (1280x1024 when not given)
+#   wait_file FILE NAME: waits up to 10 s for a file the terminal's script makes
 # Needs preamble.sh first ($tmp, at_end, need_program). Xvfb picks a free
 # display number and writes it to fd 3; DISPLAY is set to it, and the
 # server ends with the test.
@@ -24,4 +25,13 @@ start_display() {
     [ -s "$tmp/display" ] || { echo "FAIL: Xvfb did not start: $(cat "$tmp/xvfb.log")"; exit 1; }
     DISPLAY=:$(cat "$tmp/display")
     export DISPLAY
+}
+
+wait_file() {  # FILE NAME
+    i=0
+    while ! [ -e "$1" ] && [ $i -lt 200 ]; do
+        i=$((i + 1))
+        sleep 0.05
+    done
+    [ -e "$1" ] || failed "$2: $(basename "$1") never came"
 }

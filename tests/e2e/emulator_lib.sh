@@ -76,15 +76,6 @@ if [ -e "$d/hold" ]; then
 fi
 EOF
 
-wait_file() {  # FILE NAME
-    i=0
-    while ! [ -e "$1" ] && [ $i -lt 200 ]; do
-        i=$((i + 1))
-        sleep 0.05
-    done
-    [ -e "$1" ] || failed "$2: $(basename "$1") never came"
-}
-
 # start_in NAME COMMAND...: the emulator COMMAND (up to and with the option
 # that takes the command to run, -e for most) running the script on the
 # program, 80x25 where the command sets no size; its window focused for

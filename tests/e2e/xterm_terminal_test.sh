@@ -67,15 +67,6 @@ sleep 0.3
 touch "$d/done"
 EOF
 
-wait_file() {  # FILE NAME
-    i=0
-    while ! [ -e "$1" ] && [ $i -lt 200 ]; do
-        i=$((i + 1))
-        sleep 0.05
-    done
-    [ -e "$1" ] || failed "$2: $(basename "$1") never came"
-}
-
 # start_xterm NAME RESOURCES...: the xterm running the script; its window
 # focused for the keys.
 start_xterm() {
