@@ -525,9 +525,85 @@ public:
     const uint8_t* text_ = nullptr;
 };
 
+// The usual line: one to three numbers apart, of digits, points, signs
+// and exponent letters between a digit and a digit or sign (1E5, 2.5e-3,
+// where the full reading also takes the E as the entry's), separated by
+// blanks, tabs, commas, semicolons and colons. Such a line is never a
+// written angle and its fields are in order, so it is read here in one
+// pass; any other byte, more than three fields or one too long for an
+// entry leave it to the full reading (false, the record untouched).
+enum class PlainKind : uint8_t { Other, Number, Blank, Separator, Exponent };
+
+constexpr std::array<PlainKind, 256> plain_kinds = [] {
+    std::array<PlainKind, 256> t{};
+    for (int c = '0'; c <= '9'; ++c) t[static_cast<size_t>(c)] = PlainKind::Number;
+    for (int c : {'.', '+', '-'}) t[static_cast<size_t>(c)] = PlainKind::Number;
+    t[' '] = PlainKind::Blank;
+    for (int c : {',', ';', ':', '\t'}) t[static_cast<size_t>(c)] = PlainKind::Separator;
+    t['E'] = t['e'] = PlainKind::Exponent;
+    return t;
+}();
+
+bool is_digit_or_point(uint8_t c) { return (c >= '0' && c <= '9') || c == '.'; }
+bool starts_exponent(uint8_t c) { return (c >= '0' && c <= '9') || c == '+' || c == '-'; }
+
+bool read_plain_angle(const uint8_t* text, size_t length, WrittenAngles& angles) {
+    TextSpan spans[WrittenAngle::places];
+    int fields = 0;
+    bool open = false;
+    bool after_separator = false;  // since the last field with text: an empty field at the next one
+    for (size_t i = 0; i < length; ++i) {
+        uint8_t c = text[i];
+        switch (plain_kinds[c]) {
+        case PlainKind::Other: return false;
+        case PlainKind::Exponent:
+            if (!open || !is_digit_or_point(text[i - 1]) || i + 1 == length || !starts_exponent(text[i + 1]))
+                return false;
+            break;
+        case PlainKind::Number:
+            if (!open) {
+                if (fields == WrittenAngle::places) return false;
+                spans[fields++].begin = static_cast<uint32_t>(i);
+                open = true;
+                after_separator = false;
+            }
+            break;
+        case PlainKind::Blank:
+            if (open) {
+                spans[fields - 1].end = static_cast<uint32_t>(i);
+                open = false;
+            }
+            break;
+        case PlainKind::Separator:
+            if (open) {
+                spans[fields - 1].end = static_cast<uint32_t>(i);
+                open = false;
+            } else if (fields == 0 || after_separator) {
+                if (fields == WrittenAngle::places) return false;
+                spans[fields++] = {static_cast<uint32_t>(i), static_cast<uint32_t>(i)};
+            }
+            after_separator = true;
+            break;
+        }
+    }
+    if (open) spans[fields - 1].end = static_cast<uint32_t>(length);
+    for (int n = 0; n < fields; ++n) {
+        if (spans[n].length() > longest_field_bytes) return false;
+    }
+    angles = WrittenAngles{};
+    angles.kept_from = length;
+    angles.field_count = fields;
+    if (fields == 0) return true;
+    angles.count = 1;
+    angles.angle[0].first_field = 1;
+    for (int n = 0; n < fields; ++n) angles.field[n] = angles.angle[0].place[n] = spans[n];
+    return true;
+}
+
 }  // namespace
 
 void read_written_angles(const uint8_t* text, size_t length, AngleReadingRules rules, WrittenAngles& angles) {
+    if (read_plain_angle(text, length, angles)) return;
     angles = WrittenAngles{};
     FirstReading reading;
     first_reading(reading, text, length, rules);

@@ -86,6 +86,35 @@ TEST_P(AngleRows, ValuesAreTheDialoguesDigits) {
     for (const RowCase& c : cases) EXPECT_EQ(outcome(c.line), c.outcome) << c.line;
 }
 
+// Rows of numbers, separators and exponent letters alone are read in a
+// pass of their own; at its edges (an E it does not take, a fourth field,
+// a field too long, empty fields) the rows read as every other row does.
+TEST_P(AngleRows, PlainRowsReadAsAnyRow) {
+    // clang-format off
+    const RowCase cases[] = {
+        {"1E2 0 0",                   "100"},
+        {"1.E1 30",                   "10.5"},
+        {"-1E-2 30",                  ".49"},
+        {"26E 0 0",                   "26"},                // an E at a field's end is the entry's
+        {"26e,30",                    "26.5"},
+        {"1D2 30",                    "100.5"},
+        {"+E5",                       "0"},
+        {"1E2E 0",                    "!field 1 ('1E2E'): Redo from start"},
+        {"1-E5",                      "!field 1 ('1-E5'): Redo from start"},
+        {"45 30 30 0",                "!more than three fields for one angle"},
+        {"45,,30",                    "45.00834"},
+        {",,30",                      "8.333334E-03"},
+        {"45 , 30",                   "45.5"},
+        {"45 ,",                      "45"},
+        {"45,30,30,",                 "45.50834"},          // a separator at the end makes no field
+        {"45;30:30",                  "45.50834"},
+        {"\t45\t30\t",                ".7583333"},          // a tab at the start makes an empty field
+        {std::string(256, '0') + " 0", "!field 1 ('" + std::string(40, '0') + "...'): longer than the 255 characters an entry holds"},
+    };
+    // clang-format on
+    for (const RowCase& c : cases) EXPECT_EQ(outcome(c.line), c.outcome) << c.line;
+}
+
 TEST_P(AngleRows, RefusalsCarryTheDialoguesMessage) {
     // clang-format off
     const RowCase cases[] = {
