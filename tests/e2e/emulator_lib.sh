@@ -97,8 +97,14 @@ start_in() {
     "$@" sh "$tmp/inside.sh" "$d" "$bin" > "$d/emulator.log" 2>&1 &
     emulator_pid=$!
     wait_file "$d/ready" "$name"
-    window=$(xdotool search --sync --onlyvisible --pid "$emulator_pid" 2> /dev/null | head -n 1)
-    [ -n "$window" ] && xdotool windowfocus --sync "$window" 2> /dev/null
+    # Both waits bounded: an emulator whose window never maps fails the
+    # test instead of holding it.
+    window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$emulator_pid" 2> /dev/null | head -n 1)
+    if [ -n "$window" ]; then
+        timeout 10 xdotool windowfocus --sync "$window" 2> /dev/null
+    else
+        failed "$name: its window never showed (see $d/emulator.log)"
+    fi
     wait_file "$d/pid" "$name"
     sleep 0.5
 }
