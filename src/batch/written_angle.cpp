@@ -567,6 +567,8 @@ bool read_plain_angle(const uint8_t* text, size_t length, WrittenAngles& angles)
                 open = true;
                 after_separator = false;
             }
+            // The rest of the number's digits at once.
+            while (i + 1 < length && plain_kinds[text[i + 1]] == PlainKind::Number) ++i;
             break;
         case PlainKind::Blank:
             if (open) {
