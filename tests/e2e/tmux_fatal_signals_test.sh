@@ -40,7 +40,7 @@ for signal in HUP:1 QUIT:3 TRAP:5 ABRT:6 BUS:7 USR1:10 SEGV:11 USR2:12 PIPE:13 A
         wait_text DONE "$name: shell after the end"
         tmux_cmd capture-pane -p | grep -qxF -- "$last_row" ||
             failed "$name: the shell's output on the program's row: $(tmux_cmd capture-pane -p | grep -F -- "${last_row#          }")"
-        tmux_cmd send-keys clear Enter
+        clear_pane
     done
 done
 

@@ -43,7 +43,7 @@ wait_until() {
     i=0
     while ! "$@" > /dev/null 2>&1; do
         i=$((i + 1))
-        [ $i -ge 200 ] && return 1
+        [ $i -ge 400 ] && return 1
         sleep 0.05
     done
     return 0
@@ -73,6 +73,16 @@ screen_has() { tmux_cmd capture-pane -p | grep -qF -- "$1"; }
 wait_text() { wait_until screen_has "$1" || failed "$2: \"$1\" never showed"; }
 
 row() { tmux_cmd capture-pane -p | sed -n "${1}p"; }
+
+# clear_pane: the shell clears the pane; returns once the clear has been
+# drawn, so that its bytes are not in the record of the run that follows.
+cleared=0
+clear_pane() {
+    cleared=$((cleared + 1))
+    tmux_cmd send-keys "clear; echo cleared-$cleared" Enter
+    wait_until row_is 1 "cleared-$cleared" || failed "the pane was not cleared"
+}
+row_is() { [ "$(row "$1")" = "$2" ]; }
 cursor() { tmux_cmd display -p '#{cursor_x},#{cursor_y}'; }
 cursor_flag() { tmux_cmd display -p '#{cursor_flag}'; }
 pane_tty() { tmux_cmd display -p '#{pane_tty}'; }

@@ -38,7 +38,7 @@ for case in INT:0 TERM:143 HUP:129 QUIT:131 SEGV:139 ABRT:134; do
             grep -ao "$esc\[[0-9] q" "$tmp/raw" | tail -n 1 | grep -qF "$own_style" ||
                 failed "$name: the terminal's own cursor style not given back"
         fi
-        tmux_cmd send-keys clear Enter
+        clear_pane
     done
 done
 

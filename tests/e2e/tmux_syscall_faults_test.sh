@@ -78,7 +78,7 @@ for case in \
     # A wait that gives up after a few pauses, not after spinning.
     cpu=$(tail -n 1 "$tmp/cpu" | awk '{ print ($1 + $2 < 0.5) ? "little" : $1 + $2 " s" }')
     expect_eq "$name: processor time" little "$cpu"
-    tmux_cmd send-keys clear Enter
+    clear_pane
 done
 
 # A storm of real signals: every interrupted poll has its event, and the

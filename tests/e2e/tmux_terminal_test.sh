@@ -67,7 +67,7 @@ for case in "during start-up" "started with & and brought back with fg" "with no
     grep -aqF -- "$smkx" "$tmp/raw" || failed "$name: keypad-transmit mode never switched on"
     last=$(grep -aoF -e "$smkx" -e "$rmkx" "$tmp/raw" | tail -n 1)
     expect_eq "$name: keypad-transmit mode switched off at the end" "$rmkx" "$last"
-    tmux_cmd send-keys clear Enter
+    clear_pane
 done
 
 # Stopped, then sent on in the background with bg: nothing drawn from there;
@@ -99,7 +99,7 @@ tmux_cmd send-keys Enter
 wait_end "bg: the end"
 expect_eq "bg: exit status" 0 "$status"
 cmp -s "$tmp/before" "$tmp/after" || failed "bg: terminal modes not given back"
-tmux_cmd send-keys clear Enter
+clear_pane
 
 # Input from a file, the screen on the terminal, started in the background:
 # stopped before the first drawing, drawn once brought forward.
@@ -115,7 +115,7 @@ wait_text "45.50834" "input from a file, brought forward: the result"
 wait_until test -s "$tmp/after" || failed "input from a file, brought forward: the program did not end"
 expect_eq "input from a file, brought forward: exit status" 0 "$(cat "$tmp/rc" 2> /dev/null)"
 cmp -s "$tmp/before" "$tmp/after" || failed "input from a file, brought forward: terminal modes not given back"
-tmux_cmd send-keys clear Enter
+clear_pane
 
 # Output to a pipe or a file while the keys come from the terminal: what was
 # written is there before each key wait, and an end by SIGTERM loses none.
@@ -135,7 +135,7 @@ for case in "| cat > F" "> F"; do
     expect_eq "$name: exit status" 143 "$(cat "$tmp/rc" 2> /dev/null)"
     grep -aqF "Grados...... 215" "$tmp/F" || failed "$name: the typed degrees lost: $(od -c "$tmp/F" | tail -n 5)"
     cmp -s "$tmp/before" "$tmp/after" || failed "$name: terminal modes not given back"
-    tmux_cmd send-keys clear Enter
+    clear_pane
 done
 
 # Output that fails while the keys come from the terminal: the program ends
@@ -153,7 +153,7 @@ for case in ">&-:Bad file descriptor" "> /dev/full:No space left on device"; do
     expect_eq "$name: exit status" 1 "$(cat "$tmp/rc" 2> /dev/null)"
     grep -qF "${case#*:}" "$tmp/err" || failed "$name: no message: $(cat "$tmp/err")"
     cmp -s "$tmp/before" "$tmp/after" || failed "$name: terminal modes not given back"
-    tmux_cmd send-keys clear Enter
+    clear_pane
 done
 
 # The command line: the answers to --help and --version go to standard
@@ -170,7 +170,7 @@ answer() {  # OPTION EXIT-STATUS FIRST-LINE TEXT-IN-IT
     grep -qF -- "$4" "$tmp/F" || failed "$name: \"$4\" missing"
     cmp -s "$tmp/before" "$tmp/after" || failed "$name: terminal modes changed"
     grep -aqF "$esc" "$tmp/raw" && failed "$name: escape sequences sent to the terminal"
-    tmux_cmd send-keys clear Enter
+    clear_pane
 }
 for option in --help -h; do
     answer $option 0 "Usage: dmsconv [OPTION]..." "NO87"
