@@ -115,6 +115,15 @@ struct InputBlock {
     uint8_t bytes[input_block_bytes + 1];
 };
 
+// The block at the start of an input: nothing held, counted from line 1.
+void start_input(InputBlock& input, int fd, const char* name) {
+    input.fd = fd;
+    input.name = name;
+    input.line_number = 0;
+    input.held = 0;
+    input.too_long = false;
+}
+
 struct BlockJobs;
 
 // For a table: its form, the columns chosen and the cell being read.
@@ -454,11 +463,7 @@ bool filter_input_in_jobs(FilterState& state, int fd, const char* name);
 bool filter_input(FilterState& state, int fd, const char* name) {
     if (state.jobs != nullptr) return filter_input_in_jobs(state, fd, name);
     InputBlock& input = state.input;
-    input.fd = fd;
-    input.name = name;
-    input.line_number = 0;
-    input.held = 0;
-    input.too_long = false;
+    start_input(input, fd, name);
     if (state.table) {
         state.table->header_pending = state.header;
         state.table->columns = state.table->fields.numbered;
@@ -636,11 +641,7 @@ bool filter_input_in_jobs(FilterState& reader, int fd, const char* name) {
     // The kernel's limit may be lower: the pipe then stays as it is.
     fcntl(fd, F_SETPIPE_SZ, jobs_pipe_bytes);
     InputBlock& input = reader.input;
-    input.fd = fd;
-    input.name = name;
-    input.line_number = 0;
-    input.held = 0;
-    input.too_long = false;
+    start_input(input, fd, name);
     for (;;) {
         // A block is sent once (nearly) full, or when the input has nothing
         // more at hand (then the blocks in work go out before the wait).
