@@ -35,3 +35,28 @@ wait_file() {  # FILE NAME
     done
     [ -e "$1" ] || failed "$2: $(basename "$1") never came"
 }
+
+# ask.sh, for the script a terminal runs: asked FILE QUESTION...: each
+# question and its answer in hexadecimal (up to the answer to DA, asked
+# after it) as a line of FILE.
+cat > "$tmp/ask.sh" << 'EOF'
+asked() {
+    file=$1
+    shift
+    saved=$(stty -g)
+    stty raw -echo min 0 time 10
+    for q in "$@"; do
+        printf "$q\033[c" > /dev/tty
+        answer=""
+        while :; do
+            part=$(dd bs=1 count=1 2> /dev/null < /dev/tty | od -An -tx1 | tr -d ' \n')
+            [ -n "$part" ] || break
+            answer="$answer $part"
+            # The DA answer (Esc [ ? ... c) ends it.
+            case "$answer" in *" 1b 5b 3f "*" 63") break ;; esac
+        done
+        printf '%s %s\n' "$q" "$answer" >> "$file"
+    done
+    stty "$saved"
+}
+EOF

@@ -24,23 +24,9 @@ start_display 1024x768
 cat > "$tmp/inside.sh" << 'EOF'
 d=$1
 shift
-ask() {
-    saved=$(stty -g)
-    stty raw -echo min 0 time 10
-    for q in '\033P$q q\033\\' '\033[?12$p' '\033[?1034$p' '\033[?1036$p'; do
-        printf "$q\033[c" > /dev/tty
-        answer=""
-        while :; do
-            part=$(dd bs=1 count=1 2> /dev/null < /dev/tty | od -An -tx1 | tr -d ' \n')
-            [ -n "$part" ] || break
-            answer="$answer $part"
-            # The DA answer (Esc [ ? ... c) ends it.
-            case "$answer" in *" 1b 5b 3f "*" 63") break ;; esac
-        done
-        printf '%s %s\n' "$q" "$answer" >> "$1"
-    done
-    stty "$saved"
-}
+# ask FILE: these questions, asked by `asked` (ask.sh, written by display_lib.sh).
+ask() { asked "$1" '\033P$q q\033\\' '\033[?12$p' '\033[?1034$p' '\033[?1036$p'; }
+. "$(dirname "$0")/ask.sh"
 ask "$d/before"
 touch "$d/ready"
 # Typed ahead: the keys come before the program starts.
