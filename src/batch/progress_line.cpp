@@ -4,38 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <string>
 
+#include "io/descriptors.h"
+
 namespace {
 
-constexpr long redraw_ns = 250'000'000;  // 4 times a second at most
-constexpr time_t quiet_seconds = 1;       // nothing drawn in a shorter run
-
-timespec later(timespec t, time_t seconds, long ns) {
-    t.tv_sec += seconds;
-    t.tv_nsec += ns;
-    if (t.tv_nsec >= 1'000'000'000) {
-        t.tv_nsec -= 1'000'000'000;
-        ++t.tv_sec;
-    }
-    return t;
-}
-
-double seconds_between(const timespec& a, const timespec& b) {
-    return static_cast<double>(b.tv_sec - a.tv_sec) + static_cast<double>(b.tv_nsec - a.tv_nsec) / 1e9;
-}
-
-void write_all(int fd, const char* bytes, size_t count) {
-    while (count > 0) {
-        ssize_t written = write(fd, bytes, count);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return;  // the line is a courtesy: a failure drops it
-        bytes += written;
-        count -= static_cast<size_t>(written);
-    }
-}
+constexpr long long redraw_ms = 250;    // 4 times a second at most
+constexpr long long quiet_ms = 1'000;   // nothing drawn in a shorter run
 
 // 1234567 as "1.2 M ", 1234 as "1234 ": a count and the blank before its unit.
 std::string count_text(double n) {
@@ -71,15 +48,15 @@ ProgressLine::ProgressLine(int error_fd, int output_fd, BatchOptions::Progress m
     // Unasked, not over the output on the same screen.
     bool asked = mode == BatchOptions::Progress::automatic && total_bytes > 0 && !output_terminal_;
     enabled_ = terminal && (forced || asked);
-    clock_gettime(CLOCK_MONOTONIC, &start_);
-    next_ = forced ? start_ : later(start_, quiet_seconds, 0);
+    start_ms_ = monotonic_ms();
+    next_ms_ = forced ? start_ms_ : start_ms_ + quiet_ms;
 }
 
 ProgressLine::~ProgressLine() { erase(); }
 
-void ProgressLine::draw(const timespec& now) {
-    next_ = later(now, 0, redraw_ns);
-    double elapsed = seconds_between(start_, now);
+void ProgressLine::draw(long long now_ms) {
+    next_ms_ = now_ms + redraw_ms;
+    double elapsed = static_cast<double>(now_ms - start_ms_) / 1e3;
     double rate = elapsed > 0 ? static_cast<double>(rows_) / elapsed : 0;
     std::string line = "dmsconv: " + count_text(static_cast<double>(rows_)) + "rows, " +
                        bytes_text(static_cast<double>(bytes_));
@@ -102,12 +79,12 @@ void ProgressLine::draw(const timespec& now) {
     if (ioctl(fd_, TIOCGWINSZ, &size) == 0 && size.ws_col > 1 && line.size() >= size.ws_col)
         line.resize(size.ws_col - 1u);
     line = "\r" + line + "\x1b[K";
-    write_all(fd_, line.data(), line.size());
+    (void)write_whole(fd_, line.data(), line.size());  // a courtesy: a failure drops it
     drawn_ = true;
 }
 
 void ProgressLine::erase_line() {
-    write_all(fd_, "\r\x1b[K", 4);
+    (void)write_whole(fd_, "\r\x1b[K", 4);
     drawn_ = false;
 }
 

@@ -6,9 +6,9 @@
 #pragma once
 
 #include <cstdint>
-#include <ctime>
 
 #include "batch/batch_options.h"
+#include "io/clock.h"
 
 class ProgressLine {
 public:
@@ -27,9 +27,8 @@ public:
         if (!enabled_) return;
         rows_ = rows;
         bytes_ = bytes;
-        timespec now;
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        if (now.tv_sec > next_.tv_sec || (now.tv_sec == next_.tv_sec && now.tv_nsec >= next_.tv_nsec)) draw(now);
+        long long now_ms = monotonic_ms();
+        if (now_ms >= next_ms_) draw(now_ms);
     }
     // Before a write of messages (or of output, when the output is a
     // terminal too): the line taken off the terminal, so that the text
@@ -42,7 +41,7 @@ public:
     }
 
 private:
-    void draw(const timespec& now);
+    void draw(long long now_ms);
     void erase_line();
 
     int fd_;
@@ -50,7 +49,7 @@ private:
     bool enabled_ = false;
     bool drawn_ = false;
     uint64_t total_ = 0, rows_ = 0, bytes_ = 0;
-    timespec start_{}, next_{};
+    long long start_ms_ = 0, next_ms_ = 0;
 };
 
 // The size of what is left to read of each input ("-": `input_fd`), or 0
