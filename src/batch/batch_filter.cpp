@@ -235,8 +235,10 @@ void convert_line(FilterState& state, const uint8_t* line, size_t length, const 
         break;
     case AngleRow::Kind::Value:
         put_values(state, row);
-        std::memcpy(out.bytes + out.used, line + row.kept_from, length - row.kept_from);
-        out.used += length - row.kept_from;
+        if (row.kept_from < length) {
+            std::memcpy(out.bytes + out.used, line + row.kept_from, length - row.kept_from);
+            out.used += length - row.kept_from;
+        }
         break;
     case AngleRow::Kind::Refused: {
         char message[row_message_room];
