@@ -178,7 +178,7 @@ Single single_of_radix(const FieldRecord& r) {
     return fp_store_single_of_double(scan.value_bits);
 }
 
-Single single_of_field_in_full(const FieldRecord& field) {
+Single single_of_field_in_full(FieldRecord field) {
     return field.radix == 10 ? single_of_decimal(field) : single_of_radix(field);
 }
 

@@ -32,7 +32,7 @@
 // Every step of a field's Single, and the chain of products alone for a
 // decimal number's digits x 10^digit_power: what single_of_field runs
 // where its usual way (below) does not decide. Out of line.
-Single single_of_field_in_full(const FieldRecord& field);
+Single single_of_field_in_full(FieldRecord field);
 Single single_of_decimal_by_chain(uint64_t digits, int32_t digit_power, bool minus_sign);
 
 namespace usual_conversion {
