@@ -37,6 +37,10 @@ struct BiasedFraction {
     int k = 0;
 };
 BiasedFraction biased_fraction(uint32_t magnitude);
+// The same worked out in integers from k = decimal_exponent_of(magnitude), bit for bit what the unit's products give
+// at 64 bits to nearest, without the unit: `flags` gets the exceptions they
+// would raise (precision alone, or none), for the caller to hand over.
+BiasedFraction biased_fraction_in_integers(uint32_t magnitude, int k, uint16_t& flags);
 
 // Step 4, round: at most `digit_count` significant digits; the next digit alone
 // decides, so ties go away from zero.
