@@ -199,34 +199,6 @@ bool settle_special(Single value, DecimalForm& form) {
 }
 
 
-void round_decimal_form(DecimalForm& form, int digit_count) {
-    // 1. Short enough already (the special strings included).
-    if (form.count <= digit_count) return;
-    // 2. The next digit decides; the rest are never looked at.
-    bool up = form.digits[digit_count] >= '5';
-    int n = digit_count;
-    int q = form.exponent + (form.count - digit_count);
-    if (up) {
-        while (n > 0 && form.digits[n - 1] == '9') {
-            --n;
-            ++q;
-        }
-        if (n == 0) {
-            form.digits[0] = '1';
-            n = 1;
-        } else {
-            ++form.digits[n - 1];
-        }
-    }
-    // 3. Trailing zeros left by the cut.
-    while (n > 1 && form.digits[n - 1] == '0') {
-        --n;
-        ++q;
-    }
-    form.count = static_cast<uint8_t>(n);
-    form.exponent = static_cast<int16_t>(q);
-}
-
 size_t layout_decimal_form(const DecimalForm& form, char* text) {
     size_t length = 0;
     auto put = [&](char c) { text[length++] = c; };
