@@ -157,7 +157,7 @@ inline ScaledValue times_factor(ScaledValue x, const ExtendedReal& factor, uint6
 
 }  // namespace
 
-BiasedFraction biased_fraction_in_integers(uint32_t magnitude, int k, uint16_t& flags) {
+[[gnu::noinline]] BiasedFraction biased_fraction_in_integers(uint32_t magnitude, int k, uint16_t& flags) {
     // The same steps as biased_fraction, the unit's products worked out in
     // integers.
     // 1. m exactly in the 80-bit format: the Single's significand, subnormal
