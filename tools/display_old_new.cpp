@@ -4,7 +4,8 @@
 // exponent found by stepping through the thresholds, y scaled on the
 // arithmetic unit, eight digits cut one at a time, the rounding and the
 // layout on the digit string). Each value's text and the unit's exception
-// flags after it must be the same.
+// flags after it must be the same, and so must the text without the blank
+// for a plus sign (PlusSign::None).
 //
 //   display_old_new [--engine=hardware|software] [--workers=N] [--control=HEX]
 //
@@ -249,18 +250,24 @@ Tally sweep(EngineKind engine, ArithmeticControl control, uint32_t worker, uint3
         auto bits = static_cast<uint32_t>(pattern);
         uint16_t old_flags = 0, new_flags = 0;
         std::string old_text = shown(old_display::format_single, bits, control, old_flags);
-        std::string new_text = shown(static_cast<size_t (*)(Single, char*)>(format_single), bits, control, new_flags);
+        std::string new_text = shown([](Single v, char* t) { return format_single(v, t); }, bits, control, new_flags);
+        // Without the blank, as the batch and the library write it.
+        uint16_t unsigned_flags = 0;
+        std::string unsigned_text = shown([](Single v, char* t) { return format_single(v, t, PlusSign::None); }, bits,
+                                          control, unsigned_flags);
         ++tally.checked;
         if (old_flags & x87_flag::precision) ++tally.with_precision;
-        bool text_differs = old_text != new_text;
-        bool flags_differ = old_flags != new_flags;
+        std::string old_unsigned = old_text[0] == ' ' ? old_text.substr(1) : old_text;
+        bool text_differs = old_text != new_text || old_unsigned != unsigned_text;
+        bool flags_differ = old_flags != new_flags || old_flags != unsigned_flags;
         tally.text_mismatches += text_differs;
         tally.flag_mismatches += flags_differ;
         if (text_differs || flags_differ) {
             std::lock_guard<std::mutex> hold(report_lock);
             if (reported++ < 20)
-                std::fprintf(stderr, "MISMATCH %08X: old \"%s\" flags %02X, new \"%s\" flags %02X\n", bits,
-                             old_text.c_str(), old_flags, new_text.c_str(), new_flags);
+                std::fprintf(stderr, "MISMATCH %08X: old \"%s\" flags %02X, new \"%s\" flags %02X, \"%s\" flags %02X\n",
+                             bits, old_text.c_str(), old_flags, new_text.c_str(), new_flags, unsigned_text.c_str(),
+                             unsigned_flags);
         }
     }
     return tally;

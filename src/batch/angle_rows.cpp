@@ -156,10 +156,4 @@ size_t row_message(const AngleRow& row, const uint8_t* text, char* message) {
     return static_cast<size_t>(at - message);
 }
 
-size_t decimal_degrees_text(Single value, char* text) {
-    char shown[display_text_capacity];
-    size_t length = format_single(value, shown);
-    size_t skip = length != 0 && shown[0] == ' ' ? 1 : 0;
-    std::memcpy(text, shown + skip, length - skip);
-    return length - skip;
-}
+size_t decimal_degrees_text(Single value, char* text) { return format_single(value, text, PlusSign::None); }

@@ -260,38 +260,38 @@ inline uint64_t digit_bytes(uint32_t d) {
     return tens | ((pairs - tens * 10) << 8);
 }
 
-// The sign, then the value D x 10^(k - 7) (10^6 <= D < 10^7) in the plain or
-// the exponent form, with D's trailing zeros left out.
-size_t layout_seven_digits(char sign, uint32_t seven, int k, char* text) {
+// The value D x 10^(k - 7) (10^6 <= D < 10^7) in the plain or the exponent
+// form, D's trailing zeros left out, into `text` (the sign is the caller's);
+// gives its length.
+size_t layout_seven_digits(uint32_t seven, int k, char* text) {
     // D's digits with a zero after them as the eighth; n of them count.
     uint64_t digits = digit_bytes(seven * 10);
     int n = 8 - static_cast<int>(static_cast<unsigned>(std::countl_zero(digits | 1)) / 8);
     digits += ascii_zeros;
-    text[0] = sign;
     if (k >= 1 && k <= 7) {
         // Between 1 and 10^7: k digits before the point, the rest of the n
         // after it, no point when none is left.
-        store_word(text + 1, digits);
-        if (n <= k) return static_cast<size_t>(1 + k);
-        text[1 + k] = '.';
-        store_word(text + 2 + k, digits >> (8 * k));
-        return static_cast<size_t>(2 + n);
+        store_word(text, digits);
+        if (n <= k) return static_cast<size_t>(k);
+        text[k] = '.';
+        store_word(text + 1 + k, digits >> (8 * k));
+        return static_cast<size_t>(1 + n);
     }
     if (k <= 0 && n - k <= 7) {
         // Below 1, the last digit at most 7 places after the point: the
         // point, -k zeros, the digits.
-        text[1] = '.';
-        store_word(text + 2, ascii_zeros);
-        store_word(text + 2 - k, digits);
-        return static_cast<size_t>(2 - k + n);
+        text[0] = '.';
+        store_word(text + 1, ascii_zeros);
+        store_word(text + 1 - k, digits);
+        return static_cast<size_t>(1 - k + n);
     }
     // The exponent form: d[.ddd]E+xx.
-    text[1] = static_cast<char>(digits);
-    size_t length = 2;
+    text[0] = static_cast<char>(digits);
+    size_t length = 1;
     if (n > 1) {
-        text[2] = '.';
-        store_word(text + 3, digits >> 8);
-        length = static_cast<size_t>(2 + n);
+        text[1] = '.';
+        store_word(text + 2, digits >> 8);
+        length = static_cast<size_t>(1 + n);
     }
     int e = k - 1;
     unsigned magnitude = static_cast<unsigned>(e < 0 ? -e : e);  // at most 45
@@ -338,13 +338,17 @@ inline bool straight_eight_digits(uint32_t magnitude, int k, uint32_t& digits, u
 
 }  // namespace
 
-size_t format_single(Single value, char* text) {
+size_t format_single(Single value, char* text, PlusSign plus) {
     uint32_t magnitude = value.bits & ~single_field::sign;
+    bool negative = (value.bits & single_field::sign) != 0;
     // 1. Decode: zero and the special values have their whole form at once.
     if (magnitude - 1 >= single_field::exponent - 1) [[unlikely]] {
         DecimalForm form;
         settle_special(value, form);
-        return layout_decimal_form(form, text);
+        size_t length = layout_decimal_form(form, text);
+        if (plus == PlusSign::Blank || form.sign != ' ') return length;
+        std::memmove(text, text + 1, length - 1);
+        return length - 1;
     }
     // 2. Scale: y = m x 10^-k with 0.1 <= y < 1, as a fraction of 72 bits
     // with 922 x 2^-64 added; 3. cut: the first 8 decimal digits of the
@@ -376,7 +380,9 @@ size_t format_single(Single value, char* text) {
     // 5. Lay out: the sign, then the plain form while the digits lie between
     // the 7th place before the point and the 7th place after it, otherwise
     // the exponent form d.ddddddE+xx.
-    return layout_seven_digits((value.bits & single_field::sign) ? '-' : ' ', seven, k, text);
+    size_t sign_length = 0;
+    if (negative || plus == PlusSign::Blank) text[sign_length++] = negative ? '-' : ' ';
+    return sign_length + layout_seven_digits(seven, k, text + sign_length);
 }
 
 std::string format_single(Single value) {

@@ -195,6 +195,25 @@ constexpr Shown specials[] = {
 
 TEST_P(NumberDisplay, InfinitiesAndNansShowTheirDigitStrings) { expect_all_shown(specials); }
 
+TEST_P(NumberDisplay, WithoutPlusSignOnlyTheBlankIsLeftOut) {
+    // clang-format off
+    // bits        text without the blank
+    constexpr Shown cases[] = {
+        {0x42360889, "45.50834"},
+        {0xC1480000, "-12.5"},
+        {0x3AC49BA6, ".0015"},
+        {0x3991A2B4, "2.777778E-04"},
+        {0x80000000, "0"},              // zero with the sign bit set
+        {0x7F800000, "1.#INF"},
+        {0xFFC00000, "-1.#IND"},
+    };
+    // clang-format on
+    for (const Shown& c : cases) {
+        char text[display_text_capacity];
+        EXPECT_EQ(std::string(text, format_single(Single{c.bits}, text, PlusSign::None)), c.text) << std::hex << c.bits;
+    }
+}
+
 TEST_P(NumberDisplay, ExpansionCutsSixteenDigitsAfterTheBias) {
     // The bias is just under half a unit of the 16th digit: digits 17 on
     // below .5 are cut, from .5 on they carry.
