@@ -14,7 +14,9 @@
 #
 #   sh bench/batch_run.sh path/to/dmsconv [rows] [rounds]
 #   (environment: BEFORE=dmsconv, PIN=processor, CALLGRIND=1, CORES=0 to
-#   leave out the rows over cores, TIMES=10 for their count of rows)
+#   leave out the rows over cores, TIMES=10 for their count of rows,
+#   THREADS="1 2 4 8" for the counts of threads, PIN_FIRST=2 for the first
+#   processor they are pinned to)
 #
 # GeoConvert reads no exponent and no fraction in its degrees and minutes:
 # it gets the same angles written D:M:S (the exponent forms are whole
@@ -131,48 +133,64 @@ if [ "${CALLGRIND:-0}" = 1 ] && command -v valgrind > /dev/null; then
 fi
 
 # Over cores: GNU parallel's recipe (the file cut into one part a job at
-# line ends, the parts' outputs in order) beside dmsconv -j N, on TIMES
-# (default 10) times the rows, from a file and from a pipe.
+# line ends, the parts' outputs in order) beside dmsconv -j N (and BEFORE's
+# -j N, in the same rounds), on TIMES (default 10) times the rows, from a
+# file and from a pipe. N threads are pinned to N processors from
+# PIN_FIRST; the cat that feeds the pipe is not pinned. Each speed-up is
+# over the same program's one thread from the same source.
 if command -v parallel > /dev/null && [ "${CORES:-1}" = 1 ]; then
     times=${TIMES:-10}
     for r in $(seq "$times"); do cat "$tmp/rows"; done > "$tmp/rows10"
     "$bin" --batch < "$tmp/rows10" > "$tmp/out1"
     jobs_flag=false
     "$bin" --batch -j 2 < /dev/null > /dev/null 2>&1 && jobs_flag=true
+    whos="dmsconv"
+    [ -n "$before" ] && whos="dmsconv before"
     n=$(( rows * times ))
+    first=${PIN_FIRST:-2}
+    echo "load average $(cut -d' ' -f1-3 /proc/loadavg) before the rows over cores"
     printf '%s rows (%s)\n%-8s %-6s %12s %9s %10s %9s\n' "$n" "median of $rounds" threads source rows/s speed-up "peak KiB" "CPU s"
     wall() {  # wall time (us) of a shell command line; peak KiB and CPU seconds in $tmp/peak
+        # The last run's output (up to gigabytes of page cache) let go of
+        # before the clock starts, not by the redirection inside the time.
+        rm -f "$tmp/outN"
         start=$(date +%s%N)
         /usr/bin/time -f "%M %U %S" -o "$tmp/peak" sh -c "$1" > "$tmp/outN"
         echo $(( ($(date +%s%N) - start) / 1000 ))
     }
-    one_file=""
-    for threads in 1 2 4 8; do
-        # Pinned to processors 2.. (PIN_CORES=0: wherever the scheduler puts
-        # them, which a machine shared with other work may need).
-        pin_cores="taskset -c 2-$(( 1 + threads ))"
+    for threads in ${THREADS:-1 2 4 8}; do
+        # Pinned to processors PIN_FIRST.. (PIN_CORES=0: wherever the
+        # scheduler puts them, which a machine shared with other work may
+        # need).
+        pin_cores="taskset -c $first-$(( first + threads - 1 ))"
         [ "${PIN_CORES:-1}" = 1 ] || pin_cores=""
         for source in file pipe; do
-            : > "$tmp/t.dmsconv"; : > "$tmp/t.parallel"; : > "$tmp/peak.dmsconv"; : > "$tmp/peak.parallel"
+            for who in $whos parallel; do : > "$tmp/t.$who"; : > "$tmp/peak.$who"; done
             for r in $(seq "$rounds"); do
-                if $jobs_flag || [ "$threads" = 1 ]; then
-                    j=""; $jobs_flag && j="-j $threads"
-                    if [ $source = file ]; then line="$pin_cores $bin --batch $j < $tmp/rows10"
-                    else line="cat $tmp/rows10 | $pin_cores $bin --batch $j"; fi
-                    wall "$line" >> "$tmp/t.dmsconv"; tail -n 1 "$tmp/peak" >> "$tmp/peak.dmsconv"
-                    cmp -s "$tmp/outN" "$tmp/out1" || { echo "dmsconv -j $threads ($source) gave other lines than one thread"; exit 1; }
-                fi
+                for who in $whos; do
+                    program=$bin; [ "$who" = before ] && program=$before
+                    if $jobs_flag || [ "$threads" = 1 ]; then
+                        j=""; $jobs_flag && j="-j $threads"
+                        if [ $source = file ]; then line="$pin_cores $program --batch $j < $tmp/rows10"
+                        else line="cat $tmp/rows10 | $pin_cores $program --batch $j"; fi
+                        wall "$line" >> "$tmp/t.$who"; tail -n 1 "$tmp/peak" >> "$tmp/peak.$who"
+                        cmp -s "$tmp/outN" "$tmp/out1" || { echo "$who -j $threads ($source) gave other lines than one thread"; exit 1; }
+                    fi
+                done
                 if [ $source = file ]; then line="$pin_cores parallel --pipepart -a $tmp/rows10 --block -1 -j $threads --keep-order $bin --batch"
                 else line="cat $tmp/rows10 | $pin_cores parallel --pipe --block 4M -j $threads --keep-order $bin --batch"; fi
                 wall "$line" >> "$tmp/t.parallel"; tail -n 1 "$tmp/peak" >> "$tmp/peak.parallel"
                 cmp -s "$tmp/outN" "$tmp/out1" || { echo "parallel -j $threads ($source) gave other lines than one job"; exit 1; }
             done
-            for who in dmsconv parallel; do
+            for who in $whos parallel; do
                 [ -s "$tmp/t.$who" ] || continue
                 t=$(sort -n "$tmp/t.$who" | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
-                [ "$who.$threads.$source" = dmsconv.1.file ] && one_file=$t
-                [ "$who.$threads.$source" = dmsconv.1.pipe ] && one_pipe=$t
-                base=$one_file; [ $source = pipe ] && base=${one_pipe:-$t}
+                # The one thread's time, the base of every speed-up: its own
+                # for each dmsconv, dmsconv's for parallel, from the same source.
+                [ "$threads" = 1 ] && [ "$who" != parallel ] && echo "$t" > "$tmp/one.$who.$source"
+                base=$t
+                [ -s "$tmp/one.dmsconv.$source" ] && base=$(cat "$tmp/one.dmsconv.$source")
+                [ "$who" = before ] && [ -s "$tmp/one.before.$source" ] && base=$(cat "$tmp/one.before.$source")
                 # The dmsconv process's own peak (time(1) measures the shell's
                 # children: with parallel, its largest job or itself); the CPU
                 # seconds of everything the command line ran.

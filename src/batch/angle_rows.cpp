@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "batch/short_copy.h"
 #include "decimal/field_conversion.h"
 #include "runtime/message_table.h"
 
@@ -13,7 +14,10 @@ namespace {
 struct EntryText {
     uint8_t bytes[longest_field_bytes + 1];
     EntryText(const uint8_t* text, size_t length) {
-        std::memcpy(bytes, text, length);
+        if (length <= short_copy_most)
+            copy_short(bytes, text, length);
+        else
+            std::memcpy(bytes, text, length);
         bytes[length] = 0;
     }
 };
@@ -36,7 +40,7 @@ int field_number(const WrittenAngles& angles, const WrittenAngle& angle, const T
     return n;
 }
 
-AngleRow refused(AngleRow row, ErrorCode code, int field, TextSpan text) {
+void refuse(AngleRow& row, ErrorCode code, int field, TextSpan text) {
     // As the error path before a report: the unit back in its start state,
     // whatever the fault left pending.
     reset_arithmetic();
@@ -45,22 +49,40 @@ AngleRow refused(AngleRow row, ErrorCode code, int field, TextSpan text) {
     row.refusal = code;
     row.field = field;
     row.field_text = text;
-    return row;
+}
+
+// The usual line's one angle: its fields are the line's first ones, in
+// order, with no letter to negate it.
+void convert_plain_angle(AngleRow& row, const uint8_t* text, const PlainAngle& plain,
+                         const AngleFormulaRun& formula) {
+    int field = 0;  // the field converting, 0 for the formula
+    auto refusal = refusal_of([&] {
+        Single places[WrittenAngle::places] = {};  // a place no field holds is 0, as an empty entry
+        for (int p = 0; p < plain.fields; ++p) {
+            const TextSpan& span = plain.place[p];
+            if (span.length() == 0) continue;
+            field = p + 1;
+            places[p] = entry_value(text + span.begin, span.length());
+        }
+        field = 0;
+        row.value[0] = formula(places[0], places[1], places[2]);
+    });
+    if (refusal) return refuse(row, *refusal, field, field > 0 ? plain.place[field - 1] : TextSpan{});
+    row.kind = AngleRow::Kind::Value;
+    row.count = 1;
 }
 
 constexpr uint32_t sign_bit = 0x80000000;
 
-}  // namespace
-
-AngleRow convert_angle_row(const uint8_t* text, size_t length, AngleReadingRules rules,
-                           const AngleFormulaRun& formula) {
+// Any other line, read whole.
+void convert_written_angles(AngleRow& row, const uint8_t* text, size_t length, AngleReadingRules rules,
+                            const AngleFormulaRun& formula) {
     WrittenAngles angles;
     read_written_angles(text, length, rules, angles);
-    AngleRow row;
     row.kept_from = angles.kept_from;
     if (angles.comment_line) {
         row.kind = AngleRow::Kind::Comment;
-        return row;
+        return;
     }
     if (angles.fault != AngleFault::None) {
         row.kind = AngleRow::Kind::Refused;
@@ -68,9 +90,9 @@ AngleRow convert_angle_row(const uint8_t* text, size_t length, AngleReadingRules
         row.field = angles.fault_field;
         if (row.field > 0) row.field_text = angles.field[row.field - 1];
         row.byte = angles.fault_byte;
-        return row;
+        return;
     }
-    if (angles.count == 0) return row;
+    if (angles.count == 0) return;
     // One intercept for the row: a field's refusal, or the formula's.
     int field = 0;  // the field converting, 0 for the formula
     TextSpan field_text;
@@ -92,9 +114,23 @@ AngleRow convert_angle_row(const uint8_t* text, size_t length, AngleReadingRules
             if (angle.negative() && (result.bits & ~sign_bit) != 0) result.bits ^= sign_bit;
         }
     });
-    if (refusal) return refused(row, *refusal, field, field > 0 ? field_text : TextSpan{});
+    if (refusal) return refuse(row, *refusal, field, field > 0 ? field_text : TextSpan{});
     row.kind = AngleRow::Kind::Value;
     row.count = angles.count;
+}
+
+}  // namespace
+
+AngleRow convert_angle_row(const uint8_t* text, size_t length, AngleReadingRules rules,
+                           const AngleFormulaRun& formula) {
+    AngleRow row;
+    PlainAngle plain;
+    if (read_plain_angle(text, length, plain)) {
+        row.kept_from = length;
+        if (plain.fields > 0) convert_plain_angle(row, text, plain, formula);
+    } else {
+        convert_written_angles(row, text, length, rules, formula);
+    }
     return row;
 }
 

@@ -531,7 +531,7 @@ public:
 // blanks, tabs, commas, semicolons and colons. Such a line is never a
 // written angle and its fields are in order, so it is read here in one
 // pass; any other byte, more than three fields or one too long for an
-// entry leave it to the full reading (false, the record untouched).
+// entry leave it to the full reading.
 enum class PlainKind : uint8_t { Other, Number, Blank, Separator, Exponent };
 
 constexpr std::array<PlainKind, 256> plain_kinds = [] {
@@ -547,8 +547,10 @@ constexpr std::array<PlainKind, 256> plain_kinds = [] {
 bool is_digit_or_point(uint8_t c) { return (c >= '0' && c <= '9') || c == '.'; }
 bool starts_exponent(uint8_t c) { return (c >= '0' && c <= '9') || c == '+' || c == '-'; }
 
-bool read_plain_angle(const uint8_t* text, size_t length, WrittenAngles& angles) {
-    TextSpan spans[WrittenAngle::places];
+}  // namespace
+
+bool read_plain_angle(const uint8_t* text, size_t length, PlainAngle& angle) {
+    TextSpan* spans = angle.place;
     int fields = 0;
     bool open = false;
     bool after_separator = false;  // since the last field with text: an empty field at the next one
@@ -592,21 +594,22 @@ bool read_plain_angle(const uint8_t* text, size_t length, WrittenAngles& angles)
     for (int n = 0; n < fields; ++n) {
         if (spans[n].length() > longest_field_bytes) return false;
     }
-    angles = WrittenAngles{};
-    angles.kept_from = length;
-    angles.field_count = fields;
-    if (fields == 0) return true;
-    angles.count = 1;
-    angles.angle[0].first_field = 1;
-    for (int n = 0; n < fields; ++n) angles.field[n] = angles.angle[0].place[n] = spans[n];
+    angle.fields = fields;
     return true;
 }
 
-}  // namespace
-
 void read_written_angles(const uint8_t* text, size_t length, AngleReadingRules rules, WrittenAngles& angles) {
-    if (read_plain_angle(text, length, angles)) return;
     angles = WrittenAngles{};
+    PlainAngle plain;
+    if (read_plain_angle(text, length, plain)) {
+        angles.kept_from = length;
+        angles.field_count = plain.fields;
+        if (plain.fields == 0) return;
+        angles.count = 1;
+        angles.angle[0].first_field = 1;
+        for (int n = 0; n < plain.fields; ++n) angles.field[n] = angles.angle[0].place[n] = plain.place[n];
+        return;
+    }
     FirstReading reading;
     first_reading(reading, text, length, rules);
     angles.kept_from = length;

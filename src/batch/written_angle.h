@@ -89,6 +89,18 @@ struct AngleReadingRules {
 
 void read_written_angles(const uint8_t* text, size_t length, AngleReadingRules rules, WrittenAngles& angles);
 
+// The usual line alone, for the batch's quick path: numbers apart and in
+// order, no marks, letters (but exponents), comments or faults. True when
+// the text is such a line: `angle` then holds its fields (at most three),
+// as read_written_angles would read them into one angle, the line's kept
+// text starting at its end. False for any other line, `angle` left with
+// nothing to use: read_written_angles reads it whole.
+struct PlainAngle {
+    int fields = 0;
+    TextSpan place[WrittenAngle::places];
+};
+bool read_plain_angle(const uint8_t* text, size_t length, PlainAngle& angle);
+
 // The cause of a fault as the message shows it ("two hemisphere letters
 // for one angle"); ControlByte and KeyByte name the byte after it.
 const char* angle_fault_text(AngleFault fault);

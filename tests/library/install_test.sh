@@ -3,7 +3,8 @@
 # fresh prefix, the documented example built with pkg-config, against the
 # static library, and by a CMake project through find_package(dmsconv);
 # each run gives the expected lines. The shared library exports the
-# dmsconv_ names alone, under its soname.
+# dmsconv_ names alone, under its soname, and the static library defines
+# no other name of its own: a program with a read_field() links with it.
 #
 #   install_test.sh BUILD_DIR C_COMPILER CXX_COMPILER SOURCE_DIR [FLAG...]
 set -eu
@@ -54,6 +55,15 @@ ldd ./example-pkg-config | grep -q 'libdmsconv.so.0 => ' || fail "the example do
 "$cc" $flags "$top/docs/examples/example.c" $(pkg-config --cflags dmsconv) "$libdir/libdmsconv.a" \
     $(pkg-config --libs-only-other --static dmsconv) -lstdc++ -lm -o example-static
 check static ./example-static
+# (Weak definitions, the C++ library's templates as a build without
+# inlining leaves them, are no clash.)
+others=$(nm -g --defined-only "$libdir/libdmsconv.a" | awk 'NF == 3 && $2 !~ /[WVu]/ { print $3 }' | grep -v '^dmsconv_' || true)
+[ -z "$others" ] || fail "names defined beside dmsconv_* in libdmsconv.a: $(echo $others | cut -c1-200)"
+# shellcheck disable=SC2046,SC2086
+"$cxx" $flags "$top/tests/library/own_names.cpp" $(pkg-config --cflags dmsconv) "$libdir/libdmsconv.a" -o own-names \
+    || fail "a program with names of its own does not link with libdmsconv.a"
+[ "$(./own-names)" = "0 12.5 42
+the program's own reset_arithmetic" ] || fail "own-names: $(./own-names)"
 
 mkdir consumer
 cp "$top/docs/examples/example.c" consumer/

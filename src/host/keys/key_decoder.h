@@ -34,14 +34,7 @@
 #include <string_view>
 #include <vector>
 
-struct DecodedKey {
-    enum class Kind {
-        Key,      // code is a BIOS key code
-        Refused,  // a character with no code page 437 byte: ring the bell
-    };
-    Kind kind = Kind::Key;
-    uint16_t code = 0;
-};
+#include "host/keys/decoded_key.h"
 
 // A terminal's answer to a question the program asked.
 struct TerminalReply {

@@ -21,6 +21,13 @@ struct ScreenImage {
     bool blink_enabled = true;          // attribute bit 7 blinks (else bright background)
 };
 
+// A blank cell shows only its background: any foreground (bold, blink)
+// will do.
+inline bool blank_cell(uint16_t cell) {
+    auto ch = static_cast<uint8_t>(cell);
+    return ch == 0x00 || ch == 0x20 || ch == 0xFF;
+}
+
 // The text mode for a terminal of that size: BIOS mode and rows.
 struct TerminalTextMode {
     uint8_t bios_mode = 3;

@@ -77,16 +77,18 @@ private:
 
     void reset_geometry(const ScreenImage& image);
     void clear_terminal(uint8_t attribute);
+    // The window on a smaller terminal (terminal_window.cpp).
     void place_window(const ScreenImage& image);
     int window_left(const ScreenImage& image, int top, int left) const;
     int cut_numbers(const ScreenImage& image, int top, int left) const;
     bool in_window(int row, int column) const;
     void forget_outside_window();
-    bool pen_fits(uint32_t cell) const;
-    uint32_t look(const ScreenImage& image, size_t i) const;
     struct Cut;
     Cut cut_of(const ScreenImage& image, int row, int from, int to) const;
     void cut_row(const ScreenImage& image, int row, int from, int to);
+
+    bool pen_fits(uint32_t cell) const;
+    uint32_t look(const ScreenImage& image, size_t i) const;
     uint32_t windowed(const ScreenImage& image, size_t i, int column) const;
     std::string plain_cell(const ScreenImage& image, int row, int column) const;
     void bridge_gap(const ScreenImage& image, int row, int column);
@@ -103,7 +105,7 @@ private:
 
     std::string_view glyph(uint8_t byte) const;
 
-    // Line mode.
+    // Line mode (terminal_line_mode.cpp).
     std::string row_text(const ScreenImage& image, int row) const;
     void update_line(const std::string& text, int column);
     void line_move(int column);
