@@ -25,6 +25,17 @@ const loads = Number(loads_text ?? 20);
 const html = readFileSync(page_path, "utf8");
 const chromium_path = execFileSync("sh", ["-c", "command -v chromium || command -v chromium-browser"]).toString().trim();
 const scratch = mkdtempSync(join(tmpdir(), "dmsconv-floor-"));
+// The page's script elements: where each starts and ends, its text, and
+// whether it is one of the program's parts.
+const scripts_in = (text) => {
+  const scripts = [];
+  for (const match of text.matchAll(/<script([^>]*)>/g)) {
+    const close = text.indexOf("</script>", match.index);
+    scripts.push({ start: match.index, end: close + "</script>".length, body: text.slice(match.index + match[0].length, close),
+      program: /\bdata-program\b/.test(match[1]), wasm: /octet-stream/.test(match[1]) });
+  }
+  return scripts;
+};
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
 const context = await chromium.launchPersistentContext(join(scratch, "profile"), {
@@ -82,23 +93,23 @@ try {
   const writes = await recorder.evaluate(() => window.benchWrites);
   await recorder.close();
 
-  // The floor page: the program's script (the one with the WebAssembly)
-  // emptied, and after the page's own scripts a few lines that write what
-  // the program wrote.
-  let program_at = -1;
-  for (let at = html.indexOf("<script>"); at >= 0; at = html.indexOf("<script>", at + 1)) {
-    const end = html.indexOf("</script>", at);
-    if (html.slice(at, end).includes("WebAssembly.instantiate")) program_at = at;
-  }
-  const program_end = html.indexOf("</script>", program_at);
+  // The floor page: the program's parts (the elements marked data-program:
+  // its WebAssembly, the script that compiles it and the program's script;
+  // on a page built before they were marked, the one script that holds the
+  // WebAssembly) left out, and after the page's own scripts a few lines
+  // that write what the program wrote.
+  const elements = scripts_in(html);
+  const program = elements.some((e) => e.program) ? elements.filter((e) => e.program)
+    : elements.filter((e) => e.body.includes("WebAssembly.instantiate"));
+  let kept = html;
+  for (const e of [...program].reverse()) kept = kept.slice(0, e.start) + kept.slice(e.end);
   const writer = `<script>(function () {
   const page = Module.dmsconvPage;
   for (const bytes of ${JSON.stringify(writes)}) page.write(new Uint8Array(bytes));
   page.waiting = true;
 })();</script>`;
-  const body_end = html.lastIndexOf("</body>");
-  var floor = html.slice(0, program_at + "<script>".length) + html.slice(program_end, body_end) + writer +
-    html.slice(body_end);
+  const body_end = kept.lastIndexOf("</body>");
+  const floor = kept.slice(0, body_end) + writer + kept.slice(body_end);
   const floor_path = join(scratch, "floor.html");
   writeFileSync(floor_path, floor);
   if (process.env.KEEP_FLOOR) writeFileSync(process.env.KEEP_FLOOR, floor);
@@ -115,17 +126,13 @@ try {
 
   // One trace of each: the main thread's top-level tasks up to the prompt.
   // The page's scripts, by the line each starts on and what it holds.
-  const scripts_of = (text) => {
-    const scripts = [];
-    for (let at = text.indexOf("<script>"); at >= 0; at = text.indexOf("<script>", at + 1)) {
-      const body = text.slice(at, text.indexOf("</script>", at));
-      const name = body.includes("WebAssembly.instantiate") ? "program"
-        : body.includes("page.write(new Uint8Array") ? "floor's writer" : body.includes("dmsconvPage") ? "page.js"
-        : body.includes("preRun") ? "Module stub" : body.length > 100000 ? "xterm.js" : "fit add-on";
-      scripts.push({ line: text.slice(0, at).split("\n").length, name });
-    }
-    return scripts;
-  };
+  const scripts_of = (text) => scripts_in(text).filter((e) => !e.wasm).map((e) => ({
+    line: text.slice(0, e.start).split("\n").length,
+    name: e.body.includes("dmsconvCompiled = ") ? "load.js (program's compile)"
+      : e.body.includes("WebAssembly.instantiate") && !e.body.includes("dmsconvPage:") ? "program"
+      : e.body.includes("page.write(new Uint8Array") ? "floor's writer" : e.body.includes("dmsconvPage") ? "page.js"
+      : e.body.length > 100000 ? "xterm.js" : "other script",
+  }));
   const breakdown = async (trace_url, label, text) => {
     const scripts = scripts_of(text);
     const page = await context.newPage();

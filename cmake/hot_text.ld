@@ -57,7 +57,7 @@ SECTIONS
     *(.text._Z13start_programR7Machinet)
     *(.text._ZN12_GLOBAL__N_17nothingEv.lto_priv.0)
     *(.text._ZN12_GLOBAL__N_120read_decimal_in_fullEPKhm)
-    *(.text._ZN12_GLOBAL__N_118read_field_in_fullEPKhm)
+    *(.text._Z18read_field_in_fullPKhm)
     *(.text._Z18display_set_cursor14CursorPositiont)
     *(.text._Z14prepare_screenv)
     *(.text._Z10set_cursor14CursorPosition)

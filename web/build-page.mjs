@@ -1,15 +1,15 @@
 // Writes the one self-contained page: web/dmsconv.html with xterm.js and
-// its styles, the page's script and the program (its wasm
-// inside) put in place of the markers.
+// its styles, the page's scripts, the program's script and its
+// WebAssembly (in base64) put in place of the markers.
 //
-//   node web/build-page.mjs NODE_MODULES PROGRAM_JS OUTPUT_HTML
+//   node web/build-page.mjs NODE_MODULES PROGRAM_JS PROGRAM_WASM OUTPUT_HTML
 import { readFileSync, writeFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 
-const [modules, program, output] = process.argv.slice(2);
+const [modules, program, wasm, output] = process.argv.slice(2);
 if (!output) {
-  console.error("usage: node web/build-page.mjs NODE_MODULES PROGRAM_JS OUTPUT_HTML");
+  console.error("usage: node web/build-page.mjs NODE_MODULES PROGRAM_JS PROGRAM_WASM OUTPUT_HTML");
   process.exit(2);
 }
 const web = dirname(fileURLToPath(import.meta.url));
@@ -21,6 +21,9 @@ const script = (text) => text.replace(/^\/\/# sourceMappingURL=.*$/gm, "").repla
 const parts = {
   "/*XTERM_CSS*/": read(join(modules, "@xterm/xterm/css/xterm.css")),
   "/*PAGE_CSS*/": read(join(web, "page.css")),
+  // base64 has no "<": nothing in it can end the element.
+  "/*PROGRAM_WASM*/": readFileSync(wasm).toString("base64"),
+  "/*LOAD_JS*/": script(read(join(web, "load.js"))),
   "/*XTERM_JS*/": script(read(join(modules, "@xterm/xterm/lib/xterm.js"))),
   "/*PAGE_JS*/": script(read(join(web, "page.js"))),
   "/*PROGRAM_JS*/": script(read(program)),

@@ -92,6 +92,17 @@
   running();
 
   window.Module = {
+    // The program's script takes the module web/load.js compiles instead
+    // of reading a wasm of its own.
+    instantiateWasm(imports, receive) {
+      window.dmsconvCompiled
+        .then((module) => WebAssembly.instantiate(module, imports))
+        .then((instance) => receive(instance), (error) => {
+          document.body.dataset.state = "failed";
+          statusText.textContent = "dmsconv could not start: " + error + ".";
+        });
+      return {};
+    },
     dmsconvPage: {
       rows: () => term.rows,
       columns: () => term.cols,

@@ -3,31 +3,17 @@
 #include <algorithm>
 #include <cstring>
 
-#include "batch/short_copy.h"
 #include "decimal/field_conversion.h"
 #include "runtime/message_table.h"
 
 namespace {
 
-// The field's text as the line editor would hand it over: ended by a 0
-// byte (`length` is at most longest_field_bytes).
-struct EntryText {
-    uint8_t bytes[longest_field_bytes + 1];
-    EntryText(const uint8_t* text, size_t length) {
-        if (length <= short_copy_most)
-            copy_short(bytes, text, length);
-        else
-            std::memcpy(bytes, text, length);
-        bytes[length] = 0;
-    }
-};
-
 // One field as one entry of the dialogue takes it. An entry holds one
 // number: anything after it but the line's end is refused, as "12abc" is
 // at the prompt. A refusal is raised.
 Single entry_value(const uint8_t* text, size_t length) {
-    EntryText entry(text, length);
-    FieldRecord field = read_field(entry.bytes, 0);
+    // Read as the line editor would hand the text over, ended by a 0 byte.
+    FieldRecord field = read_field_of_bytes(text, length);
     Single value = single_of_field(field);
     if (field.terminator != 0) raise_error(error_code::redo_from_start);
     return value;

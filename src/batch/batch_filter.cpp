@@ -210,7 +210,7 @@ void refuse_line(FilterState& state, const char* message) {
     put_message(state, message, std::strlen(message));
 }
 
-// The values of a row, a blank between two.
+// The values of a row, a blank between two, written in place.
 void put_values(FilterState& state, const AngleRow& row) {
     char* at = state.output.bytes + state.output.used;
     for (int n = 0; n < row.count; ++n) {

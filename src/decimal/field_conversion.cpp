@@ -116,23 +116,6 @@ bool suffix_fits(uint8_t suffix, const NumberScan& scan) {
     return true;
 }
 
-// The Single that one truncated product decides, if it does. The product
-// is taken of the digits x 10^digit_power itself, without padding them to
-// M: M and k are needed only beside a Single, and only while k needs no
-// clamp (the power keeps 17 places from the lowest, k is at most 17 below
-// it), is the value the same.
-[[gnu::always_inline]] inline bool quick_single_of(const FieldRecord& t, uint32_t& bits) {
-    int power = t.digit_power;
-    if (power < lowest_power + significant_digits - 1 || power > highest_power) [[unlikely]]
-        return quick_single_of_decimal(t.m(), t.k(), bits);
-    QuickSingle quick = quick_single_of_value(t.digits, power, bits);
-    if (quick == QuickSingle::NearSingle) [[unlikely]] {
-        uint64_t m = t.m();
-        return integer_scaling::first_product_inexact(m << std::countl_zero(m), t.k());
-    }
-    return quick == QuickSingle::Decided;
-}
-
 // The suffix's range check. Its value stays as it is; a refused one still
 // gets the scan's exceptions, as when the double comes first. The record is
 // taken as a copy: given its address, the caller's record would live in
@@ -145,9 +128,31 @@ bool suffix_fits(uint8_t suffix, const NumberScan& scan) {
     }
 }
 
-// Steps 4 and 5 of single_of_decimal, which need only the number's digits,
-// power and sign. Out of line and given just those, so that the usual
-// field's steps keep no more of the record alive for them.
+Single single_of_decimal(const FieldRecord& t) {
+    // 1. The suffix's range check.
+    if (t.suffix == '%' || t.suffix == '&') [[unlikely]]
+        check_suffix(t);
+    // 2. No non-zero digit: +0, as the store of +0 ends.
+    if (!t.non_zero()) [[unlikely]] {
+        arithmetic_wait();
+        return Single{0};
+    }
+    // 3. A plain integer, what one truncated product decides, or the chain.
+    return usual_conversion::single_of_nonzero_decimal(t);
+}
+
+Single single_of_radix(const FieldRecord& r) {
+    NumberScan scan = radix_scan(r);
+    // 1. The 16-bit reading, unless & follows.
+    if (r.suffix != '&' && !scan.overflow) read_as_16_bits(scan);
+    // 2. The suffix's range check, 3. digits beyond 32 bits, 4. the store.
+    if (!suffix_fits(r.suffix, scan)) raise_error(error_code::type_mismatch);
+    if (scan.overflow) raise_error(error_code::overflow);
+    return fp_store_single_of_double(scan.value_bits);
+}
+
+}  // namespace
+
 [[gnu::noinline]] Single single_of_decimal_by_chain(uint64_t digits, int32_t digit_power, bool minus_sign) {
     FieldRecord t;
     t.digits = digits;
@@ -173,42 +178,7 @@ bool suffix_fits(uint8_t suffix, const NumberScan& scan) {
     return fp_store_single_of_double(scan.value_bits);
 }
 
-Single single_of_decimal(const FieldRecord& t) {
-    // 1. The suffix's range check.
-    if (t.suffix == '%' || t.suffix == '&') [[unlikely]]
-        check_suffix(t);
-    // 2. No non-zero digit: +0, as the store of +0 ends.
-    if (!t.non_zero()) [[unlikely]] {
-        arithmetic_wait();
-        return Single{0};
-    }
-    // 3. A plain integer, or what one truncated product decides: precision
-    // alone, when the control word lets the integer steps stand.
-    uint32_t sign = t.minus_sign ? single_field::sign : 0;
-    if (t.plain_integer && t.int_fits_32_bits) {
-        if (fp_end_quiet_step(x87_flag::precision)) [[likely]]
-            return Single{single_of_plain_integer(static_cast<uint32_t>(t.digits)) | sign};
-    } else {
-        uint32_t bits = 0;
-        if (quick_single_of(t, bits) && fp_end_quiet_step(x87_flag::precision)) [[likely]]
-            return Single{bits | sign};
-    }
-    return single_of_decimal_by_chain(t.digits, t.digit_power, t.minus_sign);
-}
-
-Single single_of_radix(const FieldRecord& r) {
-    NumberScan scan = radix_scan(r);
-    // 1. The 16-bit reading, unless & follows.
-    if (r.suffix != '&' && !scan.overflow) read_as_16_bits(scan);
-    // 2. The suffix's range check, 3. digits beyond 32 bits, 4. the store.
-    if (!suffix_fits(r.suffix, scan)) raise_error(error_code::type_mismatch);
-    if (scan.overflow) raise_error(error_code::overflow);
-    return fp_store_single_of_double(scan.value_bits);
-}
-
-}  // namespace
-
-Single single_of_field(const FieldRecord& field) {
+Single single_of_field_in_full(FieldRecord field) {
     return field.radix == 10 ? single_of_decimal(field) : single_of_radix(field);
 }
 

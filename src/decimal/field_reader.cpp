@@ -1,9 +1,11 @@
 // The reader of numeric entry. A decimal number has two readings of the one
-// grammar, side by side, filling the same record: the usual form (a sign, at
-// most 18 significant digits with at most one point, an exponent, no blank)
-// in one pass, and the full reading, which takes every form and gets
-// anything else from the number's first byte on.
+// grammar, filling the same record: the usual form (a sign, at most 18
+// significant digits with at most one point, an exponent, no blank) in one
+// pass, inline in field_reader.h, and here the full reading, which takes
+// every form and gets anything else from the number's first byte on.
 #include "decimal/field_reader.h"
+
+#include <vector>
 
 #include "decimal/field_reader_internal.h"
 
@@ -12,18 +14,20 @@ namespace {
 // A number is never read past this many characters from its start.
 constexpr size_t scan_limit_chars = 255;
 constexpr int exponent_saturation = 32767;
+// The usual form (field_reader.h) watches neither: a sign, 18 digits, a
+// point, an exponent letter and sign and 4 digits stay within both.
+static_assert(1 + significant_digits + 1 + 2 + 4 < scan_limit_chars);
+static_assert(9999 < exponent_saturation);
 
 // What a byte is between tokens and in a number: one lookup.
 namespace byte_kind {
 constexpr uint8_t field_blank = 1;      // blanks between tokens
 constexpr uint8_t number_blank = 2;     // inside a decimal number a carriage return is one as well
-constexpr uint8_t exponent_letter = 4;  // E, D in either case
 }  // namespace byte_kind
 constexpr std::array<uint8_t, 256> byte_kinds = [] {
     std::array<uint8_t, 256> table{};
     for (int c : {0x20, 0x09, 0x0A}) table[static_cast<size_t>(c)] = byte_kind::field_blank | byte_kind::number_blank;
     table[0x0D] = byte_kind::number_blank;
-    for (int c : {0x45, 0x65, 0x44, 0x64}) table[static_cast<size_t>(c)] = byte_kind::exponent_letter;
     return table;
 }();
 bool is_field_blank(uint8_t c) { return byte_kinds[c] & byte_kind::field_blank; }
@@ -187,72 +191,6 @@ struct ScanText {
     return t;
 }
 
-// The digits from p on into `value` (value x 10 + digit each); p is left on
-// the first byte that is no digit. The subtraction makes every byte below
-// "0" a large unsigned number, so one comparison tells a digit.
-[[gnu::always_inline]] inline const uint8_t* read_digits(const uint8_t* p, uint64_t& value) {
-    for (unsigned d; (d = static_cast<unsigned>(*p) - '0') < 10; ++p) value = value * 10 + d;
-    return p;
-}
-
-// The usual form in one pass: a sign, at most 18 digits (leading zeros
-// included) with at most one point, an exponent of at most 4 digits, and no
-// blank or second point after it. The digits are read as one integer n, so
-// the value is n x 10^-(digits after the point) x 10^exponent; n's own digit
-// count gives M and k. Such a number is far shorter than the scan limit, and
-// its exponent far below the saturation, so neither is watched. Anything
-// else (a blank, more digits, a longer exponent, a number without digits, a
-// second point) is left to the full reading: false. With `whole_field` the
-// field's terminator must follow the number at once (and is set): that also
-// tells the number is over.
-template <bool whole_field>
-[[gnu::always_inline]] inline bool read_usual_decimal(const uint8_t* line, size_t position, FieldRecord& t) {
-    const uint8_t* p = line + position;
-    t.minus_sign = *p == '-';
-    p += (*p == '+') | (*p == '-');
-    uint64_t n = 0;
-    const uint8_t* digits = p;
-    p = read_digits(p, n);
-    bool point = *p == '.';
-    const uint8_t* fraction = p + 1;
-    if (point) p = read_digits(fraction, n);
-    int fraction_digits = point ? static_cast<int>(p - fraction) : 0;
-    int digit_count = static_cast<int>(p - digits) - (point ? 1 : 0);
-    bool digits_in_range = static_cast<unsigned>(digit_count - 1) < significant_digits;  // 1 to 18
-    if (!digits_in_range || (!whole_field && *p == '.')) [[unlikely]]
-        return false;
-    constexpr int most_exponent_digits = 4;
-    static_assert(1 + significant_digits + 1 + 2 + most_exponent_digits < scan_limit_chars);
-    static_assert(9999 < exponent_saturation);
-    int exponent = 0;
-    bool letter = byte_kinds[*p] & byte_kind::exponent_letter;
-    if (letter) {
-        ++p;
-        bool negative = *p == '-';
-        p += (*p == '+') | (*p == '-');
-        uint64_t e = 0;
-        const uint8_t* exponent_digits = p;
-        p = read_digits(p, e);
-        if (p - exponent_digits > most_exponent_digits) [[unlikely]]
-            return false;
-        exponent = negative ? -static_cast<int>(e) : static_cast<int>(e);
-    }
-    bool over = whole_field ? *p == 0 || *p == ',' : !is_number_blank(*p);
-    if (!over) [[unlikely]]
-        return false;
-    t.number_end = static_cast<size_t>(p - line);
-    if constexpr (whole_field) {
-        t.terminator = *p;
-        t.terminator_position = t.number_end;
-    }
-    t.plain_integer = !(point | letter);
-    // At most 18 digits: n below 2^32 has at most 10 significant ones.
-    t.int_fits_32_bits = n <= UINT32_MAX;
-    t.digits = n;
-    t.digit_power = exponent - fraction_digits;
-    return true;
-}
-
 // The digits of a radix number: no sign yet read, no blank inside.
 void read_radix(const uint8_t* line, size_t position, int radix, FieldRecord& r) {
     ScanText text{line, position + scan_limit_chars};
@@ -284,11 +222,19 @@ bool is_suffix(uint8_t c) { return c == '!' || c == '#' || c == '%' || c == '&';
 [[gnu::always_inline]] inline void read_number_into(const uint8_t* line, size_t position, int radix, FieldRecord& r) {
     if (radix != 10)
         read_radix(line, position, radix, r);
-    else if (!read_usual_decimal<false>(line, position, r)) [[unlikely]]
+    else if (!usual_field::read_decimal<false>(usual_field::ZeroEnded{}, line, position, r)) [[unlikely]]
         r = read_decimal_in_full(line, position);
 }
 
-// Every form of a field, step by step.
+}  // namespace
+
+FieldRecord read_number(const uint8_t* line, size_t position, int radix) {
+    FieldRecord r;
+    r.radix = static_cast<uint8_t>(radix);
+    read_number_into(line, position, radix, r);
+    return r;
+}
+
 [[gnu::noinline]] FieldRecord read_field_in_full(const uint8_t* line, size_t position) {
     FieldRecord r;
     // 1. Blanks before the number.
@@ -312,36 +258,28 @@ bool is_suffix(uint8_t c) { return c == '!' || c == '#' || c == '%' || c == '&';
     return r;
 }
 
-}  // namespace
-
-FieldRecord read_number(const uint8_t* line, size_t position, int radix) {
-    FieldRecord r;
-    r.radix = static_cast<uint8_t>(radix);
-    read_number_into(line, position, radix, r);
-    return r;
-}
-
-FieldRecord read_field(const uint8_t* line, size_t position) {
-    // The usual field: the number in its usual form right at the start, and
-    // the terminator right after it.
-    FieldRecord r;
-    if (read_usual_decimal<true>(line, position, r)) [[likely]]
-        return r;
-    return read_field_in_full(line, position);
+FieldRecord read_field_of_bytes_in_full(const uint8_t* text, size_t length) {
+    // The line those bytes make. A number is never read past the scan
+    // limit, but blanks may come before it: a longer field is copied whole.
+    std::array<uint8_t, scan_limit_chars + 1> line;
+    if (length >= line.size()) [[unlikely]] {
+        std::vector<uint8_t> long_line(text, text + length);
+        long_line.push_back(0);
+        return read_field_in_full(long_line.data(), 0);
+    }
+    std::copy(text, text + length, line.begin());
+    line[length] = 0;
+    return read_field_in_full(line.data(), 0);
 }
 
 namespace field_reader_internal {
 
 bool read_usual_field(const uint8_t* line, size_t position, FieldRecord& record) {
-    return read_usual_decimal<true>(line, position, record);
-}
-
-FieldRecord read_field_in_full(const uint8_t* line, size_t position) {
-    return ::read_field_in_full(line, position);
+    return usual_field::read_decimal<true>(usual_field::ZeroEnded{}, line, position, record);
 }
 
 bool read_usual_number(const uint8_t* line, size_t position, FieldRecord& record) {
-    return read_usual_decimal<false>(line, position, record);
+    return usual_field::read_decimal<false>(usual_field::ZeroEnded{}, line, position, record);
 }
 
 FieldRecord read_decimal_number_in_full(const uint8_t* line, size_t position) {

@@ -14,7 +14,6 @@ namespace field_reader_internal {
 // terminator right after it) into `record`; false, `record` partly set,
 // for anything else.
 bool read_usual_field(const uint8_t* line, size_t position, FieldRecord& record);
-FieldRecord read_field_in_full(const uint8_t* line, size_t position);
 
 // The same for a decimal number alone (read_number with radix 10).
 bool read_usual_number(const uint8_t* line, size_t position, FieldRecord& record);

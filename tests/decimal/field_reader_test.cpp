@@ -3,6 +3,7 @@
 // takes a text, and the first leaves every other text to the second.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -108,6 +109,32 @@ TEST(FieldReader, AFieldFurtherOnInTheLineReadsAsAtItsStart) {
         alone.number_end += 3;
         alone.terminator_position += 3;
         EXPECT_EQ(after, alone);
+    }
+}
+
+// A field given as a count of bytes reads as the 0-ended line of those
+// bytes, and nothing after them is read: the bytes that follow here would
+// extend the number, and the field sits at the end of a buffer of its own
+// size, so a read past it is a fault the sanitizer reports.
+TEST(FieldReader, AFieldOfCountedBytesReadsAsItsLine) {
+    for (const Field& f : fields) {
+        std::string field = f.text;
+        FieldRecord line = read_field(bytes(field), 0);
+        for (const char* follower : {"9", "E5", ".5", "%", " ", "abc"}) {
+            SCOPED_TRACE("field \"" + field + "\" before \"" + follower + "\"");
+            std::string row = field + follower;
+            EXPECT_EQ(read_field_of_bytes(bytes(row), field.size()), line);
+        }
+        SCOPED_TRACE("field \"" + field + "\" alone in its buffer");
+        std::vector<uint8_t> exact(field.begin(), field.end());
+        EXPECT_EQ(read_field_of_bytes(exact.data(), exact.size()), line);
+    }
+    // Long fields, blanks before the number: 254 bytes, and 304.
+    for (size_t blanks : {250, 300}) {
+        std::string field = std::string(blanks, ' ') + "12.5";
+        SCOPED_TRACE(std::to_string(blanks) + " blanks before 12.5");
+        std::vector<uint8_t> exact(field.begin(), field.end());
+        EXPECT_EQ(read_field_of_bytes(exact.data(), exact.size()), read_field(bytes(field), 0));
     }
 }
 

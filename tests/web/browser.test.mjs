@@ -122,9 +122,12 @@ async function wait_cursor(page, shape) {
 }
 
 // Opened from the file, or served: the page asks for nothing but itself.
-async function open_page(served, viewport, prompt_row = 10) {
+// `init` runs in the page before any of its scripts; prompt_row 0: no
+// prompt is waited for.
+async function open_page(served, viewport, prompt_row = 10, init = undefined) {
   const page = await browser.newPage();
   if (viewport) await page.setViewportSize(viewport);
+  if (init) await page.addInitScript(init);
   const url = served ? served_url : page_url;
   const errors = [];
   page.on("pageerror", (error) => errors.push(error.message));
@@ -132,7 +135,7 @@ async function open_page(served, viewport, prompt_row = 10) {
     if (request.url() !== url && !request.url().startsWith("data:")) errors.push(`fetched ${request.url()}`);
   });
   await page.goto(url);
-  await wait_row(page, prompt_row, "Grados...... ");
+  if (prompt_row > 0) await wait_row(page, prompt_row, "Grados...... ");
   return { page, errors };
 }
 
@@ -205,6 +208,24 @@ const cases = [
       await type_entries(page, ["45", "30", "30"]);
       await wait_row(page, 17, "Grados...... 45.50834");
       assert_colour(await screen(page), 17, "45.50834", yellow);
+    },
+  },
+  {
+    name: "where the browser has no Uint8Array.fromBase64, the page decodes the program itself",
+    init: () => { delete Uint8Array.fromBase64; },
+    async run(page) {
+      assert.equal(await page.evaluate(() => typeof Uint8Array.fromBase64), "undefined");
+      await type_entries(page, ["45", "30", "30"]);
+      await wait_row(page, 17, "Grados...... 45.50834");
+    },
+  },
+  {
+    name: "a program the browser will not compile is reported under the terminal",
+    init: () => { WebAssembly.compile = () => Promise.reject(new Error("compiling refused")); },
+    prompt_row: 0,
+    async run(page) {
+      await page.waitForSelector("body[data-state=failed]", { timeout: 10000 });
+      assert.equal(await page.textContent("#status-text"), "dmsconv could not start: Error: compiling refused.");
     },
   },
   {
@@ -383,7 +404,7 @@ const cases = [
 
 for (const c of cases) {
   test(c.name, { timeout: 60000 }, async () => {
-    const { page, errors } = await open_page(c.served, c.viewport, c.prompt_row);
+    const { page, errors } = await open_page(c.served, c.viewport, c.prompt_row, c.init);
     try {
       await c.run(page);
       assert.deepEqual(errors, [], "the page failed or reached out");

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host/terminal/screen_image.h"
+#include "host/terminfo/terminfo_entry.h"
 #include "pc/pc.h"
 
 namespace {
@@ -44,9 +45,11 @@ TerminalCaps page_caps() {
 }  // namespace
 
 // A page has no terminfo database: the decoder knows the forms xterm.js
-// sends without one.
+// sends without one. Given no entry rather than a name to look up, the
+// page's program has no file reading in it (and no file system).
 WebPageHost::WebPageHost() : rows_(page_rows()), columns_(page_columns()) {
-    screen_.open(std::make_unique<KeyDecoder>(""), std::make_unique<TerminalRenderer>(page_caps(), rows_, columns_));
+    screen_.open(std::make_unique<KeyDecoder>(Terminfo{"", std::nullopt}),
+                 std::make_unique<TerminalRenderer>(page_caps(), rows_, columns_));
 }
 
 PcSettings WebPageHost::settings() const { return settings_for_terminal(rows_, columns_); }
