@@ -321,10 +321,11 @@ constexpr std::array<uint32_t, 9> straight_scales = {
 // bias and error together move it past no integer: the digits are those of
 // z itself, and y stays far below 1 - 922 x 2^-64 (no decade to take down).
 // The unit's products are the one factor 10^-k for k >= 1, none for k = 0.
-// That factor's significand ends in at most two zero bits, so when s is not
-// 1, 3, 5 or 7 times a power of two the product has more than 64
-// significant bits and is inexact; false for those few (the chain decides
-// whether their product is exact) and outside the range.
+// That factor's significand ends in at most two zero bits (powers_of_ten.cpp
+// holds that for every reciprocal power), so when s is not 1, 3, 5 or 7
+// times a power of two the product has more than 64 significant bits and is
+// inexact; false for those few (the chain decides whether their product is
+// exact) and outside the range.
 inline bool straight_eight_digits(uint32_t magnitude, int k, uint32_t& digits, uint16_t& flags) {
     if (k < 0 || k > 8) return false;
     uint32_t s = (magnitude & single_field::fraction) | single_field::integer_bit;
