@@ -223,13 +223,12 @@ void refuse_line(FilterState& state, const char* message) {
     put_message(state, message, std::strlen(message));
 }
 
-// The values of a row, a blank between two, written in place but at the
-// block's first byte (where no byte comes before it).
+// The values of a row, a blank between two, written in place.
 void put_values(FilterState& state, const AngleRow& row) {
     char* at = state.output.bytes + state.output.used;
     for (int n = 0; n < row.count; ++n) {
         if (n > 0) *at++ = ' ';
-        at += at == state.output.bytes ? decimal_degrees_text(row.value[n], at) : put_decimal_degrees(row.value[n], at);
+        at += decimal_degrees_text(row.value[n], at);
     }
     state.output.used = static_cast<size_t>(at - state.output.bytes);
 }
