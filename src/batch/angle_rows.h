@@ -57,3 +57,8 @@ constexpr size_t angle_text_room = display_text_capacity;
 // blank kept for the sign and the one after: "45.50834", "-11.5", ".0015".
 // Gives the length written to `text` (angle_text_room bytes).
 size_t decimal_degrees_text(Single value, char* text);
+// The same text written straight at `at` (angle_text_room bytes), for a
+// caller that writes many: no copy of digits just written, which would
+// wait for their stores. The byte before `at` is written over and put
+// back: it must be there. Gives the text's length.
+size_t put_decimal_degrees(Single value, char* at);

@@ -210,12 +210,13 @@ void refuse_line(FilterState& state, const char* message) {
     put_message(state, message, std::strlen(message));
 }
 
-// The values of a row, a blank between two.
+// The values of a row, a blank between two, written in place but at the
+// block's first byte (where no byte comes before it).
 void put_values(FilterState& state, const AngleRow& row) {
     char* at = state.output.bytes + state.output.used;
     for (int n = 0; n < row.count; ++n) {
         if (n > 0) *at++ = ' ';
-        at += decimal_degrees_text(row.value[n], at);
+        at += at == state.output.bytes ? decimal_degrees_text(row.value[n], at) : put_decimal_degrees(row.value[n], at);
     }
     state.output.used = static_cast<size_t>(at - state.output.bytes);
 }
@@ -547,6 +548,8 @@ struct BlockJobs {
         FilterState& state = job.state;
         job.output.clear();
         job.errors.clear();
+        state.output.used = 0;
+        state.errors.used = 0;
         state.failed = false;
         uint64_t first = state.input.line_number;
         state.output.kept = &job.output;
@@ -561,21 +564,32 @@ struct BlockJobs {
                 convert_line(state, state.input.bytes, state.input.held, AngleFormulaRun{});
             }
         }
-        write_out(state);  // kept, not written
+        // What the blocks hold now stays there for take (a block's output
+        // mostly fits whole: no copy).
         state.rows = state.input.line_number - first;
+    }
+
+    // What a converted block gave, in its order: the bytes kept as the
+    // block filled, then those still in the block. 0, or the errno of the
+    // failed write.
+    template <size_t room>
+    static int write_kept(int fd, const std::string& kept, const OutBlock<room>& rest) {
+        if (int error = batch_signals::write_rows(fd, kept.data(), kept.size())) return error;
+        return batch_signals::write_rows(fd, rest.bytes, rest.used);
     }
 
     // A converted block written out, after those before it.
     void take(BlockJob& job) {
         reader->failed = reader->failed || job.state.failed;
         if (!written) return;
-        if (reader->progress != nullptr) reader->progress->before_write(!job.errors.empty());
-        if (int error = batch_signals::write_rows(reader->output.fd, job.output.data(), job.output.size())) {
+        bool messages = !job.errors.empty() || job.state.errors.used > 0;
+        if (reader->progress != nullptr) reader->progress->before_write(messages);
+        if (int error = write_kept(reader->output.fd, job.output, job.state.output)) {
             written = false;
             report_stream(*reader, "standard output", error);
             return;
         }
-        batch_signals::write_rows(reader->errors.fd, job.errors.data(), job.errors.size());
+        write_kept(reader->errors.fd, job.errors, job.state.errors);
         reader->rows += job.state.rows;
         if (reader->progress != nullptr) reader->progress->update(reader->rows, reader->bytes_read);
     }

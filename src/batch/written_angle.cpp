@@ -1,7 +1,12 @@
 #include "batch/written_angle.h"
 
 #include <array>
+#include <bit>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 
 namespace {
@@ -547,9 +552,8 @@ constexpr std::array<PlainKind, 256> plain_kinds = [] {
 bool is_digit_or_point(uint8_t c) { return (c >= '0' && c <= '9') || c == '.'; }
 bool starts_exponent(uint8_t c) { return (c >= '0' && c <= '9') || c == '+' || c == '-'; }
 
-}  // namespace
-
-bool read_plain_angle(const uint8_t* text, size_t length, PlainAngle& angle) {
+// A line of any length, a byte at a time.
+bool read_long_plain_angle(const uint8_t* text, size_t length, PlainAngle& angle) {
     TextSpan* spans = angle.place;
     int fields = 0;
     bool open = false;
@@ -596,6 +600,128 @@ bool read_plain_angle(const uint8_t* text, size_t length, PlainAngle& angle) {
     }
     angle.fields = fields;
     return true;
+}
+
+// A short line (most are) is read as bit masks, bit i for text[i], with no
+// branch on the bytes: each byte's kind in a mask of its own, then the
+// fields from the masks, as the loop above finds them.
+constexpr size_t short_line_most = 64;
+
+struct ByteMasks {
+    uint64_t number = 0;     // digits, points, signs and exponent letters
+    uint64_t exponent = 0;   // E and e
+    uint64_t separator = 0;  // , ; : tab
+    uint64_t known = 0;      // those and blanks: any other byte is no plain line's
+};
+
+#if defined(__SSE2__)
+// Up to 16 bytes of `text` in a register, zeros after them: loads of 8, 4
+// or 1 byte that overlap, put together in registers (through memory, a
+// load of 16 after smaller stores would wait for them).
+__m128i load_few(const uint8_t* text, size_t count) {
+    auto load8 = [](const uint8_t* at) {
+        uint64_t v;
+        std::memcpy(&v, at, 8);
+        return v;
+    };
+    auto load4 = [](const uint8_t* at) {
+        uint32_t v;
+        std::memcpy(&v, at, 4);
+        return uint64_t{v};
+    };
+    uint64_t low = 0, high = 0;
+    if (count >= 8) {
+        low = load8(text);
+        if (count > 8) high = load8(text + count - 8) >> (8 * (16 - count));
+    } else if (count >= 4) {
+        low = load4(text) | load4(text + count - 4) << (8 * (count - 4));
+    } else if (count > 0) {
+        low = uint64_t{text[0]} | uint64_t{text[count / 2]} << (8 * (count / 2)) |
+              uint64_t{text[count - 1]} << (8 * (count - 1));
+    }
+    return _mm_set_epi64x(static_cast<long long>(high), static_cast<long long>(low));
+}
+
+// The kinds of 16 bytes, each a compare, for the bits from `at`.
+void add_masks(ByteMasks& m, __m128i v, size_t at) {
+    auto is = [&v](char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
+    auto bits = [at](__m128i kind) { return uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(kind))} << at; };
+    __m128i from_zero = _mm_sub_epi8(v, _mm_set1_epi8('0'));
+    __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(from_zero, _mm_set1_epi8(9)), from_zero);
+    // E and e: the same byte once 20h is set.
+    __m128i exponent = _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(0x20)), _mm_set1_epi8('e'));
+    __m128i number = _mm_or_si128(_mm_or_si128(digit, exponent), _mm_or_si128(is('.'), _mm_or_si128(is('+'), is('-'))));
+    __m128i separator = _mm_or_si128(_mm_or_si128(is(','), is(';')), _mm_or_si128(is(':'), is('\t')));
+    m.number |= bits(number);
+    m.exponent |= bits(exponent);
+    m.separator |= bits(separator);
+    m.known |= bits(_mm_or_si128(_mm_or_si128(number, separator), is(' ')));
+}
+
+// 16 bytes a step, the last step the line's last 16 again (its bits the
+// same where the steps overlap); a line under 16 bytes in one step.
+ByteMasks byte_masks(const uint8_t* text, size_t length) {
+    ByteMasks m;
+    for (size_t step = 0;; step += 16) {
+        size_t at = length < 16 ? 0 : std::min(step, length - 16);
+        add_masks(m, length < 16 ? load_few(text, length) : _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at)), at);
+        if (step + 16 >= length) return m;
+    }
+}
+#else
+ByteMasks byte_masks(const uint8_t* text, size_t length) {
+    ByteMasks m;
+    for (size_t i = 0; i < length; ++i) {
+        PlainKind kind = plain_kinds[text[i]];
+        uint64_t bit = uint64_t{1} << i;
+        m.number |= kind == PlainKind::Number || kind == PlainKind::Exponent ? bit : 0;
+        m.exponent |= kind == PlainKind::Exponent ? bit : 0;
+        m.separator |= kind == PlainKind::Separator ? bit : 0;
+        m.known |= kind != PlainKind::Other ? bit : 0;
+    }
+    return m;
+}
+#endif
+
+bool read_short_plain_angle(const uint8_t* text, size_t length, PlainAngle& angle) {
+    ByteMasks m = byte_masks(text, length);
+    uint64_t in_line = length == short_line_most ? ~uint64_t{0} : (uint64_t{1} << length) - 1;
+    if ((in_line & ~m.known) != 0) return false;
+    uint64_t number = m.number;
+    // An exponent letter between a digit or point and a digit or sign, as
+    // the loop takes it.
+    for (uint64_t rest = m.exponent; rest != 0; rest &= rest - 1) {
+        auto i = static_cast<size_t>(std::countr_zero(rest));
+        if (i == 0 || !is_digit_or_point(text[i - 1]) || i + 1 == length || !starts_exponent(text[i + 1])) return false;
+    }
+    // A separator with no number since the one before (or the line's
+    // start) makes an empty field.
+    uint64_t empty = 0;
+    uint64_t passed = 0;  // the bits up to the last separator
+    for (uint64_t rest = m.separator; rest != 0; rest &= rest - 1) {
+        uint64_t bit = rest & -rest;
+        if ((number & (bit - 1) & ~passed) == 0) empty |= bit;
+        passed = (bit << 1) - 1;
+    }
+    uint64_t starts = number & ~(number << 1);
+    uint64_t fields = starts | empty;
+    int count = 0;
+    for (; fields != 0; fields &= fields - 1) {
+        if (count == WrittenAngle::places) return false;
+        auto begin = static_cast<unsigned>(std::countr_zero(fields));
+        unsigned end = begin;
+        if ((starts >> begin) & 1) end += static_cast<unsigned>(std::countr_one(number >> begin));
+        angle.place[count++] = {begin, end};
+    }
+    angle.fields = count;
+    return true;
+}
+
+}  // namespace
+
+bool read_plain_angle(const uint8_t* text, size_t length, PlainAngle& angle) {
+    if (length <= short_line_most) return read_short_plain_angle(text, length, angle);
+    return read_long_plain_angle(text, length, angle);
 }
 
 void read_written_angles(const uint8_t* text, size_t length, AngleReadingRules rules, WrittenAngles& angles) {

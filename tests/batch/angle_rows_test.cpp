@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -249,6 +250,34 @@ TEST_P(AngleRows, EmptyLinesAndRowsAfterARefusal) {
     EXPECT_EQ(outcome("1E40"), "!field 1 ('1E40'): Overflow");
     EXPECT_EQ(outcome("215 32 53"), "215.548");
     EXPECT_EQ(arithmetic_control(), start_control_word);
+}
+
+// The batch writes each result straight into its output block, the byte
+// before it lent to the sign's place: the same text as the copy, and the
+// byte before as it was, for each sign and form.
+TEST_P(AngleRows, ResultsWrittenInPlaceAsCopied) {
+    // clang-format off
+    const uint32_t values[] = {
+        0x42360000,  // 45.5
+        0xC1380000,  // -11.5
+        0x00000000,  // 0
+        0x80000000,  // -0
+        0x4B189680,  // 1E+07
+        0xCB189680,  // -1E+07
+        0x00000001,  // the least subnormal
+        0x7F7FFFFF,  // the largest Single
+        0x3A9D4952,  // .0012
+    };
+    // clang-format on
+    for (uint32_t bits : values) {
+        char copied[angle_text_room];
+        size_t length = decimal_degrees_text(Single{bits}, copied);
+        char block[angle_text_room + 1];
+        std::memset(block, '|', sizeof block);
+        EXPECT_EQ(put_decimal_degrees(Single{bits}, block + 1), length) << std::hex << bits;
+        EXPECT_EQ(std::string(block + 1, length), std::string(copied, length)) << std::hex << bits;
+        EXPECT_EQ(block[0], '|') << std::hex << bits;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, AngleRows, testing::ValuesIn(test_engines::built), test_engines::name);
