@@ -324,15 +324,21 @@ void convert_record(FilterState& state, const uint8_t* record, const RecordScan&
         std::memcpy(out.bytes + out.used, record + copied, cell.begin - copied);
         out.used += cell.begin - copied;
         copied = cell.end;
-        size_t length = cell_text(record, cell, table.cell);
-        AngleRow row = convert_angle_row(table.cell, length, AngleReadingRules{false}, formula);
+        // A quoted cell's text without its quotes; any other is read where it is.
+        const uint8_t* text = record + cell.begin;
+        size_t length = cell.end - cell.begin;
+        if (cell.quoted) {
+            length = cell_text(record, cell, table.cell);
+            text = table.cell;
+        }
+        AngleRow row = convert_angle_row(text, length, AngleReadingRules{false}, formula);
         if (row.kind == AngleRow::Kind::Value) {
             put_values(state, row);
         } else if (row.kind == AngleRow::Kind::Refused) {
             row.field = static_cast<int>(cell.column) + 1;
             row.field_text = {0, static_cast<uint32_t>(length)};
             char message[row_message_room];
-            put_message(state, message, row_message(row, table.cell, message));
+            put_message(state, message, row_message(row, text, message));
         }
     }
     std::memcpy(out.bytes + out.used, record + copied, scan.end - copied);

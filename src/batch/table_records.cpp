@@ -1,6 +1,11 @@
 #include "batch/table_records.h"
 
+#include <bit>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -15,6 +20,24 @@ bool all_digits(const std::string& text) {
 size_t field_number(const std::string& text) {
     if (!all_digits(text) || text.size() > 9) return 0;
     return std::stoul(text);
+}
+
+// The first delimiter or LF from text[i] on, or `length`. Cells are short
+// and many: 16 bytes at a time where the host has SSE2 and 16 bytes are
+// left, a byte at a time for the rest.
+size_t cell_end(const uint8_t* text, size_t i, size_t length, uint8_t delimiter) {
+#if defined(__SSE2__)
+    const __m128i delimiters = _mm_set1_epi8(static_cast<char>(delimiter));
+    const __m128i line_ends = _mm_set1_epi8('\n');
+    for (; i + 16 <= length; i += 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        auto found = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, delimiters), _mm_cmpeq_epi8(v, line_ends))));
+        if (found != 0) return i + static_cast<size_t>(std::countr_zero(found));
+    }
+#endif
+    while (i < length && text[i] != delimiter && text[i] != '\n') ++i;
+    return i;
 }
 
 }  // namespace
@@ -78,7 +101,7 @@ void scan_record(const uint8_t* text, size_t length, bool at_end, const TableFor
             }
         }
         // 2. The rest of the cell: to the delimiter or the line end.
-        while (i < length && text[i] != delimiter && text[i] != '\n') ++i;
+        i = cell_end(text, i, length, delimiter);
         bool line_end = i < length && text[i] == '\n';
         if (i == length && !at_end) return;
         size_t content_end = i;

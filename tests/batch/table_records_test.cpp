@@ -57,6 +57,20 @@ TEST(TableRecords, CsvCellsAsRfc4180WritesThem) {
     for (const RecordCase& c : cases) EXPECT_EQ(scanned(c.text, c.at_end), c.scanned) << c.text;
 }
 
+// Cells are searched 16 bytes at a time while 16 are left: a delimiter or
+// line end at every place of a step, and in the bytes after the last one.
+TEST(TableRecords, CellEndsAtEveryPlaceOfASearchStep) {
+    for (size_t width = 0; width < 40; ++width) {
+        const std::string cell(width, 'x');
+        const std::string brackets = "[" + cell + "]";
+        EXPECT_EQ(scanned(cell + ",b\n", false), brackets + "[b] end " + std::to_string(width + 3) + " lines 1") << width;
+        EXPECT_EQ(scanned("a," + cell + "\n" + std::string(20, 'z'), false),
+                  "[a]" + brackets + " end " + std::to_string(width + 3) + " lines 1")
+            << width;
+        EXPECT_EQ(scanned(cell, true), brackets + " end " + std::to_string(width) + " lines 0") << width;
+    }
+}
+
 TEST(TableRecords, DelimitedCellsHaveNoQuoting) {
     TableFormat tabs{'\t', false};
     EXPECT_EQ(scanned("\"a\tb\"\tc\n", false, tabs), "[\"a][b\"][c] end 8 lines 1");
