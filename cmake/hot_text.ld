@@ -71,7 +71,7 @@ SECTIONS
     *(.text._ZN12_GLOBAL__N_113place_pendingEv.lto_priv.0)
     *(.text._ZN12_GLOBAL__N_111finish_lineEv.lto_priv.0)
     *(.text._Z16video_get_cursorh)
-    *(.text._Z13format_single6SinglePc)
+    *(.text._Z13format_single6SinglePc8PlusSign)
     *(.text._ZN12_GLOBAL__N_117single_of_decimalERK11FieldRecord.lto_priv.0)
     *(.text._Z10read_fieldPKhm)
     *(.text._Z15decimal_degrees6SingleS_S_)
