@@ -3,7 +3,9 @@
 # minutes and seconds (integers, decimals and exponent forms in turn), on
 # CSV rows with two angle columns and on rows of two written angles:
 # another dmsconv (BEFORE=path, the build to compare with), the limit
-# (bench/batch_limit.cpp: from_chars and to_chars in a tight loop),
+# (bench/batch_limit.cpp: from_chars and to_chars in a tight loop; on the
+# CSV rows its --csv mode, columns 2 and 4 of the five converted and the
+# others copied, so that the CSV ratio is against the same work),
 # GeoConvert -w (geographiclib-tools) and mawk computing the formula in
 # doubles. bench/interleave runs them in turn, round after round, pinned to
 # one processor (PIN, default 2), from a file and from a pipe; the medians
@@ -72,13 +74,14 @@ echo "load average $(cut -d' ' -f1-3 /proc/loadavg) after"
 if "$bin" --batch --csv -f lat,lon < /dev/null > /dev/null 2>&1; then
     csv="$bin --batch --csv -f lat,lon"
     [ -n "$before" ] && "$before" --batch --csv -f lat,lon < /dev/null > /dev/null 2>&1 && csv="$csv|$before --batch --csv -f lat,lon"
+    csv="$csv|$tmp/limit --csv"
     echo "$rows CSV rows (id,lat,name,lon,height) from a file:"
     IFS='|'
     # shellcheck disable=SC2086
     taskset -c "$pin" "$tmp/interleave" "$rounds" "$tmp/csv" file $csv > "$tmp/table"
     unset IFS
     awk -v n="$rows" 'NR == 1 { printf "%-12s %s %12s\n", "", $0, "rows/s"; next }
-        { t = $(NF - 3); printf "%-12s %s %12.0f\n", "", $0, n / (t / 1e6) }' "$tmp/table"
+        { t = $(NF - 3); printf "%-12s %s %12.0f\n", "", $0, n / (t / 1e6) }' "$tmp/table" | sed "s|$tmp/||g"
 fi
 
 # Pairs: a latitude and a longitude a line with hemisphere letters, a form
@@ -98,6 +101,15 @@ awk -v n="$rows" 'NR == 1 { printf "%-12s %s %12s\n", "", $0, "rows/s"; next }
 if [ -n "$before" ]; then
     "$before" --batch < "$tmp/rows" | cmp -s - "$tmp/dmsconv.out" && echo "the output is byte for byte the one of $before" ||
         { echo "the output differs from the one of $before"; exit 1; }
+    # The CSV rows and the pairs too (a refused row's message included).
+    for form in "csv --batch --csv -f lat,lon" "pairs --batch"; do
+        input=${form%% *}
+        # shellcheck disable=SC2086 # the options are split on purpose
+        "$bin" ${form#* } < "$tmp/$input" > "$tmp/mine" 2>&1 || true
+        # shellcheck disable=SC2086
+        "$before" ${form#* } < "$tmp/$input" 2>&1 | cmp -s - "$tmp/mine" && echo "the $input output too" ||
+            { echo "the $input output differs from the one of $before"; exit 1; }
+    done
 fi
 
 # The output in large blocks: the writes of one run and their sizes.

@@ -1,7 +1,7 @@
 // Numeric entry (the reading and the conversion of one field) and number display
 // (format_single) on both arithmetic engines, side by side with the C++
-// library's std::from_chars<float> and std::to_chars(float, general, 7) on
-// the same inputs, and with fast_float's from_chars where its Debian package
+// library's std::from_chars<float>, std::to_chars(float) shortest and
+// std::to_chars(float, general, 7) on the same inputs, and with fast_float's from_chars where its Debian package
 // (libfast-float-dev) is installed. Entry runs on two samples: the mixed
 // one below, and the degrees, minutes and seconds fields of batch rows.
 // After the runs a summary gives each conversion's processor time per value
@@ -146,12 +146,15 @@ void BM_EntryFromChars(benchmark::State& state, Sample sample) {
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
 }
 
+// Each writes into a buffer of its own, as the batch does.
 void display_on(benchmark::State& state, EngineKind kind) {
     if (!use_engine(state, kind)) return;
     const auto& values = sample_values();
     size_t i = 0;
     for (auto _ : state) {
-        std::string text = format_single(values[i++ % values.size()]);
+        char text[display_text_capacity];
+        size_t length = format_single(values[i++ % values.size()], text);
+        benchmark::DoNotOptimize(length);
         benchmark::DoNotOptimize(text);
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
@@ -160,18 +163,22 @@ void display_on(benchmark::State& state, EngineKind kind) {
 void BM_DisplayHardware(benchmark::State& state) { display_on(state, EngineKind::Hardware); }
 void BM_DisplaySoftware(benchmark::State& state) { display_on(state, EngineKind::Software); }
 
-void BM_DisplayToChars(benchmark::State& state) {
+template <typename... Format>
+void to_chars_on(benchmark::State& state, Format... format) {
     const auto& values = sample_values();
     size_t i = 0;
     for (auto _ : state) {
-        char text[32];
+        char text[display_text_capacity];
         float value = std::bit_cast<float>(values[i++ % values.size()].bits);
-        auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 7);
+        auto result = std::to_chars(text, text + sizeof text, value, format...);
         benchmark::DoNotOptimize(result);
         benchmark::DoNotOptimize(text);
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
 }
+
+void BM_DisplayToChars(benchmark::State& state) { to_chars_on(state, std::chars_format::general, 7); }
+void BM_DisplayToCharsShortest(benchmark::State& state) { to_chars_on(state); }
 
 #ifdef DMSCONV_BENCH_FAST_FLOAT
 void BM_EntryFastFloat(benchmark::State& state, Sample sample) {
@@ -199,6 +206,7 @@ BENCHMARK_CAPTURE(BM_EntryFromChars, dms, dms_texts);
 BENCHMARK(BM_DisplayHardware);
 BENCHMARK(BM_DisplaySoftware);
 BENCHMARK(BM_DisplayToChars);
+BENCHMARK(BM_DisplayToCharsShortest);
 
 // The console report, and the time per value of each run kept for the
 // summary.
@@ -230,6 +238,8 @@ public:
         }
         ratio("display, hardware engine / std::to_chars(general, 7)", "BM_DisplayHardware", "BM_DisplayToChars");
         ratio("display, software engine / std::to_chars(general, 7)", "BM_DisplaySoftware", "BM_DisplayToChars");
+        ratio("display, hardware engine / std::to_chars shortest", "BM_DisplayHardware", "BM_DisplayToCharsShortest");
+        ratio("display, software engine / std::to_chars shortest", "BM_DisplaySoftware", "BM_DisplayToCharsShortest");
     }
 
 private:

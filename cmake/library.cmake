@@ -60,14 +60,18 @@ target_link_libraries(dmsconv_library PRIVATE m)
 
 add_library(dmsconv_library_static STATIC $<TARGET_OBJECTS:dmsconv_library_objects>)
 set_target_properties(dmsconv_library_static PROPERTIES OUTPUT_NAME dmsconv EXPORT_NAME dmsconv_static)
-# The static library as one object whose hidden names are made local, so
-# that it gives a program's link the dmsconv_ names alone, as the shared
-# library does: a program may have a read_field() or a Single of its own.
+# The static library as one object that defines the dmsconv_ names and no
+# other name of its own, as the shared library exports them alone: a
+# program's own read_field() or reset_arithmetic() never meets the
+# library's. The hidden names (all but the dmsconv_ ones) are made local,
+# and the object's section groups dissolved: a group the linker kept from
+# another object in place of the library's would leave the library's local
+# references pointing into a discarded one.
 set(DMSCONV_STATIC_OBJECT ${CMAKE_CURRENT_BINARY_DIR}/dmsconv_library_static.o)
 add_custom_command(TARGET dmsconv_library_static POST_BUILD
   COMMAND ${CMAKE_CXX_COMPILER} -r -nostdlib -Wl,--whole-archive $<TARGET_FILE:dmsconv_library_static>
           -o ${DMSCONV_STATIC_OBJECT}
-  COMMAND ${CMAKE_OBJCOPY} --localize-hidden ${DMSCONV_STATIC_OBJECT}
+  COMMAND ${CMAKE_OBJCOPY} --localize-hidden --remove-section=.group ${DMSCONV_STATIC_OBJECT}
   COMMAND ${CMAKE_COMMAND} -E rm -f $<TARGET_FILE:dmsconv_library_static>
   COMMAND ${CMAKE_AR} rcsD $<TARGET_FILE:dmsconv_library_static> ${DMSCONV_STATIC_OBJECT}
   VERBATIM)

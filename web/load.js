@@ -7,7 +7,10 @@
 // script (page.js) instantiates the compiled module when the program's
 // script asks for it.
 "use strict";
-window.dmsconvCompiled = (function () {
+// An async function runs at once up to the compile; whatever fails in it
+// (the decoding too) becomes the promise's failure, which page.js reports
+// when the program asks for the module.
+window.dmsconvCompiled = (async function () {
   const text = document.getElementById("program-wasm").textContent;
   let bytes;
   if (typeof Uint8Array.fromBase64 === "function") {
@@ -17,9 +20,7 @@ window.dmsconvCompiled = (function () {
     bytes = new Uint8Array(binary.length);
     for (let i = 0; i < binary.length; ++i) bytes[i] = binary.charCodeAt(i);
   }
-  const compiled = WebAssembly.compile(bytes);
-  // A failure is the page's to report when the program asks for the
-  // module (page.js), not an unhandled one now.
-  compiled.catch(() => {});
-  return compiled;
+  return WebAssembly.compile(bytes);
 })();
+// Handled later, by page.js: not an unhandled failure now.
+window.dmsconvCompiled.catch(() => {});

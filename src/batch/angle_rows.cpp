@@ -178,36 +178,4 @@ size_t row_message(const AngleRow& row, const uint8_t* text, char* message) {
     return static_cast<size_t>(at - message);
 }
 
-size_t decimal_degrees_text(Single value, char* text) {
-    // The text moved whole, the room's size at once rather than its length
-    // through a call: `text` has that room.
-    char shown[display_text_capacity + 1];
-    size_t length = format_single(value, shown);
-    size_t skip = length != 0 && shown[0] == ' ' ? 1 : 0;
-    std::memcpy(text, shown + skip, angle_text_room);
-    return length - skip;
-}
-
-size_t put_decimal_degrees(Single value, char* at) {
-    // The display puts the sign's place first, a blank for a positive
-    // value: that text starts a byte early, a negative one where it is.
-    bool minus = (value.bits & sign_bit) != 0;
-    char* place = minus ? at : at - 1;
-    char kept = at[-1];
-    size_t length = format_single(value, place);
-    bool blank = length != 0 && place[0] == ' ';
-    if (blank && !minus) {
-        at[-1] = kept;
-        return length - 1;
-    }
-    // Not the usual layout: the text moved where it belongs.
-    if (blank) {
-        std::memmove(at, at + 1, length - 1);
-        return length - 1;
-    }
-    if (!minus) {
-        std::memmove(at, at - 1, length);
-        at[-1] = kept;
-    }
-    return length;
-}
+size_t decimal_degrees_text(Single value, char* text) { return format_single(value, text, PlusSign::None); }

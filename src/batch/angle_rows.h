@@ -55,10 +55,7 @@ size_t row_message(const AngleRow& row, const uint8_t* text, char* message);
 constexpr size_t angle_text_room = display_text_capacity;
 // The value as the result line shows it after its label, without the
 // blank kept for the sign and the one after: "45.50834", "-11.5", ".0015".
-// Gives the length written to `text` (angle_text_room bytes).
+// Written straight at `text` (angle_text_room bytes, nothing before it
+// touched), so a caller that writes many puts them in place; gives the
+// text's length.
 size_t decimal_degrees_text(Single value, char* text);
-// The same text written straight at `at` (angle_text_room bytes), for a
-// caller that writes many: no copy of digits just written, which would
-// wait for their stores. The byte before `at` is written over and put
-// back: it must be there. Gives the text's length.
-size_t put_decimal_degrees(Single value, char* at);

@@ -111,8 +111,20 @@ struct InputBlock {
     uint64_t line_number = 0;
     size_t held = 0;        // bytes in `bytes`
     bool too_long = false;  // the current line was refused as too long; its rest is dropped
+    bool at_start = true;   // for a table: nothing of the input taken yet
     uint8_t bytes[input_block_bytes + 1];
 };
+
+// A UTF-8 byte order mark, which editors and spreadsheets on some systems
+// put at the start of a text file: it belongs to no line of it.
+constexpr uint8_t byte_order_mark[] = {0xEF, 0xBB, 0xBF};
+constexpr size_t byte_order_mark_bytes = sizeof byte_order_mark;
+
+// Whether the text starts with the byte order mark; with fewer bytes than
+// it has, whether they are its start.
+bool begins_with_mark(const uint8_t* text, size_t length) {
+    return std::memcmp(text, byte_order_mark, std::min(length, byte_order_mark_bytes)) == 0;
+}
 
 // The block at the start of an input: nothing held, counted from line 1.
 void start_input(InputBlock& input, int fd, const char* name) {
@@ -121,6 +133,7 @@ void start_input(InputBlock& input, int fd, const char* name) {
     input.line_number = 0;
     input.held = 0;
     input.too_long = false;
+    input.at_start = true;
 }
 
 struct BlockJobs;
@@ -210,19 +223,22 @@ void refuse_line(FilterState& state, const char* message) {
     put_message(state, message, std::strlen(message));
 }
 
-// The values of a row, a blank between two, written in place but at the
-// block's first byte (where no byte comes before it).
+// The values of a row, a blank between two, written in place.
 void put_values(FilterState& state, const AngleRow& row) {
     char* at = state.output.bytes + state.output.used;
     for (int n = 0; n < row.count; ++n) {
         if (n > 0) *at++ = ' ';
-        at += at == state.output.bytes ? decimal_degrees_text(row.value[n], at) : put_decimal_degrees(row.value[n], at);
+        at += decimal_degrees_text(row.value[n], at);
     }
     state.output.used = static_cast<size_t>(at - state.output.bytes);
 }
 
 // One line, without its LF, to its output line or refusal.
 void convert_line(FilterState& state, const uint8_t* line, size_t length, const AngleFormulaRun& formula) {
+    if (state.input.line_number == 1 && length >= byte_order_mark_bytes && begins_with_mark(line, length)) {
+        line += byte_order_mark_bytes;
+        length -= byte_order_mark_bytes;
+    }
     if (length > 0 && line[length - 1] == '\r') --length;
     AngleRow row = convert_angle_row(line, length, AngleReadingRules{}, formula);
     OutBlock<output_block_bytes>& out = state.output;
@@ -324,15 +340,21 @@ void convert_record(FilterState& state, const uint8_t* record, const RecordScan&
         std::memcpy(out.bytes + out.used, record + copied, cell.begin - copied);
         out.used += cell.begin - copied;
         copied = cell.end;
-        size_t length = cell_text(record, cell, table.cell);
-        AngleRow row = convert_angle_row(table.cell, length, AngleReadingRules{false}, formula);
+        // A quoted cell's text without its quotes; any other is read where it is.
+        const uint8_t* text = record + cell.begin;
+        size_t length = cell.end - cell.begin;
+        if (cell.quoted) {
+            length = cell_text(record, cell, table.cell);
+            text = table.cell;
+        }
+        AngleRow row = convert_angle_row(text, length, AngleReadingRules{false}, formula);
         if (row.kind == AngleRow::Kind::Value) {
             put_values(state, row);
         } else if (row.kind == AngleRow::Kind::Refused) {
             row.field = static_cast<int>(cell.column) + 1;
             row.field_text = {0, static_cast<uint32_t>(length)};
             char message[row_message_room];
-            put_message(state, message, row_message(row, table.cell, message));
+            put_message(state, message, row_message(row, text, message));
         }
     }
     std::memcpy(out.bytes + out.used, record + copied, scan.end - copied);
@@ -355,6 +377,19 @@ bool convert_held_records(FilterState& state, bool at_end) {
     while (start < input.held) {
         const uint8_t* record = input.bytes + start;
         size_t rest = input.held - start;
+        if (input.at_start) {
+            // A byte order mark goes out as it came, before the header (or
+            // the first record), and is no part of its first cell.
+            if (rest < byte_order_mark_bytes && !at_end && begins_with_mark(record, rest)) break;
+            input.at_start = false;
+            if (rest >= byte_order_mark_bytes && begins_with_mark(record, rest)) {
+                if (!room_for_row(state, byte_order_mark_bytes)) return false;
+                std::memcpy(state.output.bytes + state.output.used, byte_order_mark, byte_order_mark_bytes);
+                state.output.used += byte_order_mark_bytes;
+                start += byte_order_mark_bytes;
+                continue;
+            }
+        }
         if (input.too_long) {
             // The rest of a refused record, to the next line end.
             const void* found = std::memchr(record, '\n', rest);

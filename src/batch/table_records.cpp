@@ -1,6 +1,11 @@
 #include "batch/table_records.h"
 
+#include <bit>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -16,6 +21,64 @@ size_t field_number(const std::string& text) {
     if (!all_digits(text) || text.size() > 9) return 0;
     return std::stoul(text);
 }
+
+// The first delimiter or LF from text[i] on, or `length`. Cells are short
+// and many: 16 bytes at a time where the host has SSE2 and 16 bytes are
+// left, a byte at a time for the rest.
+size_t cell_end(const uint8_t* text, size_t i, size_t length, uint8_t delimiter) {
+#if defined(__SSE2__)
+    const __m128i delimiters = _mm_set1_epi8(static_cast<char>(delimiter));
+    const __m128i line_ends = _mm_set1_epi8('\n');
+    for (; i + 16 <= length; i += 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        auto found = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, delimiters), _mm_cmpeq_epi8(v, line_ends))));
+        if (found != 0) return i + static_cast<size_t>(std::countr_zero(found));
+    }
+#endif
+    while (i < length && text[i] != delimiter && text[i] != '\n') ++i;
+    return i;
+}
+
+#if defined(__SSE2__)
+// The usual record, read from bit masks of its first 64 bytes: its line end
+// among them and no double quote before it (where quoting is on), so that
+// its cells lie between the delimiters. False for any other, which the
+// general reading below takes; it needs 64 bytes of text.
+bool scan_short_record(const uint8_t* text, const TableFormat& format, const ColumnSet& wanted, RecordScan& record) {
+    const __m128i delimiters = _mm_set1_epi8(static_cast<char>(format.delimiter));
+    const __m128i line_ends = _mm_set1_epi8('\n');
+    const __m128i quotes = _mm_set1_epi8('"');
+    uint64_t delimiter = 0, line_end = 0, quote = 0;
+    for (size_t step = 0; step < 64; step += 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + step));
+        delimiter |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, delimiters)))} << step;
+        line_end |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, line_ends)))} << step;
+        quote |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, quotes)))} << step;
+    }
+    if (line_end == 0) return false;
+    auto end = static_cast<uint32_t>(std::countr_zero(line_end));
+    uint64_t before_end = (uint64_t{1} << end) - 1;
+    if (format.quoting && (quote & before_end) != 0) return false;
+    uint32_t begin = 0;
+    uint32_t column = 0;
+    for (uint64_t rest = delimiter & before_end;; rest &= rest - 1, ++column) {
+        bool last = rest == 0;
+        uint32_t cell_end = last ? end : static_cast<uint32_t>(std::countr_zero(rest));
+        if (last && cell_end > begin && text[cell_end - 1] == '\r') --cell_end;
+        if (wanted.has(column) && record.cell_count < RecordScan::most_cells)
+            record.cells[record.cell_count++] = {begin, cell_end, column, false};
+        if (last) {
+            record.complete = true;
+            record.content_end = cell_end;
+            record.end = end + 1;
+            record.line_ends = 1;
+            return true;
+        }
+        begin = cell_end + 1;
+    }
+}
+#endif
 
 }  // namespace
 
@@ -52,6 +115,9 @@ void scan_record(const uint8_t* text, size_t length, bool at_end, const TableFor
     record.complete = false;
     record.cell_count = 0;
     record.line_ends = 0;
+#if defined(__SSE2__)
+    if (length >= 64 && scan_short_record(text, format, wanted, record)) return;
+#endif
     uint8_t delimiter = format.delimiter;
     size_t i = 0;
     for (uint32_t column = 0;; ++column) {
@@ -78,7 +144,7 @@ void scan_record(const uint8_t* text, size_t length, bool at_end, const TableFor
             }
         }
         // 2. The rest of the cell: to the delimiter or the line end.
-        while (i < length && text[i] != delimiter && text[i] != '\n') ++i;
+        i = cell_end(text, i, length, delimiter);
         bool line_end = i < length && text[i] == '\n';
         if (i == length && !at_end) return;
         size_t content_end = i;

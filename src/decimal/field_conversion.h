@@ -48,6 +48,7 @@ namespace usual_conversion {
         return quick_single_of_decimal(t.m(), t.k(), bits);
     QuickSingle quick = quick_single_of_value(t.digits, power, bits);
     if (quick == QuickSingle::NearSingle) [[unlikely]] {
+        if (integer_scaling::first_product_surely_inexact(t.digits, power)) return true;
         uint64_t m = t.m();
         return integer_scaling::first_product_inexact(m << std::countl_zero(m), t.k());
     }

@@ -74,6 +74,18 @@ inline bool first_product_inexact(uint64_t significand, int k) {
     return (static_cast<uint64_t>(first) << static_cast<int>((first >> 127) ^ 1)) != 0;
 }
 
+// The same told from the digits and their power alone, without the
+// product, where it is sure: fewer than 17 digits are padded to M with
+// j >= 2 zeros, so M's odd part holds 5^j, at least 5 significant bits, and
+// with digit_power at most 1 the power k = digit_power - j is negative, so
+// the first factor is a reciprocal power, whose significand has at least 62
+// significant bits (it ends in at most two zero bits: powers_of_ten.cpp
+// checks that). Their exact product has at least 66, more than 64 can hold.
+inline bool first_product_surely_inexact(uint64_t digits, int digit_power) {
+    constexpr uint64_t digits_padded_twice = 10'000'000'000'000'000;  // 10^16
+    return digits < digits_padded_twice && digit_power <= 1;
+}
+
 }  // namespace integer_scaling
 
 // What one truncated product tells of the value n x 10^k (0 < n < 2^63,
@@ -92,12 +104,15 @@ inline QuickSingle quick_single_of_value(uint64_t n, int k, uint32_t& bits) {
     int shift = std::countl_zero(n);
     Unsigned128 product = Unsigned128{n << shift} * power.significand;
     // At most one bit to shift, taken from below.
-    int short_by_one = static_cast<int>((product >> 127) ^ 1);
-    uint64_t high = static_cast<uint64_t>(product >> (64 - short_by_one));
+    uint64_t product_high = static_cast<uint64_t>(product >> 64);
+    uint64_t product_low = static_cast<uint64_t>(product);
+    int short_by_one = static_cast<int>((product_high >> 63) ^ 1);
+    uint64_t high = short_by_one ? (product_high << 1) | (product_low >> 63) : product_high;
     int32_t exponent = (63 - shift) + power.exponent + 1 - short_by_one;
     uint64_t low = high & low_mask;
-    uint64_t from_half = low > half ? low - half : half - low;
-    bool off_midpoint = from_half > margin;
+    // More than `margin` from the midpoint either way: below it the
+    // difference wraps round to a large number.
+    bool off_midpoint = low - (half - margin) > 2 * margin;
     bool near_single = low - margin >= low_mask + 1 - 2 * margin;
     // Rounded to nearest: up when the first bit below is set (a lies off the
     // midpoint). A carry out of the 24 bits moves into the exponent field by
@@ -121,11 +136,9 @@ inline bool quick_single_of_decimal(uint64_t m, int k, uint32_t& bits) {
 // The same for a plain integer n (1 <= n < 2^32, so at most 10 digits)
 // typed as such: M is n followed by j >= 8 zeros and k = -j. The chain's
 // value lies within 2^-61 n of n, so the double is n itself and the Single
-// is n rounded to 24 bits. Its first product M x 10^-(j mod 8) (or x 10^-8,
-// 10^-16 for j = 8, 16) is always inexact: M's odd part has 5^j > 2^18 in
-// it and each of those factors' significands ends in at most two zero bits
-// (powers_of_ten.cpp checks that), so the exact product has more than
-// 18 + 61 significant bits. The exceptions are precision alone.
+// is n rounded to 24 bits. Its first product is always inexact
+// (integer_scaling::first_product_surely_inexact: j >= 8 and k < 0). The
+// exceptions are precision alone.
 inline uint32_t single_of_plain_integer(uint32_t n) {
     int exponent = std::bit_width(n) - 1;
     // Up to 24 bits exact.

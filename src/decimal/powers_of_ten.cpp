@@ -132,16 +132,16 @@ constexpr ChainFactors chain_factors_of(const std::array<ExtendedReal, power_tab
 constexpr std::array<ChainFactors, 2> chain_factors = {chain_factors_of(positive_powers),
                                                        chain_factors_of(reciprocal_powers)};
 
-// Numeric entry reads a plain integer of up to 10 digits without the chain
-// because the first product of its chain is always inexact: that takes the
-// first factors it can meet, 10^-1 .. 10^-8 and 10^-16, to end in at most
-// two zero bits.
-constexpr bool plain_integer_factors_end_in_few_zeros = [] {
-    for (size_t i = 0; i <= 8; ++i)
-        if (std::countr_zero(reciprocal_powers[i].significand) > 2) return false;
+// Numeric entry tells without the chain that the chain's first product is
+// inexact whenever that product's factor is a reciprocal power and M has at
+// least two padding zeros (a plain integer of up to 10 digits is one such):
+// that takes every reciprocal power to end in at most two zero bits.
+constexpr bool reciprocal_factors_end_in_few_zeros = [] {
+    for (const ExtendedReal& power : reciprocal_powers)
+        if (std::countr_zero(power.significand) > 2) return false;
     return true;
 }();
-static_assert(plain_integer_factors_end_in_few_zeros);
+static_assert(reciprocal_factors_end_in_few_zeros);
 constexpr std::array<TruncatedPower, highest_power - lowest_power + 1> truncated_powers =
     truncated_table;
 

@@ -252,10 +252,10 @@ TEST_P(AngleRows, EmptyLinesAndRowsAfterARefusal) {
     EXPECT_EQ(arithmetic_control(), start_control_word);
 }
 
-// The batch writes each result straight into its output block, the byte
-// before it lent to the sign's place: the same text as the copy, and the
-// byte before as it was, for each sign and form.
-TEST_P(AngleRows, ResultsWrittenInPlaceAsCopied) {
+// The batch writes each result straight into its output block: the
+// display's text without its blank for a plus sign, and no byte before the
+// text touched, for each sign and form.
+TEST_P(AngleRows, ResultsWrittenInPlace) {
     // clang-format off
     const uint32_t values[] = {
         0x42360000,  // 45.5
@@ -270,12 +270,12 @@ TEST_P(AngleRows, ResultsWrittenInPlaceAsCopied) {
     };
     // clang-format on
     for (uint32_t bits : values) {
-        char copied[angle_text_room];
-        size_t length = decimal_degrees_text(Single{bits}, copied);
+        std::string shown = format_single(Single{bits});
+        if (shown[0] == ' ') shown.erase(0, 1);
         char block[angle_text_room + 1];
         std::memset(block, '|', sizeof block);
-        EXPECT_EQ(put_decimal_degrees(Single{bits}, block + 1), length) << std::hex << bits;
-        EXPECT_EQ(std::string(block + 1, length), std::string(copied, length)) << std::hex << bits;
+        size_t length = decimal_degrees_text(Single{bits}, block + 1);
+        EXPECT_EQ(std::string(block + 1, length), shown) << std::hex << bits;
         EXPECT_EQ(block[0], '|') << std::hex << bits;
     }
 }

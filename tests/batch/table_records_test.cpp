@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,40 @@ TEST(TableRecords, CsvCellsAsRfc4180WritesThem) {
     };
     // clang-format on
     for (const RecordCase& c : cases) EXPECT_EQ(scanned(c.text, c.at_end), c.scanned) << c.text;
+}
+
+// Cells are searched 16 bytes at a time while 16 are left: a delimiter or
+// line end at every place of a step, and in the bytes after the last one.
+TEST(TableRecords, CellEndsAtEveryPlaceOfASearchStep) {
+    for (size_t width = 0; width < 40; ++width) {
+        const std::string cell(width, 'x');
+        const std::string brackets = "[" + cell + "]";
+        EXPECT_EQ(scanned(cell + ",b\n", false), brackets + "[b] end " + std::to_string(width + 3) + " lines 1") << width;
+        EXPECT_EQ(scanned("a," + cell + "\n" + std::string(20, 'z'), false),
+                  "[a]" + brackets + " end " + std::to_string(width + 3) + " lines 1")
+            << width;
+        EXPECT_EQ(scanned(cell, true), brackets + " end " + std::to_string(width) + " lines 0") << width;
+    }
+}
+
+// A record whose line end lies in its first 64 bytes, with no double quote
+// before it, is read from bit masks when 64 bytes are there; a record
+// alone at the end of the text is read the general way. Random records
+// read both ways, alone and with other bytes after them, must agree.
+TEST(TableRecords, RecordsReadFromMasksAsTheGeneralWay) {
+    const std::string alphabet = "ab,,,\"\r \t";
+    std::mt19937 random(4180);  // a fixed seed: the same records each run
+    const TableFormat formats[] = {{',', true}, {'\t', false}};
+    for (int n = 0; n < 20000; ++n) {
+        std::string record;
+        size_t length = random() % 64;
+        for (size_t i = 0; i < length; ++i) record += alphabet[random() % alphabet.size()];
+        record += '\n';
+        for (const TableFormat& format : formats) {
+            std::string alone = scanned(record, false, format);
+            ASSERT_EQ(scanned(record + std::string(64, 'z'), false, format), alone) << record;
+        }
+    }
 }
 
 TEST(TableRecords, DelimitedCellsHaveNoQuoting) {

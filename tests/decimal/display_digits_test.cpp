@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <random>
+#include <vector>
 
 #include "decimal/display_digits.h"
 #include "decimal/display_digits_internal.h"
@@ -29,6 +32,37 @@ DecimalForm to_decimal_form(Single value) {
     form.exponent = static_cast<int16_t>(biased.k - n);
     return form;
 }
+
+// The rounding read on the digit string: at most `digit_count` significant
+// digits, the next digit alone deciding.
+void round_decimal_form(DecimalForm& form, int digit_count) {
+    // 1. Short enough already (the special strings included).
+    if (form.count <= digit_count) return;
+    // 2. The next digit decides; the rest are never looked at.
+    bool up = form.digits[digit_count] >= '5';
+    int n = digit_count;
+    int q = form.exponent + (form.count - digit_count);
+    if (up) {
+        while (n > 0 && form.digits[n - 1] == '9') {
+            --n;
+            ++q;
+        }
+        if (n == 0) {
+            form.digits[0] = '1';
+            n = 1;
+        } else {
+            ++form.digits[n - 1];
+        }
+    }
+    // 3. Trailing zeros left by the cut.
+    while (n > 1 && form.digits[n - 1] == '0') {
+        --n;
+        ++q;
+    }
+    form.count = static_cast<uint8_t>(n);
+    form.exponent = static_cast<int16_t>(q);
+}
+
 
 std::string layout_text(const DecimalForm& form) {
     char text[display_text_capacity];
@@ -161,6 +195,25 @@ constexpr Shown specials[] = {
 
 TEST_P(NumberDisplay, InfinitiesAndNansShowTheirDigitStrings) { expect_all_shown(specials); }
 
+TEST_P(NumberDisplay, WithoutPlusSignOnlyTheBlankIsLeftOut) {
+    // clang-format off
+    // bits        text without the blank
+    constexpr Shown cases[] = {
+        {0x42360889, "45.50834"},
+        {0xC1480000, "-12.5"},
+        {0x3AC49BA6, ".0015"},
+        {0x3991A2B4, "2.777778E-04"},
+        {0x80000000, "0"},              // zero with the sign bit set
+        {0x7F800000, "1.#INF"},
+        {0xFFC00000, "-1.#IND"},
+    };
+    // clang-format on
+    for (const Shown& c : cases) {
+        char text[display_text_capacity];
+        EXPECT_EQ(std::string(text, format_single(Single{c.bits}, text, PlusSign::None)), c.text) << std::hex << c.bits;
+    }
+}
+
 TEST_P(NumberDisplay, ExpansionCutsSixteenDigitsAfterTheBias) {
     // The bias is just under half a unit of the 16th digit: digits 17 on
     // below .5 are cut, from .5 on they carry.
@@ -195,37 +248,18 @@ TEST_P(NumberDisplay, ExpansionKeepsTheControlWordOfItsCaller) {
     EXPECT_EQ(arithmetic_control(), truncating);
 }
 
-TEST(NumberDisplaySteps, EighthDigitAloneDecidesTheRounding) {
-    struct Case {
-        const char* digits;
-        int exponent;
-        const char* rounded;
-        int rounded_exponent;
-    };
-    // clang-format off
-    // digits               q     rounded    q
-    constexpr Case cases[] = {
-        {"1234567499999999", -16, "1234567", -7},  // digits 9 to 16 never count
-        {"1234567500000001", -16, "1234568", -7},
-        {"12999997",           0, "13",       6},  // 9s carried over are dropped
-        {"99999995",          -3, "1",        5},  // a carry through all seven
-        {"12000004",           0, "12",       6},  // zeros left by the cut
-        {"1234567",            2, "1234567",  2},  // seven digits stay
-        {"1#INF",             -4, "1#INF",   -4},
-    };
-    // clang-format on
-    for (const Case& c : cases) {
-        DecimalForm form;
-        std::string_view digits = c.digits;
-        form.count = static_cast<uint8_t>(digits.size());
-        digits.copy(form.digits, digits.size());
-        form.exponent = static_cast<int16_t>(c.exponent);
-        DecimalForm rounded = form;
-        round_decimal_form(rounded, 7);
-        EXPECT_EQ(rounded.digit_text(), c.rounded) << c.digits;
-        EXPECT_EQ(rounded.exponent, c.rounded_exponent) << c.digits;
-    }
-}
+// clang-format off
+constexpr Shown eighth_digit_rounding[] = {
+    {0x423603C6, " 45.50368"},      // 45.50368|499755...: digits past the 8th never count
+    {0x42361000, " 45.51563"},      // 45.51562|5: a tie, away from zero
+    {0x4B465D3D, " 1.3E+07"},       // 12999997: the 9s carried over are dropped
+    {0x4B371B04, " 1.2E+07"},       // 12000004: zeros left by the cut
+    {0x4996B438, " 1234567"},       // seven digits stay
+    {0x4B18967F, " 9999999"},       // the largest integer before one
+};
+// clang-format on
+
+TEST_P(NumberDisplay, EighthDigitAloneDecidesTheRounding) { expect_all_shown(eighth_digit_rounding); }
 
 TEST(NumberDisplaySteps, DecimalExponentStepsAtEachPowerOfTen) {
     for (int j = -45; j <= 38; ++j) {
@@ -268,6 +302,89 @@ TEST_P(NumberDisplay, RandomValuesShowTheirExactSevenDigitRounding) {
         uint32_t bits = static_cast<uint32_t>(random());
         if ((bits & 0x7F800000) == 0x7F800000) continue;
         ASSERT_TRUE(is_exact_seven_digit_rounding(bits, format_single(Single{bits})));
+    }
+}
+
+// The bit patterns the route tests run: both ends of every form and decade
+// edge the layout and the chain meet, and random ones of every binade.
+std::vector<uint32_t> route_samples() {
+    std::vector<uint32_t> bits = {0x00000001, 0x007FFFFF, 0x00800000, 0x24E69594, 0x3DCCCCCC, 0x3DCCCCCD,
+                                  0x3F7FFFFF, 0x3F800000, 0x40000000, 0x40400000, 0x4CBEBC1F, 0x4CBEBC20,
+                                  0x4B189680, 0x4B18967F, 0x42360889, 0x7F7FFFFF};
+    std::mt19937 random(33);
+    for (int i = 0; i < 20000; ++i) bits.push_back(static_cast<uint32_t>(random()) % 0x7F800000);
+    // Small odd multiples of powers of two, whose products may be exact.
+    for (uint32_t odd : {1u, 3u, 5u, 7u, 9u})
+        for (int e = -30; e <= 60; ++e) {
+            float v = std::ldexp(static_cast<float>(odd), e);
+            uint32_t b;
+            std::memcpy(&b, &v, sizeof b);
+            bits.push_back(b);
+        }
+    return bits;
+}
+
+TEST_P(NumberDisplay, ProductsInIntegersAreTheUnits) {
+    // The fraction, the decade and the precision exception, against the
+    // unit's own products.
+    for (uint32_t bits : route_samples()) {
+        reset_arithmetic();
+        BiasedFraction unit = biased_fraction(bits);
+        uint16_t unit_flags = arithmetic_flags();
+        uint16_t flags = 0xFFFF;
+        BiasedFraction integers = biased_fraction_in_integers(bits, decimal_exponent_of(Single{bits}), flags);
+        ASSERT_TRUE(integers.fraction == unit.fraction) << std::hex << bits;
+        ASSERT_EQ(integers.k, unit.k) << std::hex << bits;
+        ASSERT_EQ(flags, unit_flags) << std::hex << bits;
+    }
+}
+
+TEST_P(NumberDisplay, ShownTextLeavesTheUnitsFlags) {
+    struct Flagged {
+        uint32_t bits;
+        bool precision;  // the products' precision exception
+    };
+    // clang-format off
+    // bits        precision    value
+    constexpr Flagged cases[] = {
+        {0x3F000000, false},    // .5: already in [0.1, 1), no product
+        {0x40000000, false},    // 2 x 10^-1: the factor's significand shifted, exact
+        {0x41000000, false},    // 8
+        {0x41800000, false},    // 16 x 10^-2
+        {0x40400000, true},     // 3
+        {0x40A00000, true},     // 5
+        {0x42360889, true},     // 45.50834
+        {0x3A83126F, false},    // .001 x 10^2: products of exact powers
+        {0x60AD78EC, true},     // 1E+20
+        {0x00000001, true},     // the smallest subnormal
+    };
+    // clang-format on
+    for (const Flagged& c : cases) {
+        reset_arithmetic();
+        format_single(Single{c.bits});
+        EXPECT_EQ((arithmetic_flags() & x87_flag::precision) != 0, c.precision) << std::hex << c.bits;
+    }
+    // Under any word the flags are the unit's own steps'.
+    for (uint32_t bits : route_samples()) {
+        reset_arithmetic();
+        biased_fraction(bits);
+        uint16_t unit_flags = arithmetic_flags();
+        reset_arithmetic();
+        format_single(Single{bits});
+        ASSERT_EQ(arithmetic_flags(), unit_flags) << std::hex << bits;
+    }
+}
+
+TEST_P(NumberDisplay, CallersRoundingOrPrecisionChangesNoDigit) {
+    // A word that rounds toward zero at 24 bits takes the route through the
+    // unit; the text is the same and the word is given back.
+    constexpr ArithmeticControl truncating = 0x1C3F;
+    for (uint32_t bits : route_samples()) {
+        set_arithmetic_control(start_control_word);
+        std::string shown = format_single(Single{bits});
+        set_arithmetic_control(truncating);
+        ASSERT_EQ(format_single(Single{bits}), shown) << std::hex << bits;
+        ASSERT_EQ(arithmetic_control(), truncating);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "decimal/field_conversion.h"
 #include "decimal/field_conversion_internal.h"
@@ -309,6 +310,42 @@ TEST_P(NumericEntry, ScanJudgesPlainIntegers) {
         EXPECT_EQ(s.scan.fits_int32, c.fits_int32);
         EXPECT_EQ(s.scan.fits_int16, c.fits_int16);
         EXPECT_EQ(s.scan.overflow, c.overflow);
+    }
+}
+
+TEST_P(NumericEntry, ValuesOnASingleTakeTheChainsFlags) {
+    // Texts whose value is a Single, or a few units from one, in the forms
+    // the batch meets (a point, an exponent, padding zeros) and large powers
+    // of two: where the one truncated product cannot tell the Single from
+    // the chain's, the chain's first product decides, and for digits below
+    // 10^16 it is told without the product. The Single and the exceptions
+    // must be the chain's own.
+    constexpr uint16_t watched = x87_flag::precision | x87_flag::underflow;
+    std::vector<std::string> texts;
+    for (int n = 1; n <= 1000; ++n) {
+        std::string whole = std::to_string(n);
+        for (std::string typed : {whole + ".0", whole + ".5", whole + ".25", whole + ".125", whole + "00E-2",
+                                  whole + "E+01", "0." + whole + "E+03", whole + "E-1", whole + ".000000000000001",
+                                  whole + "000000000000000.0", whole + "0000000000000000E-16"})
+            texts.push_back(typed);
+    }
+    // Powers of two of 16 to 18 digits, where the first product can be
+    // exact (or there is none at all).
+    for (int power = 50; power <= 59; ++power) {
+        std::string whole = std::to_string(uint64_t{1} << power);
+        for (std::string typed : {whole + "E0", whole + ".0", whole + "0E-1", whole + "E1", whole + "E2"})
+            texts.push_back(typed);
+    }
+    for (const std::string& typed : texts) {
+        SCOPED_TRACE("typed \"" + typed + "\"");
+        FieldRecord field = read_field(reinterpret_cast<const uint8_t*>(typed.c_str()), 0);
+        reset_arithmetic();
+        Single quick = single_of_field(field);
+        uint16_t quick_flags = arithmetic_flags() & watched;
+        reset_arithmetic();
+        Single chain = single_of_decimal_by_chain(field.digits, field.digit_power, field.minus_sign);
+        EXPECT_EQ(quick.bits, chain.bits);
+        EXPECT_EQ(quick_flags, arithmetic_flags() & watched);
     }
 }
 

@@ -88,6 +88,17 @@ done
 # No byte of the input reaches standard error: the messages are fixed texts.
 if tr -d '\n -~' < "$tmp/err" | grep -q .; then echo "FAIL: a control byte on standard error"; fail=1; fi
 
+# A byte order mark at the start of an input (a text editor's or a
+# spreadsheet's UTF-8) belongs to no line; further on, it is text the entry
+# refuses. The same on threads.
+printf '\357\273\27745 30\n\357\273\2771\n' > "$tmp/marked"
+for jobs in 1 3; do
+    out=$("$bin" -b -j $jobs "$tmp/marked" "$tmp/marked" 2> "$tmp/err")
+    check "a byte order mark, -j $jobs: lines" "$(printf '45.5\n\n45.5')" "$out"
+    check "a byte order mark, -j $jobs: messages" "dmsconv: $tmp/marked:2: field 1 ('\xEF\xBB\xBF1'): Redo from start
+dmsconv: $tmp/marked:2: field 1 ('\xEF\xBB\xBF1'): Redo from start" "$(cat "$tmp/err")"
+done
+
 # Only converted rows: status 0. CR LF line ends, and a last line without one.
 out=$(printf '45 30 30\r\n1 0 0\r\n2' | "$bin" --batch 2> "$tmp/err")
 check "status without a refusal" 0 $?

@@ -49,6 +49,15 @@ check "a missing name: status" 1 $?
 check "a missing name: records" "$(printf 'lat,x\n1.5,2')" "$(cat "$tmp/out")"
 check "a missing name: message" "dmsconv: -:1: no field 'lon' in the header" "$(cat "$tmp/err")"
 
+# A byte order mark (a spreadsheet's UTF-8 export) goes out before the
+# header as it came, and is no part of the first name, nor of the first
+# cell of a table without a header.
+printf '\357\273\277lat,lon\r\n1 30,2\r\n' | "$bin" -b --csv -f lat,lon > "$tmp/out" 2> "$tmp/err"
+check "a byte order mark before the header" "$(printf '\357\273\277lat,lon\r\n1.5,2\r\n.')" "$(cat "$tmp/out"; echo .)"
+check "a byte order mark before the header: no message" "" "$(cat "$tmp/err")"
+printf '\357\273\2771 30,2\n' | "$bin" -b --csv -f 1 --no-header > "$tmp/out"
+check "a byte order mark before the first record" "$(printf '\357\273\2771.5,2')" "$(cat "$tmp/out")"
+
 # TSV, another delimiter, no header; a cell of two angles.
 printf 'a\tb\n1 30\t40 26 46 N 79 58 56 W\n' | "$bin" -b --tsv -f 1,b > "$tmp/out"
 check "TSV" "$(printf 'a\tb\n1.5\t40.44611 -79.98222')" "$(cat "$tmp/out")"

@@ -219,15 +219,22 @@ const cases = [
       await wait_row(page, 17, "Grados...... 45.50834");
     },
   },
-  {
-    name: "a program the browser will not compile is reported under the terminal",
-    init: () => { WebAssembly.compile = () => Promise.reject(new Error("compiling refused")); },
+  // A program that cannot be made ready is reported under the terminal,
+  // whether its bytes fail to decode or the browser will not compile them.
+  ...[
+    { what: "bytes that do not decode", status: "SyntaxError: not base64",
+      init: () => { Uint8Array.fromBase64 = () => { throw new SyntaxError("not base64"); }; } },
+    { what: "a program the browser will not compile", status: "Error: compiling refused",
+      init: () => { WebAssembly.compile = () => Promise.reject(new Error("compiling refused")); } },
+  ].map(({ what, status, init }) => ({
+    name: `${what}: the status line says dmsconv could not start`,
+    init,
     prompt_row: 0,
     async run(page) {
       await page.waitForSelector("body[data-state=failed]", { timeout: 10000 });
-      assert.equal(await page.textContent("#status-text"), "dmsconv could not start: Error: compiling refused.");
+      assert.equal(await page.textContent("#status-text"), `dmsconv could not start: ${status}.`);
     },
-  },
+  })),
   {
     name: "an entry that is no number is refused with Redo from start and asked again",
     async run(page) {
