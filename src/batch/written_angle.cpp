@@ -726,16 +726,6 @@ bool read_plain_angle(const uint8_t* text, size_t length, PlainAngle& angle) {
 
 void read_written_angles(const uint8_t* text, size_t length, AngleReadingRules rules, WrittenAngles& angles) {
     angles = WrittenAngles{};
-    PlainAngle plain;
-    if (read_plain_angle(text, length, plain)) {
-        angles.kept_from = length;
-        angles.field_count = plain.fields;
-        if (plain.fields == 0) return;
-        angles.count = 1;
-        angles.angle[0].first_field = 1;
-        for (int n = 0; n < plain.fields; ++n) angles.field[n] = angles.angle[0].place[n] = plain.place[n];
-        return;
-    }
     FirstReading reading;
     first_reading(reading, text, length, rules);
     angles.kept_from = length;

@@ -87,6 +87,8 @@ struct AngleReadingRules {
     bool comments = true;  // '#' starts a comment (lines; not CSV cells)
 };
 
+// The whole reading of a line, whatever it holds (the batch reads the
+// usual line with read_plain_angle first, and this only when that fails).
 void read_written_angles(const uint8_t* text, size_t length, AngleReadingRules rules, WrittenAngles& angles);
 
 // The usual line alone, for the batch's quick path: numbers apart and in
